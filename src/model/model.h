@@ -1,0 +1,108 @@
+// The molecule model: one molecule at a time, its atoms in file order, its
+// bonds newest first, the running counters and the bounding box.
+//
+// Coordinates and radii are integers in model units of 1/250 Angstrom.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "model/elements.h"
+#include "model/messages.h"
+
+namespace zelto {
+
+constexpr int kUnitsPerAngstrom = 250;
+
+// Atom flag bits.
+constexpr uint8_t DrawSphere = 0x02;  // shown as a sphere (display modes)
+constexpr uint8_t IsHydrogen = 0x08;  // element 1 (also deuterium names)
+constexpr uint8_t Unbonded = 0x20;    // perception found no bond for it
+
+// Bond flag bits. The draw bits are exclusive; the order bits record what the
+// file or perception established.
+constexpr uint8_t DrawLine = 0x02;
+constexpr uint8_t DrawCylinder = 0x04;
+constexpr uint8_t HydrogenEnd = 0x08;  // perceived, one end is a hydrogen
+constexpr uint8_t OrderSingle = 0x10;
+constexpr uint8_t OrderDouble = 0x20;
+constexpr uint8_t OrderTriple = 0x40;
+constexpr uint8_t OrderAromatic = 0x80;
+
+struct Atom {
+  int32_t X = 0, Y = 0, Z = 0;  // readers store the file's z negated (but XYZ)
+  uint32_t Number = 0;          // serial number as the file gives it
+  uint16_t Radius = 375;        // sphere radius, written by the display modes
+  uint8_t TypeIndex = 0;        // index into the type table
+  uint8_t Flags = 0;
+  uint16_t Colour = 0;  // colour index 0 to 18, written by the display modes
+};
+
+struct Bond {
+  Atom* First = nullptr;
+  Atom* Second = nullptr;
+  uint16_t Radius = 0;  // cylinder radius, written by the display modes
+  uint8_t Flags = 0;
+  uint8_t ColourOverride = 0;  // 0: each half takes its own atom's colour
+};
+
+// Atom and bond records live in deques: appending and front insertion keep
+// every record in place, so bonds may point at atoms and the lists keep
+// their orders without links of their own.
+struct Molecule {
+  std::deque<Atom> AtomList;  // file order
+  std::deque<Bond> BondList;  // newest first
+};
+
+struct Box {
+  int32_t MinX = 0, MinY = 0, MinZ = 0;
+  int32_t MaxX = 0, MaxY = 0, MaxZ = 0;
+};
+
+// Finds atoms by serial number for file bonds without walking the atom list.
+// Atoms are indexed lazily, so a reader must have set an atom's Number before
+// it names that atom in a bond.
+struct AtomNumberIndex {
+  size_t Indexed = 0;                                              // atoms indexed so far
+  std::unordered_map<uint32_t, uint32_t> First;                    // number -> first position
+  std::unordered_map<uint32_t, std::vector<uint32_t>> Repeated;    // every position, if several
+};
+
+struct Model {
+  std::unique_ptr<Molecule> CurrentMolecule;  // null: no molecule loaded
+  int32_t AtomCount = 0;
+  uint32_t BondCount = 0;
+  bool HasHydrogen = false;
+  Box ModelBox;
+  bool BoxValid = false;
+  AtomNumberIndex Numbers;
+};
+
+// Forgets the current molecule and zeroes counters and box.
+void ResetModel(Model& model);
+
+// Appends a fresh atom (creating the molecule if there is none). Null, after
+// "Memory allocation failed", when no record can be had.
+Atom* NewAtom(Model& model, MessageSink& messages);
+
+// Adds a bond at the front of the bond list and counts it. Null, after
+// "Memory allocation failed", when no record can be had; no bond is added.
+Bond* AddBond(Model& model, Atom& first, Atom& second, uint8_t orderFlag, MessageSink& messages);
+
+// Bonds the atoms numbered a and b, as a file lists them. When a number is
+// held by several atoms, the list is walked from the front and stops as soon
+// as both numbers were seen; the last atom of each number up to there is
+// taken. Unknown or negative numbers, a == b, or no molecule: no bond.
+void AddFileBond(Model& model, int64_t a, int64_t b, uint8_t orderFlag, MessageSink& messages);
+
+// Completes an atom once the reader filled its fields: hydrogen flag, box, count.
+void FinishAtom(Model& model, const TypeTable& types, Atom& atom);
+
+inline int ElementOfAtom(const TypeTable& types, const Atom& atom) {
+  return ElementOfName(types.Names[atom.TypeIndex]);
+}
+
+}  // namespace zelto

@@ -1,0 +1,101 @@
+// The view: centring and fitting a loaded molecule, the turn given by the two
+// scroll bars, and the scaled orthographic projection onto the window.
+//
+// Row 1 of Rotation is the screen x axis, row 2 the screen y axis (down),
+// row 3 the depth axis, each as a combination of model X, Y, Z.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/model.h"
+
+namespace zelto {
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+// ChangeFlags bits.
+constexpr uint16_t VerticalTurnChanged = 0x001;
+constexpr uint16_t HorizontalTurnChanged = 0x002;
+constexpr uint16_t ModelChanged = 0x008;
+constexpr uint16_t SizeChanged = 0x100;
+constexpr uint16_t StyleChanged = 0x800;
+constexpr uint16_t AllChangedAfterLoad = 0xD7F;  // what the Open command adds
+
+struct ViewState {
+  Matrix3 Rotation{};    // zero until the first ResetView
+  Matrix3 Projection{};  // Scale x Rotation
+  double Scale = 1.0;    // pixels per model unit
+  double FitFactor = 0;  // Scale = FitFactor x ViewSize
+  int64_t ModelRadius = 0;    // centre to farthest atom, model units
+  int64_t ModelDiameter = 0;
+  double VerticalTurn = 0, HorizontalTurn = 0;  // scroll-bar values, -1 to 1
+  double AppliedVerticalTurn = 0, AppliedHorizontalTurn = 0;
+  uint16_t ViewWidth = 400, ViewHeight = 400;
+  uint16_t HalfWidth = 200, HalfHeight = 200;
+  uint16_t ViewSize = 400;
+  int32_t OriginX = 0, OriginY = 0;
+  uint16_t ChangeFlags = 0;
+};
+
+enum class ScrollBar { Horizontal, Vertical };
+
+enum class ScrollCode {
+  LineUp,  // also line left
+  LineDown,
+  PageUp,
+  PageDown,
+  ThumbPosition,
+  ThumbTrack,
+  Top,
+  Bottom,
+  EndScroll,
+};
+
+constexpr int kScrollMin = 0, kScrollMax = 100, kScrollStart = 50;
+
+// What the view needs of the main window.
+class ViewWindow {
+ public:
+  virtual ~ViewWindow() = default;
+  virtual int ScrollPosition(ScrollBar bar) const = 0;
+  virtual void SetScrollPosition(ScrollBar bar, int position) = 0;  // redraws the bar
+  virtual void SetWaitCursor(bool waiting) = 0;
+  virtual void InvalidateAll() = 0;  // whole client area, background erased
+};
+
+// Rotation back to the identity, applied turns to 0.
+void ResetView(ViewState& view);
+
+// Moves the molecule so its box centre is the origin, measures its radius and
+// fixes the fit factor for the current view size.
+void CentreModel(ViewState& view, Model& model);
+
+// Records a new client size (the width is rounded up past a multiple of 4).
+void SetViewSize(ViewState& view, uint16_t width, uint16_t height);
+
+// One scroll action: moves the bar (as a dial that wraps), sets the turn value
+// and refreshes the view.
+void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar,
+                    ScrollCode code, int thumb);
+
+// Applies the pending changes and asks the window for a full repaint.
+void RefreshView(ViewState& view, const Model& model, ViewWindow& window);
+
+// Recomputes scale, rotation, projection and origin as the change flags ask.
+void UpdateView(ViewState& view);
+
+// Composes the turns made since the last composition into Rotation.
+void ApplyTurns(ViewState& view);
+
+struct ScreenPoint {
+  int32_t X = 0, Y = 0;
+};
+
+ScreenPoint Project(const ViewState& view, int32_t x, int32_t y, int32_t z);
+int32_t ProjectLength(const ViewState& view, double length);
+
+// Round to nearest, ties to even.
+int64_t RoundEven(double value);
+
+}  // namespace zelto
