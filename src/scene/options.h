@@ -1,0 +1,24 @@
+// The user's scene options: radius percentages of the ball-and-stick modes,
+// shadow flags, bond material and the two display options. The application
+// keeps them in its settings; the display modes and the exporters read them.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto {
+
+enum BondMaterial : uint8_t { BondCopper = 0, BondSilver = 1, BondGold = 2 };
+
+struct SceneOptions {
+  uint8_t AtomBallStick = 80;      // percent, 30..100
+  uint8_t BondBallStick = 33;      // percent, 10..80
+  uint8_t AtomBallStickWaal = 30;  // percent, 10..60
+  uint8_t BondBallStickWaal = 40;  // percent, 20..round(AtomBallStickWaal / 80 x 140)
+  bool AtomCastShadow = true;
+  bool AtomRecvShadow = false;
+  uint8_t RenderBondMat = BondCopper;
+  bool HideHydrogens = false;  // "Display Hydrogen atoms" off
+  bool HideUnbonded = false;   // "Display non-bonded atoms" off
+};
+
+}  // namespace zelto
