@@ -77,8 +77,8 @@ typedef uint16_t (*WRITE3DSHEADER_t)(const MaterialTable*, int32_t);
 typedef uint16_t (*WRITE3DSMESH_t)(const char*, const void*, const void*, uint16_t, const char*,
                                    uint16_t);
 typedef uint16_t (*WRITE3DSOMNILIGHT_t)(const char*, const float*, uint32_t);
-typedef uint16_t (*WRITE3DSSPOTLIGHT_t)(const char*, const float*, const float*, uint32_t,
-                                        uint16_t, uint16_t, uint16_t);
+typedef uint16_t (*WRITE3DSSPOTLIGHT_t)(const char*, const float*, const float*, uint32_t, uint16_t,
+                                        uint16_t, uint16_t);
 typedef uint16_t (*WRITE3DSCOLOR_t)(uint32_t);
 typedef uint16_t (*WRITE3DSBITMAP_t)(const char*);
 typedef uint16_t (*CLOSE3DSFILE_t)(void);

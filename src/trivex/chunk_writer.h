@@ -1,0 +1,187 @@
+// Trivex internals: the process-wide writer state, the output buffer and the
+// primitive writers that every chunk family uses. Not part of the public
+// interface; only the library's own sources include it.
+#ifndef TRIVEX_CHUNK_WRITER_H
+#define TRIVEX_CHUNK_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "trivex.h"
+
+// The table LOADMATERIAL hands out. The program only ever sees its address.
+struct MaterialTable {
+  static constexpr int kCapacity = 4;
+  struct Entry {
+    unsigned char* chunk;  // whole captured chunk, 6-byte header included
+    uint32_t length;       // equal to the length field in that header
+  };
+  Entry entries[kCapacity];  // unused entries stay null and 0
+  uint16_t count;
+};
+
+namespace trivex {
+
+// Chunk ids the library writes or looks for.
+enum ChunkId : uint16_t {
+  kMain = 0x4D4D,
+  kFileVersion = 0x0002,
+  kEditorData = 0x3D3D,
+  kMeshVersion = 0x3D3E,
+  kColourReals = 0x0010,
+  kLinearColourReals = 0x0013,
+  kBackgroundBitmap = 0x1100,
+  kUseBackgroundBitmap = 0x1101,
+  kSolidBackground = 0x1200,
+  kUseSolidBackground = 0x1201,
+  kNamedObject = 0x4000,
+  kCastsNoShadows = 0x4012,
+  kReceivesNoShadows = 0x4017,
+  kTriangleMesh = 0x4100,
+  kVertexList = 0x4110,
+  kFaceList = 0x4120,
+  kFaceMaterialGroup = 0x4130,
+  kSmoothingGroups = 0x4150,
+  kLight = 0x4600,
+  kSpotlight = 0x4610,
+  kSpotShadowed = 0x4630,
+  kSpotRoll = 0x4656,
+  kRayTraceBias = 0x4658,
+  kLightMultiplier = 0x465B,
+  kViewportLayout = 0x7001,
+  kMaterialEntry = 0xAFFF,
+};
+
+inline constexpr uint32_t kChunkHeaderBytes = 6;
+inline constexpr size_t kMaxNameChars = 80;
+inline constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
+// Bytes WRITE3DSHEADER puts around the object chunks besides the copied ones.
+inline constexpr uint64_t kHeaderOverhead = 32;
+inline constexpr size_t kOutputBufferBytes = size_t{1} << 20;
+
+// The one open .3DS file. All bytes go through `buffer`, which is handed to
+// write(2) whenever it fills and at close, so a scene costs a few large
+// writes however many fields it has.
+struct Output {
+  int fd;
+  unsigned char* buffer;
+  size_t used;
+  // Set by the first failing write: from then on nothing reaches the file
+  // and CLOSE3DSFILE reports the failure.
+  bool failed;
+};
+
+struct LibraryState {
+  char outputPath[TRIVEX_MAX_PATH + 1];  // empty exactly when no file is open
+  Output out;
+  // Sum of the counted object sizes. Wider than the format's u32 so that a
+  // scene past 4 GiB is seen as such instead of wrapping to a small total;
+  // it saturates at kCounterCeiling.
+  uint64_t sizeCounter;
+  bool solidBackgroundWritten;
+  bool bitmapBackgroundWritten;
+  MaterialTable* table;  // the latest LOADMATERIAL result, or null
+};
+
+inline constexpr uint64_t kCounterCeiling = kLargestLength + 1;
+
+LibraryState& state();
+
+inline bool fileOpen() {
+  return state().outputPath[0] != '\0';
+}
+
+// Adds one object's size in the sizing pass.
+inline void addToCounter(uint64_t bytes) {
+  uint64_t& counter = state().sizeCounter;
+  counter = (bytes >= kCounterCeiling - counter) ? kCounterCeiling : counter + bytes;
+}
+
+// Hands the buffered bytes to the file (or drops them after a failure).
+void flushOutput();
+
+// Makes room for `bytes` contiguous bytes (at most kOutputBufferBytes).
+inline unsigned char* reserve(size_t bytes) {
+  Output& out = state().out;
+  if (out.used + bytes > kOutputBufferBytes) flushOutput();
+  unsigned char* at = out.buffer + out.used;
+  out.used += bytes;
+  return at;
+}
+
+inline void storeU16(unsigned char* at, uint16_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+inline void storeU32(unsigned char* at, uint32_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+  at[2] = static_cast<unsigned char>(value >> 16);
+  at[3] = static_cast<unsigned char>(value >> 24);
+}
+
+inline void storeReal(unsigned char* at, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  storeU32(at, bits);
+}
+
+inline void writeU16(uint16_t value) {
+  storeU16(reserve(2), value);
+}
+inline void writeU32(uint32_t value) {
+  storeU32(reserve(4), value);
+}
+inline void writeReal(float value) {
+  storeReal(reserve(4), value);
+}
+
+inline void writeChunkHeader(uint16_t id, uint32_t length) {
+  unsigned char* at = reserve(kChunkHeaderBytes);
+  storeU16(at, id);
+  storeU32(at + 2, length);
+}
+
+// A chunk of no data of its own, e.g. a flag chunk.
+inline void writeEmptyChunk(uint16_t id) {
+  writeChunkHeader(id, kChunkHeaderBytes);
+}
+
+void writeBytes(const void* data, size_t count);
+
+// Bytes a name takes in the file: at most 80 characters and a zero byte.
+inline uint32_t nameBytes(const char* name) {
+  return static_cast<uint32_t>(strnlen(name, kMaxNameChars)) + 1;
+}
+
+inline void writeName(const char* name) {
+  const size_t chars = strnlen(name, kMaxNameChars);
+  unsigned char* at = reserve(chars + 1);
+  std::memcpy(at, name, chars);
+  at[chars] = 0;
+}
+
+// Reads a u16 that the caller laid out in its own memory, at any alignment.
+inline uint16_t loadU16(const unsigned char* at) {
+  uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+inline float loadReal(const unsigned char* at) {
+  float value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// Sum of the lengths WRITE3DSHEADER would copy from `table` for `count`.
+uint64_t copiedBytes(const MaterialTable* table, int32_t count);
+
+// Frees the latest table and its blocks.
+void releaseTable();
+
+}  // namespace trivex
+
+#endif  // TRIVEX_CHUNK_WRITER_H

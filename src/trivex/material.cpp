@@ -1,0 +1,184 @@
+// Trivex material library: captures the first material entry and the first
+// viewport layout of an existing .3DS file for copying into written files,
+// and reads raw byte ranges of any file.
+//
+// Source files are untrusted: every chunk must lie inside its parent and
+// inside the file, so no block is larger than the file and a damaged file
+// ends the walk instead of being misread.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "chunk_writer.h"
+
+namespace trivex {
+namespace {
+
+struct Chunk {
+  uint16_t id;
+  uint32_t length;
+  uint64_t start;
+  uint64_t end;
+};
+
+// What the walk has captured so far; each kind is taken only once.
+struct Capture {
+  MaterialTable* table;
+  bool material;
+  bool layout;
+};
+
+enum class Rule { kMainChunk, kEditorData };
+
+// Reads up to `count` bytes at `offset`; the number read, short at the end
+// of the file or on an error.
+size_t readAt(int fd, void* into, size_t count, uint64_t offset) {
+  auto* to = static_cast<unsigned char*>(into);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, to + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+// Reads the chunk header at `at`; false when the header or the chunk would
+// not fit before `limit`, or when the length is too small to be a chunk.
+bool readChunk(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
+  unsigned char header[kChunkHeaderBytes];
+  if (at + kChunkHeaderBytes > limit) return false;
+  if (readAt(fd, header, sizeof header, at) != sizeof header) return false;
+  chunk.id = static_cast<uint16_t>(header[0] | header[1] << 8);
+  chunk.length = static_cast<uint32_t>(header[2]) | static_cast<uint32_t>(header[3]) << 8 |
+                 static_cast<uint32_t>(header[4]) << 16 | static_cast<uint32_t>(header[5]) << 24;
+  chunk.start = at;
+  chunk.end = at + chunk.length;
+  return chunk.length >= kChunkHeaderBytes && chunk.end <= limit;
+}
+
+// Copies the whole chunk into a block of its own; false when it could not be
+// had in full, so that a later chunk of the same kind still gets its chance.
+bool capture(int fd, const Chunk& chunk, MaterialTable& table) {
+  auto* block = static_cast<unsigned char*>(std::malloc(chunk.length));
+  if (block == nullptr) return false;
+  storeU16(block, chunk.id);
+  storeU32(block + 2, chunk.length);
+  const size_t body = chunk.length - kChunkHeaderBytes;
+  if (readAt(fd, block + kChunkHeaderBytes, body, chunk.start + kChunkHeaderBytes) != body) {
+    std::free(block);
+    return false;
+  }
+  if (table.count < MaterialTable::kCapacity) {
+    table.entries[table.count++] = MaterialTable::Entry{block, chunk.length};
+  } else {
+    std::free(block);
+  }
+  return true;
+}
+
+void walkChildren(int fd, const Chunk& parent, Rule rule, Capture& found) {
+  uint64_t at = parent.start + kChunkHeaderBytes;
+  Chunk child;
+  while (at < parent.end && readChunk(fd, at, parent.end, child)) {
+    if (rule == Rule::kMainChunk) {
+      if (child.id == kEditorData) walkChildren(fd, child, Rule::kEditorData, found);
+    } else if (child.id == kMaterialEntry && !found.material) {
+      found.material = capture(fd, child, *found.table);
+    } else if (child.id == kViewportLayout && !found.layout) {
+      found.layout = capture(fd, child, *found.table);
+    }
+    at = child.end;
+  }
+}
+
+// Opens a regular file for reading without ever blocking on a FIFO or a
+// device; -1 when that is not possible. `size` gets the file's length.
+int openSource(const char* path, uint64_t& size) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return fd;
+}
+
+void captureFrom(int fd, uint64_t size, MaterialTable& table) {
+  Chunk main;
+  if (!readChunk(fd, 0, size, main) || main.id != kMain) return;
+  Capture found{&table, false, false};
+  walkChildren(fd, main, Rule::kMainChunk, found);
+}
+
+void freeTable(MaterialTable* table) {
+  if (table == nullptr) return;
+  for (MaterialTable::Entry& entry : table->entries) std::free(entry.chunk);
+  delete table;
+}
+
+// Nothing else frees the latest table; without this a library that is
+// unloaded would leave it behind.
+__attribute__((destructor)) void releaseAtUnload() {
+  CLOSE3DSFILE();
+  releaseTable();
+}
+
+}  // namespace
+
+void releaseTable() {
+  freeTable(state().table);
+  state().table = nullptr;
+}
+
+}  // namespace trivex
+
+using namespace trivex;
+
+extern "C" {
+
+TRIVEX_API MaterialTable* LOADMATERIAL(const char* path, int32_t* count) {
+  int32_t ignored = 0;
+  int32_t& result = count != nullptr ? *count : ignored;
+  // The program keeps only the latest table, and a failed load replaces it
+  // by null, so the earlier one is never used again.
+  releaseTable();
+  auto* table = new (std::nothrow) MaterialTable{};
+  if (table == nullptr) {
+    result = -1;
+    return nullptr;
+  }
+  result = -2;
+  uint64_t size = 0;
+  const int fd = path != nullptr ? openSource(path, size) : -1;
+  if (fd < 0) {
+    freeTable(table);
+    return nullptr;
+  }
+  captureFrom(fd, size, *table);
+  ::close(fd);
+  state().table = table;
+  result = table->count;
+  return table;
+}
+
+TRIVEX_API uint16_t LOADBYTE(const char* path, int32_t offset, uint32_t count, void* destination) {
+  const size_t wanted = count & 0xFFFFu;
+  if (path == nullptr || (destination == nullptr && wanted > 0)) return 0;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return 0;
+  // A negative offset cannot be sought to; the buffer is then left as it
+  // was rather than filled from some other place in the file.
+  if (offset >= 0) readAt(fd, destination, wanted, static_cast<uint64_t>(offset));
+  ::close(fd);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+// Trivex mesh objects: one named object holding a triangle mesh (vertices,
+// faces, material group, smoothing groups) and its shadow options.
+#include "chunk_writer.h"
+
+namespace trivex {
+namespace {
+
+constexpr size_t kVertexBytes = 12;
+constexpr size_t kSimpleFaceBytes = 6;
+constexpr size_t kFullFaceBytes = 9;
+constexpr uint16_t kAllEdgesVisible = 7;
+
+// Chunk lengths of one mesh object, all derived from its arguments alone so
+// that both passes agree on them.
+struct MeshLayout {
+  uint32_t vertices;       // v
+  uint32_t faces;          // f
+  uint64_t vertexChunk;    // P, 0 without vertices
+  uint64_t materialChunk;  // G, 0 without faces or material
+  uint64_t faceChunk;      // F, 0 without faces
+  uint64_t meshChunk;      // T
+  uint64_t shadowBytes;    // X
+  uint64_t namedObject;    // the whole object
+};
+
+bool castsNoShadows(uint16_t mode) {
+  return mode == 1 || mode == 3;
+}
+bool receivesNoShadows(uint16_t mode) {
+  return mode == 2 || mode == 3;
+}
+
+MeshLayout layoutOf(const char* name, uint16_t vertices, uint16_t faces, const char* material,
+                    uint16_t shadowMode) {
+  MeshLayout l{};
+  l.vertices = vertices;
+  l.faces = faces;
+  l.vertexChunk = vertices > 0 ? 8 + kVertexBytes * uint64_t{vertices} : 0;
+  if (faces > 0) {
+    if (material != nullptr) l.materialChunk = 6 + nameBytes(material) + 2 + 2 * uint64_t{faces};
+    l.faceChunk = 8 + 8 * uint64_t{faces} + l.materialChunk + 6 + 4 * uint64_t{faces};
+  }
+  l.meshChunk = kChunkHeaderBytes + l.vertexChunk + l.faceChunk;
+  l.shadowBytes = (castsNoShadows(shadowMode) ? 6 : 0) + (receivesNoShadows(shadowMode) ? 6 : 0);
+  l.namedObject = kChunkHeaderBytes + nameBytes(name) + l.meshChunk + l.shadowBytes;
+  return l;
+}
+
+// One bit from a smoothing-group number 1..32; anything outside clamps to
+// the nearest group the way the number reads as a signed 16-bit value.
+uint32_t smoothingBits(uint16_t group) {
+  int index = static_cast<int16_t>(static_cast<uint16_t>(group - 1));
+  if (index < 0) index = 0;
+  if (index > 31) index = 31;
+  return uint32_t{1} << index;
+}
+
+void writeVertices(const unsigned char* points, uint32_t count, uint32_t length) {
+  writeChunkHeader(kVertexList, length);
+  writeU16(static_cast<uint16_t>(count));
+  for (uint32_t i = 0; i < count; ++i, points += kVertexBytes) {
+    unsigned char* at = reserve(kVertexBytes);
+    storeReal(at, loadReal(points));
+    storeReal(at + 4, loadReal(points + 4));
+    storeReal(at + 8, loadReal(points + 8));
+  }
+}
+
+void writeFaceRecords(const unsigned char* records, uint32_t count, bool simple) {
+  const size_t stride = simple ? kSimpleFaceBytes : kFullFaceBytes;
+  for (uint32_t i = 0; i < count; ++i, records += stride) {
+    unsigned char* at = reserve(8);
+    storeU16(at, loadU16(records));
+    storeU16(at + 2, loadU16(records + 2));
+    storeU16(at + 4, loadU16(records + 4));
+    storeU16(at + 6, simple ? kAllEdgesVisible : records[6]);
+  }
+}
+
+void writeMaterialGroup(const char* material, uint32_t faces, uint32_t length) {
+  writeChunkHeader(kFaceMaterialGroup, length);
+  writeName(material);
+  writeU16(static_cast<uint16_t>(faces));
+  for (uint32_t i = 0; i < faces; ++i) writeU16(static_cast<uint16_t>(i));
+}
+
+void writeSmoothingGroups(const unsigned char* records, uint32_t count, bool simple) {
+  writeChunkHeader(kSmoothingGroups, static_cast<uint32_t>(6 + 4 * uint64_t{count}));
+  for (uint32_t i = 0; i < count; ++i) {
+    writeU32(simple ? 1u : smoothingBits(loadU16(records + i * kFullFaceBytes + 7)));
+  }
+}
+
+void writeFaces(const unsigned char* records, bool simple, const char* material,
+                const MeshLayout& l) {
+  writeChunkHeader(kFaceList, static_cast<uint32_t>(l.faceChunk));
+  writeU16(static_cast<uint16_t>(l.faces));
+  writeFaceRecords(records, l.faces, simple);
+  if (l.materialChunk > 0) {
+    writeMaterialGroup(material, l.faces, static_cast<uint32_t>(l.materialChunk));
+  }
+  writeSmoothingGroups(records, l.faces, simple);
+}
+
+}  // namespace
+}  // namespace trivex
+
+using namespace trivex;
+
+extern "C" TRIVEX_API uint16_t WRITE3DSMESH(const char* name, const void* faces,
+                                            const void* vertices, uint16_t simpleFaces,
+                                            const char* material, uint16_t shadowMode) {
+  if (name == nullptr || faces == nullptr || vertices == nullptr) return 0;
+  const auto* faceList = static_cast<const unsigned char*>(faces);
+  const auto* vertexList = static_cast<const unsigned char*>(vertices);
+  const MeshLayout l = layoutOf(name, loadU16(vertexList), loadU16(faceList), material, shadowMode);
+  if (!fileOpen()) {
+    addToCounter(l.namedObject);
+    return 1;
+  }
+  writeChunkHeader(kNamedObject, static_cast<uint32_t>(l.namedObject));
+  writeName(name);
+  writeChunkHeader(kTriangleMesh, static_cast<uint32_t>(l.meshChunk));
+  if (l.vertices > 0)
+    writeVertices(vertexList + 2, l.vertices, static_cast<uint32_t>(l.vertexChunk));
+  if (l.faces > 0) writeFaces(faceList + 2, simpleFaces != 0, material, l);
+  if (castsNoShadows(shadowMode)) writeEmptyChunk(kCastsNoShadows);
+  if (receivesNoShadows(shadowMode)) writeEmptyChunk(kReceivesNoShadows);
+  return 1;
+}

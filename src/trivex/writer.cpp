@@ -1,0 +1,142 @@
+// Trivex core: the process-wide state, the output file and its buffer, and
+// the exports that drive the two-pass scheme (open, close, size, version).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "chunk_writer.h"
+
+namespace trivex {
+namespace {
+
+// Zero-initialised at load: no file open, counter 0, no table.
+constinit LibraryState g_state{};
+
+void writeAll(Output& out) {
+  const unsigned char* data = out.buffer;
+  size_t left = out.used;
+  while (left > 0) {
+    const ssize_t done = ::write(out.fd, data, left);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      out.failed = true;
+      return;
+    }
+    data += done;
+    left -= static_cast<size_t>(done);
+  }
+}
+
+// Finishes the open file; false when any of its bytes did not reach it.
+bool closeOutput() {
+  LibraryState& s = g_state;
+  flushOutput();
+  if (::close(s.out.fd) != 0) s.out.failed = true;
+  const bool written = !s.out.failed;
+  std::free(s.out.buffer);
+  s.out = Output{-1, nullptr, 0, false};
+  s.outputPath[0] = '\0';
+  return written;
+}
+
+void clearBackgroundFlags() {
+  g_state.solidBackgroundWritten = false;
+  g_state.bitmapBackgroundWritten = false;
+}
+
+void startSizingPass() {
+  // The program never opens a new pass over a file in progress; if a caller
+  // does, the old file is finished rather than left open for good.
+  if (fileOpen()) closeOutput();
+  g_state.sizeCounter = 0;
+  clearBackgroundFlags();
+}
+
+// What the finished file's outer lengths would need: the objects, the
+// header chunks and every chunk the current table could have copied.
+bool fitsFormat() {
+  const uint64_t copied = copiedBytes(g_state.table, MaterialTable::kCapacity);
+  return g_state.sizeCounter + kHeaderOverhead + copied <= kLargestLength;
+}
+
+uint16_t openForWriting(const char* path) {
+  LibraryState& s = g_state;
+  if (s.sizeCounter == 0) return TRIVEX_OPEN_NOTHING_COUNTED;
+  if (fileOpen()) return TRIVEX_OPEN_ALREADY_OPEN;
+  if (!fitsFormat()) return TRIVEX_OPEN_TOO_LARGE;
+  const size_t length = strnlen(path, TRIVEX_MAX_PATH + 1);
+  if (length == 0 || length > TRIVEX_MAX_PATH) return TRIVEX_OPEN_CANNOT_CREATE;
+
+  auto* buffer = static_cast<unsigned char*>(std::malloc(kOutputBufferBytes));
+  if (buffer == nullptr) return TRIVEX_OPEN_CANNOT_CREATE;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    std::free(buffer);
+    return TRIVEX_OPEN_CANNOT_CREATE;
+  }
+  s.out = Output{fd, buffer, 0, false};
+  std::memcpy(s.outputPath, path, length + 1);
+  clearBackgroundFlags();
+  return TRIVEX_OPEN_OK;
+}
+
+}  // namespace
+
+LibraryState& state() {
+  return g_state;
+}
+
+void flushOutput() {
+  Output& out = g_state.out;
+  if (!out.failed) writeAll(out);
+  out.used = 0;
+}
+
+void writeBytes(const void* data, size_t count) {
+  const auto* from = static_cast<const unsigned char*>(data);
+  while (count > 0) {
+    Output& out = g_state.out;
+    if (out.used == kOutputBufferBytes) flushOutput();
+    const size_t room = kOutputBufferBytes - out.used;
+    const size_t step = count < room ? count : room;
+    std::memcpy(out.buffer + out.used, from, step);
+    out.used += step;
+    from += step;
+    count -= step;
+  }
+}
+
+}  // namespace trivex
+
+using namespace trivex;
+
+extern "C" {
+
+TRIVEX_API uint16_t OPEN3DSFILE(const char* path) {
+  if (path == nullptr) {
+    startSizingPass();
+    return TRIVEX_OPEN_OK;
+  }
+  return openForWriting(path);
+}
+
+TRIVEX_API uint16_t CLOSE3DSFILE(void) {
+  if (!fileOpen()) return 1;
+  const bool written = closeOutput();
+  state().sizeCounter = 0;
+  return written ? 1 : 0;
+}
+
+TRIVEX_API uint32_t READMESHSIZE(void) {
+  const uint64_t counter = state().sizeCounter;
+  return counter > kLargestLength ? static_cast<uint32_t>(kLargestLength)
+                                  : static_cast<uint32_t>(counter);
+}
+
+TRIVEX_API uint32_t GETVERSIONNUMBER(void) {
+  return TRIVEX_VERSION;
+}
+
+}  // extern "C"
