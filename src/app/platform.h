@@ -1,0 +1,87 @@
+// What the application's command logic needs of the desktop: message boxes,
+// file dialogs, the own command queue, menu state, the modal option dialogs,
+// help and the text console — together with the view's window needs
+// (scroll bars, cursor, repaint) and the core's message sink.
+//
+// The Qt desktop implements it for the window; the tests and the batch
+// converter use a scripted implementation. Nothing in here is Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/messages.h"
+#include "view/view.h"
+
+namespace zelto {
+
+struct RadiusDialogState;
+struct RenderingDialogState;
+struct DisplayDialogState;
+
+// One entry of a file dialog's type list: "Brookhaven Databank", "*.PDB;*.ENT".
+struct FileFilter {
+  std::string Description;
+  std::string Patterns;  // ';'-separated, matched without regard to letter case
+};
+
+struct FileDialogRequest {
+  std::vector<FileFilter> Filters;
+  int InitialFilter = 1;         // 1-based; 0 means 1
+  std::string DefaultExtension;  // without the dot: "mol", "asc", "3ds"
+  std::string InitialName;       // a pattern ("*.asc") or a file name to start with
+  std::string InitialDirectory;  // empty: the current directory
+};
+
+struct FileChoice {
+  std::string Path;  // absolute path of the chosen file
+  int Filter = 1;    // 1-based index of the type the user left selected
+};
+
+class Platform : public MessageSink, public ViewWindow {
+ public:
+  // A box with the caption and text and only an OK button.
+  virtual void ShowMessageBox(std::string_view caption, std::string_view text) = 0;
+  // The question beep, then a box with the caption and text (the version alert).
+  virtual void AlertMessage(std::string_view text, std::string_view caption) = 0;
+
+  // Diagnostic boxes are captioned "Debugger"; an empty text shows "[Empty]".
+  void DebugMessage(std::string_view text) override {
+    ShowMessageBox("Debugger", text.empty() ? std::string_view("[Empty]") : text);
+  }
+
+  // File dialogs; empty when cancelled. The save dialog asks before
+  // overwriting an existing file.
+  virtual std::optional<FileChoice> OpenFileDialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<FileChoice> SaveFileDialog(const FileDialogRequest& request) = 0;
+
+  // Queues a command for the window; it runs after the current handler
+  // returns, in posting order. The marker is 1 for the start-up template
+  // loads and 0 otherwise.
+  virtual void PostCommand(int command, int marker) = 0;
+  // Asks the window to close once the current handler returns.
+  virtual void PostClose() = 0;
+
+  // Menu items by command number, evaluated when the menu opens.
+  virtual void SetMenuItemEnabled(int command, bool enabled) = 0;
+  virtual void SetMenuItemChecked(int command, bool checked) = 0;
+  virtual bool ShiftHeld() const = 0;
+
+  // Modal dialogs. The state holds what the dialog shows; the dialog edits
+  // it in place while open. True when it ended with OK.
+  virtual bool RunRadiusDialog(RadiusDialogState& state) = 0;
+  virtual bool RunRenderingDialog(RenderingDialogState& state) = 0;
+  virtual bool RunDisplayDialog(DisplayDialogState& state) = 0;
+  virtual void RunAboutBox() = 0;
+  // The splash box, centred on the screen for about 2 seconds; Escape ends it.
+  virtual void RunSplashBox() = 0;
+
+  // Opens the HTML help at its index page in the user's browser.
+  virtual void OpenHelp(const std::string& indexPath) = 0;
+  // One line of the diagnostic text console.
+  virtual void ConsoleLine(std::string_view line) = 0;
+};
+
+}  // namespace zelto
