@@ -68,6 +68,21 @@ inline Bytes rawChunk(uint16_t id, uint32_t length, const Bytes& body = {}) {
   return c;
 }
 
+// A chunk of exactly `length` bytes whose body is a pattern made from `seed`.
+inline Bytes filledChunk(uint16_t id, uint32_t length, uint8_t seed) {
+  Bytes body;
+  for (uint32_t i = 6; i < length; ++i) body.u8(static_cast<uint8_t>(seed + i * 7));
+  return rawChunk(id, length, body);
+}
+
+// A source .3DS file: main chunk, version, editor data holding the mesh
+// version and then `children`.
+inline Bytes sourceFile(std::initializer_list<Bytes> children) {
+  Bytes editor = chunk(0x3D3E, {Bytes().u32(3)});
+  for (const Bytes& c : children) editor.append(c);
+  return chunk(0x4D4D, {chunk(0x0002, {Bytes().u32(3)}), chunk(0x3D3D, {editor})});
+}
+
 inline ByteVector readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
