@@ -18,32 +18,32 @@ const std::array<TypeName, kPredefinedTypeNames> PdbTypeNames = {{
 
 const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"  ", 170, 360, 12},  // 0
-    {"H ", 80, 275, 4},  // 1
-    {"He", 400, 550, 5},  // 2
+    {"H ", 80, 275, 4},    // 1
+    {"He", 400, 550, 5},   // 2
     {"Li", 170, 305, 14},  // 3
-    {"Be", 88, 157, 12},  // 4
+    {"Be", 88, 157, 12},   // 4
     {"B ", 205, 387, 13},  // 5
-    {"C ", 170, 387, 0},  // 6
-    {"N ", 188, 350, 1},  // 7
-    {"O ", 182, 337, 2},  // 8
-    {"F ", 180, 325, 6},  // 9
+    {"C ", 170, 387, 0},   // 6
+    {"N ", 188, 350, 1},   // 7
+    {"O ", 182, 337, 2},   // 8
+    {"F ", 180, 325, 6},   // 9
     {"Ne", 280, 505, 12},  // 10
-    {"Na", 243, 550, 7},  // 11
+    {"Na", 243, 550, 7},   // 11
     {"Mg", 275, 375, 15},  // 12
-    {"Al", 338, 375, 9},  // 13
-    {"Si", 300, 550, 6},  // 14
-    {"P ", 262, 470, 8},  // 15
-    {"S ", 255, 452, 3},  // 16
+    {"Al", 338, 375, 9},   // 13
+    {"Si", 300, 550, 6},   // 14
+    {"P ", 262, 470, 8},   // 15
+    {"S ", 255, 452, 3},   // 16
     {"Cl", 248, 437, 13},  // 17
     {"Ar", 392, 692, 12},  // 18
     {"K ", 332, 597, 12},  // 19
-    {"Ca", 248, 487, 9},  // 20
+    {"Ca", 248, 487, 9},   // 20
     {"Sc", 360, 330, 12},  // 21
-    {"Ti", 368, 487, 9},  // 22
+    {"Ti", 368, 487, 9},   // 22
     {"V ", 332, 265, 12},  // 23
-    {"Cr", 338, 282, 9},  // 24
-    {"Mn", 338, 297, 9},  // 25
-    {"Fe", 335, 487, 8},  // 26
+    {"Cr", 338, 282, 9},   // 24
+    {"Mn", 338, 297, 9},   // 25
+    {"Fe", 335, 487, 8},   // 26
     {"Co", 332, 282, 12},  // 27
     {"Ni", 375, 310, 10},  // 28
     {"Cu", 380, 287, 10},  // 29
@@ -64,7 +64,7 @@ const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"Ru", 350, 300, 12},  // 44
     {"Rh", 362, 305, 12},  // 45
     {"Pd", 375, 360, 12},  // 46
-    {"Ag", 398, 387, 9},  // 47
+    {"Ag", 398, 387, 9},   // 47
     {"Cd", 422, 437, 12},  // 48
     {"In", 407, 362, 12},  // 49
     {"Sn", 365, 417, 12},  // 50
@@ -73,7 +73,7 @@ const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"I ", 350, 437, 11},  // 53
     {"Xe", 425, 525, 12},  // 54
     {"Cs", 418, 752, 12},  // 55
-    {"Ba", 335, 602, 8},  // 56
+    {"Ba", 335, 602, 8},   // 56
     {"La", 255, 457, 12},  // 57
     {"Ce", 258, 465, 12},  // 58
     {"Pr", 225, 405, 12},  // 59
@@ -96,7 +96,7 @@ const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"Os", 220, 395, 12},  // 76
     {"Ir", 170, 305, 12},  // 77
     {"Pt", 325, 387, 12},  // 78
-    {"Au", 335, 362, 6},  // 79
+    {"Au", 335, 362, 6},   // 79
     {"Hg", 275, 495, 12},  // 80
     {"Tl", 238, 427, 12},  // 81
     {"Pb", 300, 540, 12},  // 82
@@ -123,7 +123,9 @@ const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"Lr", 210, 395, 12},  // 103
 }};
 
-TypeTable::TypeTable() { InitTypeNames(*this); }
+TypeTable::TypeTable() {
+  InitTypeNames(*this);
+}
 
 void InitTypeNames(TypeTable& table) {
   table.Names = {};
@@ -142,8 +144,12 @@ std::optional<uint8_t> TypeIndexOf(TypeTable& table, const TypeName& name, int l
 
 namespace {
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int OneLetterElement(char c) {
   if (c == 'D' || c == 'L') return kHydrogen;  // deuterium, and 'L' as written by old programs
@@ -177,11 +183,16 @@ uint16_t SpacefillRadius(int element, bool hasHydrogen) {
   if (element < 0 || element >= kElementCount) element = 0;
   if (!hasHydrogen) {
     switch (element) {
-      case 6: return 468;
-      case 7: return 375;
-      case 8: return 350;
-      case 16: return 462;
-      default: break;
+      case 6:
+        return 468;
+      case 7:
+        return 375;
+      case 8:
+        return 350;
+      case 16:
+        return 462;
+      default:
+        break;
     }
   }
   return ElementTable[element].VdwRadius;

@@ -40,7 +40,7 @@ constexpr int kHydrogen = 1;
 constexpr int kCarbon = 6;
 
 struct ElementInfo {
-  char Symbol[3];  // one-letter symbols are followed by a blank
+  char Symbol[3];       // one-letter symbols are followed by a blank
   uint16_t BondRadius;  // model units; used by bond perception
   uint16_t VdwRadius;   // model units; the spacefill radius
   uint16_t Colour;      // index into the material names

@@ -101,9 +101,18 @@ void FinishAtom(Model& model, const TypeTable& types, Atom& atom) {
     box = Box{atom.X, atom.Y, atom.Z, atom.X, atom.Y, atom.Z};
     model.BoxValid = true;
   } else {
-    if (atom.X < box.MinX) box.MinX = atom.X; else if (atom.X > box.MaxX) box.MaxX = atom.X;
-    if (atom.Y < box.MinY) box.MinY = atom.Y; else if (atom.Y > box.MaxY) box.MaxY = atom.Y;
-    if (atom.Z < box.MinZ) box.MinZ = atom.Z; else if (atom.Z > box.MaxZ) box.MaxZ = atom.Z;
+    if (atom.X < box.MinX)
+      box.MinX = atom.X;
+    else if (atom.X > box.MaxX)
+      box.MaxX = atom.X;
+    if (atom.Y < box.MinY)
+      box.MinY = atom.Y;
+    else if (atom.Y > box.MaxY)
+      box.MaxY = atom.Y;
+    if (atom.Z < box.MinZ)
+      box.MinZ = atom.Z;
+    else if (atom.Z > box.MaxZ)
+      box.MaxZ = atom.Z;
   }
   ++model.AtomCount;
 }

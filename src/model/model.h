@@ -66,9 +66,9 @@ struct Box {
 // Atoms are indexed lazily, so a reader must have set an atom's Number before
 // it names that atom in a bond.
 struct AtomNumberIndex {
-  size_t Indexed = 0;                                              // atoms indexed so far
-  std::unordered_map<uint32_t, uint32_t> First;                    // number -> first position
-  std::unordered_map<uint32_t, std::vector<uint32_t>> Repeated;    // every position, if several
+  size_t Indexed = 0;                                            // atoms indexed so far
+  std::unordered_map<uint32_t, uint32_t> First;                  // number -> first position
+  std::unordered_map<uint32_t, std::vector<uint32_t>> Repeated;  // every position, if several
 };
 
 struct Model {

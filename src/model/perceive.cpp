@@ -1,16 +1,25 @@
-// Bond perception on a hashed spatial grid.
+// Bond perception by a sweep over a grid of cells.
 #include "model/perceive.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace zelto {
 
 namespace {
+
+// Real molecules hold at most a few dozen atoms in a cell (4.3 Angstrom on a
+// side at the most) and give no atom more than about a dozen bonds. Files
+// past these bounds are piles of duplicated or coincident atoms, for which
+// testing every pair would take quadratic time.
+constexpr uint32_t kMaxAtomsPerCell = 256;
+constexpr int kMaxPerceivedBondsPerAtom = 32;
+constexpr const char* kNotAMolecule = "Too many atoms in one place: bonds not perceived";
 
 uint8_t PerceivedOrder(const Atom& q, const Atom& r) {
   return ((q.Flags | r.Flags) & IsHydrogen) ? HydrogenEnd : OrderSingle;
@@ -27,50 +36,108 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Atoms sorted into buckets of cubic cells whose edge is the largest reach
-// in the molecule, so every partner of an atom lies in one of the 27 cells
-// around it. Cells share buckets by hash; an atom keeps its own cell so
-// that a bucket reached from two neighbouring cells is not searched twice.
-struct Grid {
-  int64_t Edge = 1;
-  uint64_t Mask = 0;
-  std::vector<uint32_t> BucketStart;   // Mask + 2 entries
-  std::vector<uint32_t> Members;       // atom positions, bucket by bucket, ascending
-  std::vector<std::array<int64_t, 3>> Cell;  // per atom position
-
-  static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-           static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
-  }
-  uint64_t Bucket(int64_t x, int64_t y, int64_t z) const { return (Hash(x, y, z) >> 17) & Mask; }
+// An atom as the sweep sees it: its grid cell, position and reach, copied
+// next to its neighbours so the sweep reads memory in order.
+struct Placed {
+  int32_t CellX, CellY, CellZ;
+  uint32_t Index;  // position in the atom list
+  int32_t X, Y, Z;
+  int32_t Reach;  // bond radius plus the tolerance
 };
 
-Grid BuildGrid(const std::deque<Atom>& atoms, int64_t edge) {
-  Grid grid;
-  grid.Edge = edge;
-  const size_t n = atoms.size();
-  grid.Mask = std::bit_ceil(std::max<size_t>(n, 1) * 2) - 1;
-  grid.Cell.resize(n);
-  std::vector<uint32_t> bucketOf(n);
-  grid.BucketStart.assign(grid.Mask + 2, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const Atom& a = atoms[i];
-    grid.Cell[i] = {FloorDiv(a.X, edge), FloorDiv(a.Y, edge), FloorDiv(a.Z, edge)};
-    bucketOf[i] = static_cast<uint32_t>(grid.Bucket(grid.Cell[i][0], grid.Cell[i][1], grid.Cell[i][2]));
-    ++grid.BucketStart[bucketOf[i] + 1];
+bool CellOrder(const Placed& a, const Placed& b) {
+  return std::tie(a.CellX, a.CellY, a.CellZ, a.Index) <
+         std::tie(b.CellX, b.CellY, b.CellZ, b.Index);
+}
+
+// A run of atoms sharing CellX and CellY, sorted by CellZ.
+struct Column {
+  int32_t CellX, CellY;
+  uint32_t Begin, End;
+};
+
+bool ColumnBefore(const Column& c, int64_t x, int64_t y) {
+  return c.CellX < x || (c.CellX == x && c.CellY < y);
+}
+
+bool Bondable(const Placed& q, const Placed& r) {
+  Atom a, b;
+  a.X = q.X, a.Y = q.Y, a.Z = q.Z;
+  b.X = r.X, b.Y = r.Y, b.Z = r.Z;
+  return WithinBondReach(a, b, q.Reach + r.Reach - kBondTolerance);
+}
+
+// All bonded pairs (earlier atom in the high half), found by sweeping cubic
+// cells whose edge is the largest reach in the molecule: every partner of an
+// atom lies in one of the 27 cells around it. The cells are visited in
+// sorted order, so the cursors into the 9 neighbouring columns only move
+// forward and the cost stays linear after the sort.
+std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed, int64_t edge) {
+  for (Placed& p : placed) {
+    p.CellX = static_cast<int32_t>(FloorDiv(p.X, edge));
+    p.CellY = static_cast<int32_t>(FloorDiv(p.Y, edge));
+    p.CellZ = static_cast<int32_t>(FloorDiv(p.Z, edge));
   }
-  for (size_t b = 1; b < grid.BucketStart.size(); ++b) grid.BucketStart[b] += grid.BucketStart[b - 1];
-  grid.Members.resize(n);
-  std::vector<uint32_t> fill(grid.BucketStart.begin(), grid.BucketStart.end() - 1);
-  for (size_t i = 0; i < n; ++i) grid.Members[fill[bucketOf[i]]++] = static_cast<uint32_t>(i);
-  return grid;
+  std::sort(placed.begin(), placed.end(), CellOrder);
+
+  std::vector<Column> columns;
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < placed.size(); ++i) {
+    if (columns.empty() || columns.back().CellX != placed[i].CellX ||
+        columns.back().CellY != placed[i].CellY)
+      columns.push_back({placed[i].CellX, placed[i].CellY, i, i});
+    columns.back().End = i + 1;
+    const bool sameCell = i > 0 && placed[i - 1].CellX == placed[i].CellX &&
+                          placed[i - 1].CellY == placed[i].CellY &&
+                          placed[i - 1].CellZ == placed[i].CellZ;
+    run = sameCell ? run + 1 : 1;
+    if (run > kMaxAtomsPerCell) return std::nullopt;
+  }
+
+  std::vector<uint64_t> pairs;
+  std::array<size_t, 9> columnCursor{};
+  for (const Column& home : columns) {
+    // The neighbouring columns that exist, each with a cursor on its atoms.
+    std::array<uint32_t, 9> lo{}, hi{};
+    int found = 0;
+    for (int k = 0; k < 9; ++k) {
+      const int64_t x = int64_t{home.CellX} + k / 3 - 1, y = int64_t{home.CellY} + k % 3 - 1;
+      size_t& c = columnCursor[k];
+      while (c < columns.size() && ColumnBefore(columns[c], x, y)) ++c;
+      if (c < columns.size() && columns[c].CellX == x && columns[c].CellY == y) {
+        lo[found] = columns[c].Begin;
+        hi[found] = columns[c].End;
+        ++found;
+      }
+    }
+    for (uint32_t i = home.Begin; i < home.End; ++i) {
+      const Placed& q = placed[i];
+      for (int k = 0; k < found; ++k) {
+        while (lo[k] < hi[k] && placed[lo[k]].CellZ < int64_t{q.CellZ} - 1) ++lo[k];
+        for (uint32_t j = lo[k]; j < hi[k] && placed[j].CellZ <= int64_t{q.CellZ} + 1; ++j) {
+          const Placed& r = placed[j];
+          if (r.Index > q.Index && Bondable(q, r))
+            pairs.push_back(uint64_t{q.Index} << 32 | r.Index);
+        }
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+
+  std::vector<uint8_t> bondsOf(placed.size(), 0);
+  for (uint64_t pair : pairs) {
+    for (uint32_t atom : {uint32_t(pair >> 32), uint32_t(pair)}) {
+      if (++bondsOf[atom] > kMaxPerceivedBondsPerAtom) return std::nullopt;
+    }
+  }
+  return pairs;
 }
 
 // Bond radius of every type name, looked up once rather than per pair.
 std::array<int32_t, kMaxTypeNames> BondRadiusByType(const TypeTable& types) {
   std::array<int32_t, kMaxTypeNames> radius{};
-  for (int t = 0; t < kMaxTypeNames; ++t) radius[t] = ElementTable[ElementOfName(types.Names[t])].BondRadius;
+  for (int t = 0; t < kMaxTypeNames; ++t)
+    radius[t] = ElementTable[ElementOfName(types.Names[t])].BondRadius;
   return radius;
 }
 
@@ -121,38 +188,25 @@ void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) 
   if (atoms.size() < 2) return;
 
   const std::array<int32_t, kMaxTypeNames> radius = BondRadiusByType(types);
-  Grid grid;
+  std::optional<std::vector<uint64_t>> pairs;
   try {
-    grid = BuildGrid(atoms, 2 * LargestBondRadius(radius, atoms) + kBondTolerance);
+    std::vector<Placed> placed(atoms.size());
+    for (uint32_t i = 0; i < atoms.size(); ++i) {
+      const Atom& a = atoms[i];
+      placed[i] = {0, 0, 0, i, a.X, a.Y, a.Z, radius[a.TypeIndex] + kBondTolerance};
+    }
+    pairs = FindBondedPairs(placed, 2 * LargestBondRadius(radius, atoms) + kBondTolerance);
   } catch (const std::bad_alloc&) {
     messages.DebugMessage("Memory allocation failed");
     return;
   }
-
-  // For each atom, its partners later in the list, in list order: the same
-  // bonds in the same order as testing every pair.
-  std::vector<uint32_t> partners;
-  for (uint32_t q = 0; q < atoms.size(); ++q) {
-    partners.clear();
-    const auto& cell = grid.Cell[q];
-    const int32_t radiusQ = radius[atoms[q].TypeIndex] + kBondTolerance;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dz = -1; dz <= 1; ++dz) {
-          const int64_t cx = cell[0] + dx, cy = cell[1] + dy, cz = cell[2] + dz;
-          const uint64_t b = grid.Bucket(cx, cy, cz);
-          const uint32_t* begin = grid.Members.data() + grid.BucketStart[b];
-          const uint32_t* end = grid.Members.data() + grid.BucketStart[b + 1];
-          for (const uint32_t* p = std::upper_bound(begin, end, q); p != end; ++p) {
-            const auto& other = grid.Cell[*p];
-            if (other[0] != cx || other[1] != cy || other[2] != cz) continue;
-            if (WithinBondReach(atoms[q], atoms[*p], radiusQ + radius[atoms[*p].TypeIndex]))
-              partners.push_back(*p);
-          }
-        }
-    std::sort(partners.begin(), partners.end());
-    for (uint32_t r : partners) LinkPerceived(model, atoms[q], atoms[r], messages);
+  if (!pairs) {
+    messages.DebugMessage(kNotAMolecule);
+    return;
   }
+  // In the order of the all-pairs walk, so the bond list ends up the same.
+  for (uint64_t pair : *pairs)
+    LinkPerceived(model, atoms[pair >> 32], atoms[pair & 0xFFFFFFFFu], messages);
 }
 
 }  // namespace zelto

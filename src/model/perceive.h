@@ -10,13 +10,18 @@
 
 namespace zelto {
 
-constexpr int kBondTolerance = 125;         // 0.5 Angstrom
+constexpr int kBondTolerance = 125;           // 0.5 Angstrom
 constexpr int64_t kMinBondDistance2 = 10000;  // (0.4 Angstrom)^2: closer pairs are duplicates
 
 // Replaces all bonds by perceived ones. Bonds are made in the order of the
 // all-pairs walk (each atom with every later atom, in list order), so the
 // bond list ends up exactly as that walk would leave it; a spatial grid keeps
 // the cost linear in the number of atoms.
+//
+// A pile of atoms that no molecule has (over 256 atoms in one grid cell, or
+// an atom with over 32 bonds) gets no bonds at all, every atom stays
+// Unbonded, and the message "Too many atoms in one place: bonds not
+// perceived" says why.
 void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages);
 
 // True when q and r are to be bonded: 10000 < d^2 <= reach^2, exactly, for

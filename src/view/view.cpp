@@ -86,17 +86,30 @@ void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, Scr
   const int current = window.ScrollPosition(bar);
   int p = current;
   switch (code) {
-    case ScrollCode::LineUp: p -= 5; break;
-    case ScrollCode::LineDown: p += 5; break;
-    case ScrollCode::PageUp: p -= 10; break;
-    case ScrollCode::PageDown: p += 10; break;
+    case ScrollCode::LineUp:
+      p -= 5;
+      break;
+    case ScrollCode::LineDown:
+      p += 5;
+      break;
+    case ScrollCode::PageUp:
+      p -= 10;
+      break;
+    case ScrollCode::PageDown:
+      p += 10;
+      break;
     case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack: p = thumb; break;
-    default: return;
+    case ScrollCode::ThumbTrack:
+      p = thumb;
+      break;
+    default:
+      return;
   }
   if (p == current) return;
-  if (p > kScrollMax) p -= 100;
-  else if (p < kScrollMin) p += 100;
+  if (p > kScrollMax)
+    p -= 100;
+  else if (p < kScrollMin)
+    p += 100;
   window.SetScrollPosition(bar, p);
 
   const double turn = p / 50.0 - 1.0;
@@ -116,8 +129,7 @@ void RefreshView(ViewState& view, const Model& model, ViewWindow& window) {
     return;
   }
   window.SetWaitCursor(true);
-  if (view.ChangeFlags &
-      (VerticalTurnChanged | HorizontalTurnChanged | ModelChanged | SizeChanged))
+  if (view.ChangeFlags & (VerticalTurnChanged | HorizontalTurnChanged | ModelChanged | SizeChanged))
     UpdateView(view);
   window.InvalidateAll();
   window.SetWaitCursor(false);
@@ -175,7 +187,8 @@ ScreenPoint Project(const ViewState& view, int32_t x, int32_t y, int32_t z) {
 }
 
 int32_t ProjectLength(const ViewState& view, double length) {
-  return static_cast<int32_t>(std::clamp<int64_t>(RoundEven(view.Scale * length), 0, INT32_MAX / 2));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(RoundEven(view.Scale * length), 0, INT32_MAX / 2));
 }
 
 }  // namespace zelto

@@ -23,11 +23,11 @@ constexpr uint16_t StyleChanged = 0x800;
 constexpr uint16_t AllChangedAfterLoad = 0xD7F;  // what the Open command adds
 
 struct ViewState {
-  Matrix3 Rotation{};    // zero until the first ResetView
-  Matrix3 Projection{};  // Scale x Rotation
-  double Scale = 1.0;    // pixels per model unit
-  double FitFactor = 0;  // Scale = FitFactor x ViewSize
-  int64_t ModelRadius = 0;    // centre to farthest atom, model units
+  Matrix3 Rotation{};       // zero until the first ResetView
+  Matrix3 Projection{};     // Scale x Rotation
+  double Scale = 1.0;       // pixels per model unit
+  double FitFactor = 0;     // Scale = FitFactor x ViewSize
+  int64_t ModelRadius = 0;  // centre to farthest atom, model units
   int64_t ModelDiameter = 0;
   double VerticalTurn = 0, HorizontalTurn = 0;  // scroll-bar values, -1 to 1
   double AppliedVerticalTurn = 0, AppliedHorizontalTurn = 0;

@@ -8,17 +8,19 @@
 namespace zelto {
 namespace {
 
-TypeName Name(const char (&s)[5]) { return {s[0], s[1], s[2], s[3]}; }
+TypeName Name(const char (&s)[5]) {
+  return {s[0], s[1], s[2], s[3]};
+}
 
 TEST(ElementOfName, FollowsThePdbColumnConvention) {
   struct Case {
     const char name[5];
     int element;
   } cases[] = {
-      {" H  ", 1},  {"HE1 ", 2},  {" HE1", 1},  {"2HG1", 1},   {"1DB ", 1},  {"1C  ", 0},
-      {" L  ", 1},  {" D  ", 1},  {"LW  ", 103}, {"LR  ", 103}, {"XY  ", 0},  {"C   ", 0},
-      {" CA ", 6},  {"CA  ", 20}, {"CL1 ", 17},  {"FE  ", 26},  {" c  ", 0},  {"Cl  ", 0},
-      {" N  ", 7},  {" U  ", 92}, {"HG21", 80},  {" X  ", 0},   {"    ", 0},  {" C\\ ", 6},
+      {" H  ", 1}, {"HE1 ", 2},  {" HE1", 1},   {"2HG1", 1},   {"1DB ", 1}, {"1C  ", 0},
+      {" L  ", 1}, {" D  ", 1},  {"LW  ", 103}, {"LR  ", 103}, {"XY  ", 0}, {"C   ", 0},
+      {" CA ", 6}, {"CA  ", 20}, {"CL1 ", 17},  {"FE  ", 26},  {" c  ", 0}, {"Cl  ", 0},
+      {" N  ", 7}, {" U  ", 92}, {"HG21", 80},  {" X  ", 0},   {"    ", 0}, {" C\\ ", 6},
   };
   for (const Case& c : cases) EXPECT_EQ(ElementOfName(Name(c.name)), c.element) << c.name;
 }
@@ -39,7 +41,7 @@ TEST(SpacefillRadius, GrowsForMoleculesWithoutHydrogen) {
     int element;
     bool hasHydrogen;
     uint16_t radius;
-  } cases[] = {{6, false, 468}, {6, true, 387},  {7, false, 375}, {8, false, 350},
+  } cases[] = {{6, false, 468},  {6, true, 387},  {7, false, 375}, {8, false, 350},
                {16, false, 462}, {16, true, 452}, {1, false, 275}, {1, true, 275}};
   for (const Case& c : cases)
     EXPECT_EQ(SpacefillRadius(c.element, c.hasHydrogen), c.radius) << c.element;

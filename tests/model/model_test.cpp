@@ -80,8 +80,10 @@ TEST_F(ModelFixture, FinishAtomMarksHydrogens) {
   struct Case {
     TypeName name;
     bool hydrogen;
-  } cases[] = {{{' ', 'H', ' ', ' '}, true}, {{'1', 'H', 'B', ' '}, true},
-               {{' ', 'D', ' ', ' '}, true}, {{'H', 'G', '2', '1'}, false},
+  } cases[] = {{{' ', 'H', ' ', ' '}, true},
+               {{'1', 'H', 'B', ' '}, true},
+               {{' ', 'D', ' ', ' '}, true},
+               {{'H', 'G', '2', '1'}, false},
                {{' ', 'C', 'A', ' '}, false}};
   for (const Case& c : cases) {
     ResetModel(model);
@@ -97,12 +99,12 @@ TEST_F(ModelFixture, FileBondsFollowTheListWalk) {
     int64_t a, b;
     int first, second;  // positions joined, -1 for no bond
   } cases[] = {
-      {{1, 2}, 5, 5, -1, -1},        // same number twice
-      {{3, 4}, 3, 99, -1, -1},       // a missing atom
-      {{3, 4}, -3, 4, -1, -1},       // negative numbers name no atom
-      {{1, 1, 2}, 1, 2, 1, 2},       // the later of two equal numbers before the stop
-      {{1, 2, 1}, 1, 2, 0, 1},       // the walk stops at 2, before the second 1
-      {{2, 1, 1, 2}, 1, 2, 1, 0},    // stop at the first 1: the first 2 is the partner
+      {{1, 2}, 5, 5, -1, -1},      // same number twice
+      {{3, 4}, 3, 99, -1, -1},     // a missing atom
+      {{3, 4}, -3, 4, -1, -1},     // negative numbers name no atom
+      {{1, 1, 2}, 1, 2, 1, 2},     // the later of two equal numbers before the stop
+      {{1, 2, 1}, 1, 2, 0, 1},     // the walk stops at 2, before the second 1
+      {{2, 1, 1, 2}, 1, 2, 1, 0},  // stop at the first 1: the first 2 is the partner
       {{40000, 70000, 99999}, 99999, 40000, 2, 0},  // numbers above 16 bits
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -44,7 +45,8 @@ void PerceiveAllPairs(Model& model, const TypeTable& types, MessageSink& message
   auto& atoms = model.CurrentMolecule->AtomList;
   for (Atom& a : atoms) a.Flags |= Unbonded;
   for (size_t q = 0; q < atoms.size(); ++q)
-    for (size_t r = q + 1; r < atoms.size(); ++r) TryBond(model, types, atoms[q], atoms[r], messages);
+    for (size_t r = q + 1; r < atoms.size(); ++r)
+      TryBond(model, types, atoms[q], atoms[r], messages);
 }
 
 // Bonds as (first position, second position, flags), in list order, and the atom flags.
@@ -52,7 +54,9 @@ using Summary = std::tuple<std::vector<std::tuple<long, long, int>>, std::vector
 
 Summary Summarise(Perception& p) {
   const auto atoms = p.Atoms();
-  auto position = [&](const Atom* a) { return long(std::find(atoms.begin(), atoms.end(), a) - atoms.begin()); };
+  auto position = [&](const Atom* a) {
+    return long(std::find(atoms.begin(), atoms.end(), a) - atoms.begin());
+  };
   std::vector<std::tuple<long, long, int>> bonds;
   for (const Bond& b : p.model.CurrentMolecule->BondList)
     bonds.emplace_back(position(b.First), position(b.Second), b.Flags);
@@ -70,15 +74,27 @@ TEST(PerceiveBonds, DistanceRuleIsExact) {
   } cases[] = {
       {"C-C at the limit", {" C  ", 0, 0, 0}, {" C  ", 465, 0, 0}, true, OrderSingle},
       {"C-C one unit past", {" C  ", 0, 0, 0}, {" C  ", 466, 0, 0}, false, 0},
-      {"C-C on a diagonal at the limit", {" C  ", 0, 0, 0}, {" C  ", 0, 279, 372}, true, OrderSingle},
+      {"C-C on a diagonal at the limit",
+       {" C  ", 0, 0, 0},
+       {" C  ", 0, 279, 372},
+       true,
+       OrderSingle},
       {"same position", {" C  ", 7, 7, 7}, {" C  ", 7, 7, 7}, false, 0},
       {"100 units: too close", {" C  ", 0, 0, 0}, {" C  ", 0, 100, 0}, false, 0},
       {"101 units", {" C  ", 0, 0, 0}, {" C  ", 0, 0, 101}, true, OrderSingle},
       {"C-H", {" C  ", 0, 0, 0}, {" H  ", 270, 0, 0}, true, HydrogenEnd},
       {"H-C, hydrogen first", {" H  ", 0, 0, 0}, {" C  ", 0, 375, 0}, true, HydrogenEnd},
       {"H-H past 1.14 A", {" H  ", 0, 0, 0}, {" H  ", 286, 0, 0}, false, 0},
-      {"unknown element counts as carbon", {" X  ", 0, 0, 0}, {" C  ", 465, 0, 0}, true, OrderSingle},
-      {"far apart: no wrap of the squares", {" C  ", -2147483647, 0, 0}, {" C  ", 2147483647, 0, 0}, false, 0},
+      {"unknown element counts as carbon",
+       {" X  ", 0, 0, 0},
+       {" C  ", 465, 0, 0},
+       true,
+       OrderSingle},
+      {"far apart: no wrap of the squares",
+       {" C  ", -2147483647, 0, 0},
+       {" C  ", 2147483647, 0, 0},
+       false,
+       0},
       {"65536 apart on every axis", {" C  ", 0, 0, 0}, {" C  ", 65536, 65536, 65536}, false, 0},
   };
   for (const Case& c : cases) {
@@ -125,6 +141,46 @@ TEST(PerceiveBonds, NewestBondFirst) {
   EXPECT_EQ(p.model.CurrentMolecule->BondList.back().First, atoms[0]);
 }
 
+TEST(PerceiveBonds, PilesOfAtomsAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    std::vector<Placed> atoms;
+    bool refused;
+  };
+  std::vector<Placed> pile(300, Placed{" C  ", 1000, 1000, 1000});
+  pile.push_back({" C  ", 1400, 1000, 1000});
+  std::vector<Placed> smallPile(200, Placed{" C  ", 1000, 1000, 1000});
+  smallPile.push_back({" C  ", 9000, 1000, 1000});
+  smallPile.push_back({" C  ", 9380, 1000, 1000});
+  // A carbon with 40 hydrogens 1.2 A away on a ring: every hydrogen bonds to it.
+  std::vector<Placed> crowded{{" C  ", 0, 0, 0}};
+  for (int i = 0; i < 40; ++i) {
+    const double a = 2 * 3.14159265358979 * i / 40;
+    crowded.push_back({" H  ", int32_t(300 * std::cos(a)), int32_t(300 * std::sin(a)), 0});
+  }
+  std::vector<Placed> ring(crowded.begin(), crowded.begin() + 31);
+  const Case cases[] = {{"300 coincident atoms", pile, true},
+                        {"200 coincident atoms beside a bonded pair", smallPile, false},
+                        {"an atom with 40 bonds", crowded, true},
+                        {"an atom with 30 bonds", ring, false}};
+  for (const Case& c : cases) {
+    Perception p(c.atoms);
+    PerceiveBonds(p.model, p.types, p.messages);
+    if (c.refused) {
+      EXPECT_EQ(p.model.BondCount, 0u) << c.what;
+      ASSERT_EQ(p.messages.Texts.size(), 1u) << c.what;
+      EXPECT_EQ(p.messages.Texts[0], "Too many atoms in one place: bonds not perceived");
+      for (Atom* a : p.Atoms()) EXPECT_TRUE(a->Flags & Unbonded) << c.what;
+    } else {
+      EXPECT_GT(p.model.BondCount, 0u) << c.what;
+      EXPECT_TRUE(p.messages.Texts.empty()) << c.what;
+      Perception reference(c.atoms);
+      PerceiveAllPairs(reference.model, reference.types, reference.messages);
+      EXPECT_EQ(Summarise(p), Summarise(reference)) << c.what;
+    }
+  }
+}
+
 TEST(PerceiveBonds, NoMoleculeDoesNothing) {
   Model model;
   TypeTable types;
@@ -158,7 +214,7 @@ TEST(PerceiveBonds, GridMatchesAllPairsOnRandomMolecules) {
     int atoms;
     int32_t span;  // model units
     bool clusters;
-  } cases[] = {{2, 600, false},     {50, 2000, false},   {500, 6000, true},
+  } cases[] = {{2, 600, false},      {50, 2000, false},   {500, 6000, true},
                {2000, 30000, false}, {5000, 37000, true}, {5000, 400000, true}};
   for (const Case& c : cases) {
     const auto atoms = RandomMolecule(rng, c.atoms, c.span, c.clusters);

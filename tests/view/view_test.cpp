@@ -82,9 +82,9 @@ TEST_F(ViewFixture, FarMoleculesAreCentredWithoutOverflow) {
     int32_t lo, hi;
     int64_t radius;
   } cases[] = {
-      {0, 100000, 50000},                          // 200 A: past the old 32-bit squares
-      {-2147483647, 2147483647, 2147483647},       // the whole range the readers produce
-      {2000000000, 2000000010, 5},                 // far from the origin, small
+      {0, 100000, 50000},                     // 200 A: past the old 32-bit squares
+      {-2147483647, 2147483647, 2147483647},  // the whole range the readers produce
+      {2000000000, 2000000010, 5},            // far from the origin, small
   };
   for (const Case& c : cases) {
     ResetModel(model);

@@ -1,0 +1,73 @@
+// Bond perception at 10^4 to 10^6 atoms of protein-like density, and the
+// memory the model holds per atom and per bond.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <random>
+
+#include "model/perceive.h"
+
+namespace zelto {
+namespace {
+
+// Atoms scattered at 0.1 atoms per cubic Angstrom, in the element mix of a
+// protein with hydrogens.
+void BuildRandomMolecule(Model& model, TypeTable& types, MessageSink& messages, int64_t n) {
+  const double side = std::cbrt(n / 0.1) * kUnitsPerAngstrom;
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> coord(0, side);
+  const TypeName names[] = {{' ', 'C', ' ', ' '},
+                            {' ', 'H', ' ', ' '},
+                            {' ', 'N', ' ', ' '},
+                            {' ', 'O', ' ', ' '},
+                            {' ', 'S', ' ', ' '}};
+  const int weights[] = {32, 50, 9, 8, 1};
+  std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+  uint8_t index[5];
+  for (int i = 0; i < 5; ++i) index[i] = *TypeIndexOf(types, names[i], kTypeLimit);
+  for (int64_t i = 0; i < n; ++i) {
+    Atom* a = NewAtom(model, messages);
+    a->X = int32_t(coord(rng)), a->Y = int32_t(coord(rng)), a->Z = int32_t(coord(rng));
+    a->Number = uint32_t(i + 1);
+    a->TypeIndex = index[pick(rng)];
+    FinishAtom(model, types, *a);
+  }
+}
+
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+void BM_PerceiveBonds(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  TypeTable types;
+  CollectingMessages messages;
+  Model model;
+  const size_t before = HeapInUse();
+  BuildRandomMolecule(model, types, messages, n);
+  for (auto _ : state) {
+    PerceiveBonds(model, types, messages);
+    benchmark::DoNotOptimize(model.BondCount);
+  }
+  const double heap = double(HeapInUse() - before);
+  const double bonds = model.BondCount;
+  state.counters["atoms/s"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bonds"] = bonds;
+  // Heap held by the model after perception, against the budget of
+  // 100 bytes per atom plus 40 per bond.
+  state.counters["model_bytes"] = heap;
+  state.counters["budget_ratio"] = heap / (100.0 * n + 40.0 * bonds);
+}
+
+BENCHMARK(BM_PerceiveBonds)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelto
+
+BENCHMARK_MAIN();
