@@ -1,0 +1,38 @@
+// The .3DS export through the Trivex library.
+//
+// The library learns every chunk length from a silent first pass and then
+// writes the file front to back, so the scene is generated twice with exactly
+// the same calls: spotlights, then bonds, then atoms. The scene is that of the
+// current display mode, turned as the preview shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/messages.h"
+#include "model/model.h"
+#include "scene/emit.h"
+#include "scene/export_result.h"
+#include "scene/options.h"
+#include "scene/templates.h"
+#include "scene/trivex_calls.h"
+#include "view/view.h"
+
+namespace zelto {
+
+// The material and viewport block from the last "Load &Material/View data":
+// owned by the library, null and 0 until one was loaded.
+struct MaterialBlock {
+  const MaterialTable* CurrentMaterials = nullptr;
+  int32_t MaterialCount = 0;
+};
+
+// Writes the molecule as a .3DS file at `path`. The library writes a
+// temporary file beside the target (its path must fit the library's 239
+// bytes), which replaces the target only when complete.
+ExportResult Export3ds(const std::string& path, const Model& model, const TemplateStores& templates,
+                       const SceneOptions& options, const ViewState& view,
+                       const MaterialBlock& materials, OutputSwitches& switches,
+                       ObjectCounters& counters, const TrivexCalls& trivex, MessageSink& messages);
+
+}  // namespace zelto

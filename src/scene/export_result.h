@@ -1,0 +1,26 @@
+// What an export tells its caller: whether the file was written and, if not,
+// why, in a sentence the application can show.
+#pragma once
+
+#include <string>
+
+namespace zelto {
+
+enum class ExportStatus {
+  Written,
+  NoMolecule,        // nothing to export; no file touched
+  TemplatesMissing,  // a template is not loaded; no file touched
+  OutOfMemory,       // the working copies could not be made
+  CannotCreate,      // the file (or its temporary) cannot be created
+  WriteFailed,       // a write, the close or the final rename failed
+  LibraryRefused,    // Trivex refused the scene (nothing counted, file already open)
+  SceneTooLarge,     // the scene passes the 4 GiB of the .3DS format
+};
+
+struct ExportResult {
+  ExportStatus Status = ExportStatus::Written;
+  std::string Message;  // empty when written
+  bool Ok() const { return Status == ExportStatus::Written; }
+};
+
+}  // namespace zelto
