@@ -1,0 +1,134 @@
+// The Brookhaven PDB reader: atoms from ATOM and HETATM records of the first
+// model, bonds and bond orders from its CONECT records.
+#include <unordered_map>
+
+#include "model/readers.h"
+
+namespace zelto {
+
+namespace {
+
+constexpr int32_t kMissingCoordinate = 9999000;  // 9999.000, a position the file lacks
+
+struct PdbReader {
+  InputScanner& in;
+  Model& model;
+  TypeTable& types;
+  MessageSink& messages;
+  // The bond made for each pair of serials (lower serial in the high half).
+  // A pair gets at most one bond, so this finds what a walk of the bond list
+  // from the front would find, without the walk.
+  std::unordered_map<uint64_t, Bond*> bondOfPair;
+};
+
+bool StartsWith(const InputScanner& in, std::string_view text) {
+  return std::string_view(in.LineBuffer.data(), in.LineLength).starts_with(text);
+}
+
+// The element of a right-justified symbol in columns 77 and 78 (any case),
+// with the type name that symbol stands for; element 0 when the columns hold
+// no known symbol.
+int ElementColumn(const InputScanner& in, TypeName& name) {
+  const char first = UpperCase(ColumnChar(in, 77)), second = UpperCase(ColumnChar(in, 78));
+  if (!IsLetter(second) || (first != ' ' && !IsLetter(first))) return 0;
+  const bool oneLetter = first == ' ';
+  for (int e = 1; e < kElementCount; ++e) {
+    const char* symbol = ElementTable[e].Symbol;
+    const bool match = oneLetter ? (symbol[0] == second && symbol[1] == ' ')
+                                 : (symbol[0] == first && UpperCase(symbol[1]) == second);
+    if (!match) continue;
+    name = oneLetter ? TypeName{' ', second, ' ', ' '} : TypeName{first, second, ' ', ' '};
+    return e;
+  }
+  return 0;
+}
+
+void PdbConnect(PdbReader& r, int32_t a, int32_t b) {
+  const uint64_t key = uint64_t(uint32_t(a)) << 32 | uint32_t(b);
+  if (auto found = r.bondOfPair.find(key); found != r.bondOfPair.end()) {
+    uint8_t& flags = found->second->Flags;
+    if (flags & OrderSingle) {
+      flags = (flags & ~OrderSingle) | OrderDouble;
+    } else if (flags & OrderDouble) {
+      flags = (flags & ~OrderDouble) | OrderTriple;
+    }
+    return;
+  }
+  const uint32_t before = r.model.BondCount;
+  AddFileBond(r.model, a, b, OrderSingle, r.messages);
+  if (r.model.BondCount != before)
+    r.bondOfPair.emplace(key, &r.model.CurrentMolecule->BondList.front());
+}
+
+void PdbConnectRecord(PdbReader& r) {
+  const InputScanner& in = r.in;
+  const int32_t a = ColumnInt(in, 7, 5);
+  const int32_t b = ColumnInt(in, 12, 5);
+  if (a > 0 && b > a) PdbConnect(r, a, b);
+  // Each further partner counts only when the line reaches its field.
+  for (int col = 17; col <= 27 && in.LineLength >= static_cast<size_t>(col); col += 5) {
+    const int32_t c = ColumnInt(in, col, 5);
+    if (c > 0 && c > a) PdbConnect(r, a, c);
+  }
+}
+
+void PdbAtomRecord(PdbReader& r) {
+  const InputScanner& in = r.in;
+  if (ColumnChar(in, 13) == ' ' && ColumnChar(in, 14) == 'Q') return;  // pseudo-atom
+  const int32_t x = PdbCoord(in, 31), y = PdbCoord(in, 39), z = PdbCoord(in, 47);
+  if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) return;
+
+  Atom* atom = NewAtom(r.model, r.messages);
+  if (!atom) return;
+  const std::optional<uint8_t> type = TypeIndexOf(r.types, PdbTypeName(in), kPdbTypeLimit);
+  if (!type) {
+    r.messages.DebugMessage(kTooManyTypes);
+    r.model.CurrentMolecule->AtomList.pop_back();  // not yet indexed by number
+    return;
+  }
+  atom->TypeIndex = *type;
+  // A negative serial wraps above every number a CONECT record can name.
+  atom->Number = static_cast<uint32_t>(ColumnInt(in, 7, 5));
+  atom->X = x / 4;
+  atom->Y = y / 4;
+  atom->Z = -z / 4;
+  FinishAtom(r.model, r.types, *atom);
+}
+
+}  // namespace
+
+TypeName PdbTypeName(const InputScanner& in) {
+  TypeName name;
+  if (IsDigit19(ColumnChar(in, 14))) {
+    name = {' ', UpperCase(ColumnChar(in, 13)), ' ', ' '};  // the element alone in column 13
+  } else {
+    for (int i = 0; i < 4; ++i) name[i] = UpperCase(ColumnChar(in, 13 + i));
+  }
+  // Modern files give the element in columns 77-78; it decides where the
+  // name alone would read a four-character hydrogen name ("HG21") as a
+  // two-letter element.
+  TypeName symbolName;
+  const int symbolElement = ElementColumn(in, symbolName);
+  if (symbolElement != 0 && symbolElement != ElementOfName(name)) return symbolName;
+  return name;
+}
+
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+  PdbReader r{in, model, types, messages, {}};
+  bool taking = true;
+  while (!AtEnd(in)) {
+    if (!ReadLine(in)) return false;
+    if (StartsWith(in, "ATOM") || StartsWith(in, "HETA")) {
+      if (taking) PdbAtomRecord(r);
+    } else if (StartsWith(in, "CONE")) {
+      if (taking) PdbConnectRecord(r);
+    } else if (StartsWith(in, "ENDM")) {
+      taking = false;  // later models and their connections are not read
+    } else if (StartsWith(in, "END")) {
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace zelto

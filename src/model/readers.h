@@ -1,0 +1,53 @@
+// The six format readers behind LoadMolecule, and the type-name rules they
+// use, declared for the loader and the tests. Each reader runs on an open
+// input and adds what it reads to a reset model.
+#pragma once
+
+#include <string_view>
+
+#include "model/elements.h"
+#include "model/messages.h"
+#include "model/model.h"
+#include "model/scan.h"
+
+namespace zelto {
+
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+
+// The next line of a block whose length the file announced. A file that
+// ends early ends the block (the announced count is never trusted further
+// than the file reaches); a read error fails the reader.
+enum class CountedLine { Read, FileEnded, Failed };
+inline CountedLine NextCountedLine(InputScanner& in) {
+  if (AtEnd(in)) return CountedLine::FileEnded;
+  return ReadLine(in) ? CountedLine::Read : CountedLine::Failed;
+}
+
+inline constexpr const char* kTooManyTypes = "Too many new atom types";
+
+// The type name of a PDB coordinate record (atom name in columns 13 to 16,
+// corrected by a known element symbol in columns 77 and 78).
+TypeName PdbTypeName(const InputScanner& in);
+
+// The type name of an element symbol ("Cl" -> "CL  ", "C" -> " C  "); the
+// first letter keeps its case, so lower-case symbols name no element.
+TypeName SymbolTypeName(std::string_view text);
+
+// The type name of a Sybyl atom type ("C.ar" -> " C  ", "N.pl3" -> " N3 ",
+// "Cl" -> "CL  ").
+TypeName Mol2TypeName(std::string_view type);
+
+// The type name of an Alchemy atom line (columns 7 to 10), with the aliases
+// of aromatic and planar types.
+TypeName AlchemyTypeName(const InputScanner& in);
+
+// Scales the molecule so that the first single bond between two plain
+// carbons (type index 2) in the bond list is 1.54 Angstrom long.
+void RescaleToCarbonBond(Model& model);
+
+}  // namespace zelto

@@ -1,0 +1,296 @@
+// The line reader and the field scanners shared by the molecule readers.
+#include "model/scan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace zelto {
+
+namespace {
+
+constexpr size_t kBlockSize = size_t{1} << 18;
+constexpr int64_t kSaturation = std::numeric_limits<int32_t>::max();
+
+uint16_t IoCode(int error) {
+  if (error <= 0) return EIO;
+  return static_cast<uint16_t>(std::min(error, 0xFFFF));
+}
+
+// Reads the next block. False at the end of the file or after a read error
+// (kept in PendingError).
+bool Refill(InputScanner& in) {
+  in.BlockPos = in.BlockEnd = 0;
+  if (!in.File || in.FileEnded || in.PendingError != 0) return false;
+  errno = 0;
+  const size_t got = std::fread(in.Block.data(), 1, in.Block.size(), in.File.get());
+  in.BlockEnd = got;
+  if (got < in.Block.size()) {
+    if (std::ferror(in.File.get())) {
+      in.PendingError = IoCode(errno);
+      std::clearerr(in.File.get());
+    } else {
+      in.FileEnded = true;
+    }
+  }
+  return got > 0;
+}
+
+bool StartReading(InputScanner& in) {
+  in.FileEnded = false;
+  in.PendingError = 0;
+  in.BlockPos = in.BlockEnd = 0;
+  in.LineBuffer[0] = '\0';
+  in.LineLength = 0;
+  in.ScanPos = 0;
+  try {
+    in.Block.resize(kBlockSize);
+  } catch (const std::bad_alloc&) {
+    CloseInput(in);
+    in.LastIoError = ENOMEM;
+    return false;
+  }
+  // Unbuffered: the blocks are the buffer, so every byte is copied once.
+  std::setvbuf(in.File.get(), nullptr, _IONBF, 0);
+  Refill(in);
+  in.LastIoError = static_cast<uint16_t>(in.PendingError);
+  if (in.PendingError != 0) {
+    CloseInput(in);
+    return false;
+  }
+  return true;
+}
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n' || c == kEndOfFileMark;
+}
+
+// True when the next character is `c`; it is then consumed.
+bool Consume(InputScanner& in, char c) {
+  if (in.BlockPos == in.BlockEnd && !Refill(in)) return false;
+  if (in.Block[in.BlockPos] != c) return false;
+  ++in.BlockPos;
+  return true;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Digits of a field: a magnitude saturated at the 32-bit limit and its sign.
+struct Digits {
+  int64_t Value = 0;
+  bool Negative = false;
+};
+
+Digits ScanColumns(const InputScanner& in, int col, int width) {
+  Digits d;
+  for (int c = col; c < col + width; ++c) {
+    const char ch = ColumnChar(in, c);
+    if (IsDigit(ch)) {
+      d.Value = std::min(d.Value * 10 + (ch - '0'), kSaturation);
+    } else if (ch == '-') {
+      d.Negative = true;
+    }
+  }
+  return d;
+}
+
+// The next blank-delimited word of `text` from `pos`, which is advanced.
+std::string_view NextWord(std::string_view text, size_t& pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const size_t start = pos;
+  while (pos < text.size() && text[pos] != ' ' && pos - start < kWordLimit) ++pos;
+  return text.substr(start, pos - start);
+}
+
+std::string_view LineText(const InputScanner& in) {
+  return {in.LineBuffer.data(), in.LineLength};
+}
+
+// Exactly the decimal forms: sign, digits with an optional point (at least
+// one digit), optional exponent with its own sign and digits.
+bool IsDecimalReal(std::string_view w) {
+  size_t i = 0;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+  if (i < w.size() && w[i] == '.') {
+    ++i;
+    while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+    ++i;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+    size_t exponentDigits = 0;
+    while (i < w.size() && IsDigit(w[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return i == w.size();
+}
+
+}  // namespace
+
+bool OpenInput(InputScanner& in, const std::string& fileName) {
+  CloseInput(in);
+  errno = 0;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) {
+    in.LastIoError = IoCode(errno);
+    return false;
+  }
+  in.File.reset(file);
+  return StartReading(in);
+}
+
+bool AttachInput(InputScanner& in, std::FILE* file) {
+  CloseInput(in);
+  if (!file) {
+    in.LastIoError = EBADF;
+    return false;
+  }
+  in.File.reset(file);
+  return StartReading(in);
+}
+
+void CloseInput(InputScanner& in) {
+  in.File.reset();
+  in.BlockPos = in.BlockEnd = 0;
+  in.FileEnded = true;
+}
+
+bool ReadLine(InputScanner& in) {
+  in.ScanPos = 0;
+  size_t kept = 0;
+  bool ended = false;  // a line end was met (rather than the end of the data)
+  while (!ended) {
+    if (in.BlockPos == in.BlockEnd && !Refill(in)) break;
+    const char* begin = in.Block.data() + in.BlockPos;
+    const char* end = in.Block.data() + in.BlockEnd;
+    const char* stop = std::find_if(begin, end, IsLineEnd);
+    const size_t take = std::min<size_t>(stop - begin, kLineLimit - kept);
+    std::memcpy(in.LineBuffer.data() + kept, begin, take);
+    kept += take;
+    in.BlockPos = stop - in.Block.data();
+    if (stop == end) continue;
+    ended = true;
+    const char mark = *stop;
+    if (mark == kEndOfFileMark) break;  // left for AtEnd to see
+    ++in.BlockPos;
+    if (mark == '\r') Consume(in, '\n');
+  }
+  in.LineBuffer[kept] = '\0';
+  in.LineLength = std::strlen(in.LineBuffer.data());
+  // A failure after the line end belongs to the next line.
+  if (!ended && in.PendingError != 0) {
+    in.LastIoError = static_cast<uint16_t>(in.PendingError);
+    return false;
+  }
+  in.LastIoError = 0;
+  return true;
+}
+
+bool AtEnd(InputScanner& in) {
+  if (in.BlockPos == in.BlockEnd && !Refill(in)) return in.PendingError == 0;
+  return in.Block[in.BlockPos] == kEndOfFileMark;
+}
+
+char ColumnChar(const InputScanner& in, int col) {
+  if (col < 1 || static_cast<size_t>(col) > in.LineLength) return ' ';
+  return in.LineBuffer[col - 1];
+}
+
+int32_t ColumnInt(const InputScanner& in, int col, int width) {
+  const Digits d = ScanColumns(in, col, width);
+  return static_cast<int32_t>(d.Negative ? -d.Value : d.Value);
+}
+
+int32_t PdbCoord(const InputScanner& in, int col) {
+  Digits d = ScanColumns(in, col, 8);
+  if (ColumnChar(in, col + 3) == '.') d.Value /= 10;
+  return static_cast<int32_t>(d.Negative ? -d.Value : d.Value);
+}
+
+Word ReadWord(InputScanner& in) {
+  const std::string_view text = NextWord(LineText(in), in.ScanPos);
+  Word word;
+  std::memcpy(word.Text.data(), text.data(), text.size());
+  word.Length = text.size();
+  return word;
+}
+
+int32_t ReadInt(InputScanner& in) {
+  return IntOfWord(NextWord(LineText(in), in.ScanPos));
+}
+
+double ReadReal(InputScanner& in) {
+  return RealOfWord(NextWord(LineText(in), in.ScanPos));
+}
+
+int32_t IntOfText(std::string_view text) {
+  size_t pos = 0;
+  return IntOfWord(NextWord(text, pos));
+}
+
+int32_t IntOfWord(std::string_view w) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) negative = w[i++] == '-';
+  if (i == w.size()) return 0;
+  int64_t value = 0;
+  for (; i < w.size(); ++i) {
+    if (!IsDigit(w[i])) return 0;
+    value = value * 10 + (w[i] - '0');
+    if (value > kSaturation + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > kSaturation || value < -kSaturation - 1) return 0;
+  return static_cast<int32_t>(value);
+}
+
+double RealOfWord(std::string_view w) {
+  if (!IsDecimalReal(w)) return 0.0;
+  const bool negative = w.front() == '-';
+  if (w.front() == '+' || w.front() == '-') w.remove_prefix(1);
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    // A word of at most 20 characters leaves the range of a double only by
+    // its exponent: upwards to infinity, downwards to zero.
+    const size_t e = w.find_first_of("eE");
+    const bool upwards = e != std::string_view::npos && w[e + 1] != '-';
+    value = upwards ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc{}) {
+    return 0.0;
+  }
+  return negative ? -value : value;
+}
+
+int32_t ModelUnitsOfAngstrom(double angstrom) {
+  const double units = 250.0 * angstrom;
+  if (std::isnan(units)) return 0;
+  if (units >= static_cast<double>(kSaturation)) return static_cast<int32_t>(kSaturation);
+  if (units <= -static_cast<double>(kSaturation)) return static_cast<int32_t>(-kSaturation);
+  return static_cast<int32_t>(units);  // truncation toward zero
+}
+
+bool IsLetter(char ch) {
+  const char u = UpperCase(ch);
+  return u >= 'A' && u <= 'Z';
+}
+
+bool IsDigit19(char ch) {
+  return ch >= '1' && ch <= '9';
+}
+
+char UpperCase(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+}  // namespace zelto

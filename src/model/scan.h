@@ -1,0 +1,122 @@
+// The input side of molecule loading: one structure file open at a time,
+// read line by line into a fixed buffer, and the field scanners every reader
+// uses on that line (fixed columns and blank-separated words).
+//
+// Columns are counted from 1: column c is LineBuffer[c - 1]. Malformed fields
+// never fail: what does not convert reads as 0.
+//
+// I/O result codes (LastIoError): 0 is success; any other value is the errno
+// of the failed call, for instance 2 (ENOENT) for a missing file, 13 (EACCES)
+// for a file that may not be read, 21 (EISDIR) for a directory, 5 (EIO) for a
+// device error. A failure that left errno at 0 is reported as EIO.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelto {
+
+constexpr size_t kLineLimit = 100;  // characters kept of a line; the rest is skipped
+constexpr size_t kWordLimit = 20;   // characters of a free-format word
+constexpr char kEndOfFileMark = 0x1A;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct InputScanner {
+  std::unique_ptr<std::FILE, FileCloser> File;  // null when no input is open
+  std::vector<char> Block;                      // the file is read in large blocks
+  size_t BlockPos = 0, BlockEnd = 0;
+  bool FileEnded = false;  // the last block has been read
+  int PendingError = 0;    // a failed block read; every later read fails with it
+
+  std::array<char, kLineLimit + 1> LineBuffer{};  // the current line, NUL-terminated
+  size_t LineLength = 0;                          // characters before the NUL
+  size_t ScanPos = 0;  // offset of the free-format scanners in LineBuffer (0 = column 1)
+  uint16_t LastIoError = 0;
+};
+
+// Opens the file for reading and reads its first block, so that a file that
+// opens but cannot be read (a directory) already fails here.
+bool OpenInput(InputScanner& in, const std::string& fileName);
+
+// Takes over an already open stream (for instance one made by the caller for
+// a pipe); reads its first block as OpenInput does.
+bool AttachInput(InputScanner& in, std::FILE* file);
+
+void CloseInput(InputScanner& in);
+
+// Reads the next line into LineBuffer and puts ScanPos back to column 1. A
+// line ends at CR LF, a lone CR, a lone LF, the end-of-file mark (left
+// unread) or the end of the file; only its first 100 characters are kept,
+// and a NUL byte ends the kept text. At the end of the file the line is
+// empty and the call still succeeds. False, with LastIoError set, when the
+// file cannot be read.
+bool ReadLine(InputScanner& in);
+
+// True when no further character can be read, or the next one is the
+// end-of-file mark. False after a read error, so that the next ReadLine
+// reports it.
+bool AtEnd(InputScanner& in);
+
+// The character in column `col`; a blank past the end of the line.
+char ColumnChar(const InputScanner& in, int col);
+
+// The digits of columns col .. col+width-1 as one number, negative when a '-'
+// is among them; every other character is skipped, so a decimal point is
+// ignored ("-1.5000" gives -15000). Saturates at +-2147483647.
+int32_t ColumnInt(const InputScanner& in, int col, int width);
+
+// A PDB coordinate of columns col .. col+7 in thousandths of an Angstrom:
+// ColumnInt, divided by 10 when the point stands in column col+3 (four
+// decimals).
+int32_t PdbCoord(const InputScanner& in, int col);
+
+struct Word {
+  std::array<char, kWordLimit + 1> Text{};  // NUL-terminated
+  size_t Length = 0;
+  std::string_view View() const { return {Text.data(), Length}; }
+};
+
+// The next word from ScanPos: blanks (spaces only; a tab is an ordinary
+// character) are skipped, then up to 20 characters are taken up to the next
+// blank or the end of the line. A longer word is split; its rest comes next.
+Word ReadWord(InputScanner& in);
+
+// The next word as a decimal integer with optional sign; 0 when the word is
+// not entirely such a number or lies outside the signed 32-bit range.
+int32_t ReadInt(InputScanner& in);
+
+// The next word as a decimal number with optional sign, fraction and
+// exponent; 0.0 when the word is not entirely such a number ("nan", "inf" and
+// hexadecimal floats are not). Beyond the range of a double it is +-infinity.
+double ReadReal(InputScanner& in);
+
+// The first word of `text` (leading blanks skipped, at most 20 characters)
+// as ReadInt converts it.
+int32_t IntOfText(std::string_view text);
+
+// The decimal integer that `word` is entirely, or 0 (see ReadInt).
+int32_t IntOfWord(std::string_view word);
+
+// The decimal real that `word` is entirely, or 0.0 (see ReadReal).
+double RealOfWord(std::string_view word);
+
+// Angstrom to model units, truncated toward zero and saturated at
+// +-2147483647 so that absurd coordinates cannot overflow.
+int32_t ModelUnitsOfAngstrom(double angstrom);
+
+// ch, upper-cased, is one of A to Z.
+bool IsLetter(char ch);
+// ch is one of the digits 1 to 9 (not 0).
+bool IsDigit19(char ch);
+// ASCII upper case; every other character is left as it is.
+char UpperCase(char ch);
+
+}  // namespace zelto
