@@ -1,0 +1,66 @@
+// Menu resource 101 and accelerator table 102.
+#include "app/menu.h"
+
+namespace zelto {
+
+const std::vector<MenuPopup>& MainMenu() {
+  static const std::vector<MenuPopup> menu = {
+      {"&File",
+       {
+           {CmdOpenMolfile, "&Open Molfile...\tCtrl-F12"},
+           {CmdLoadCylinder, "Load &Cylinder"},
+           {CmdLoadSphere, "Load S&phere"},
+           {CmdLoadMaterialData, "Load &Material/View data"},
+           {CmdSaveAscFile, "Save &ASC file"},
+           {CmdSave3dsFile, "&Save 3DS file\tShift-F12"},
+       }},
+      {"&Display",
+       {
+           {CmdSticks, "&Sticks"},
+           {CmdSpacefill, "Sp&acefill"},
+           {CmdBallStick, "&Ball and Stick"},
+           {CmdBallStickCpk, "Ball and Stick CP&K"},
+       }},
+      {"&Options",
+       {
+           {CmdBallStickRadii, "&Ball and Stick"},
+           {CmdCpkRadii, "Ball and Stick &CPK"},
+           {0, ""},
+           {CmdRenderingOptions, "&Rendering"},
+           {0, ""},
+           {CmdDisplayOptions, "&Display"},
+       }},
+      {"&Help",
+       {
+           {CmdHelpIndex, "Index\tF1"},
+           {CmdAbout, "&About..."},
+       }},
+  };
+  return menu;
+}
+
+std::vector<int> MenuCommands() {
+  std::vector<int> commands;
+  for (const MenuPopup& popup : MainMenu())
+    for (const MenuEntry& item : popup.Items)
+      if (item.Command != 0) commands.push_back(item.Command);
+  return commands;
+}
+
+const std::vector<Accelerator>& Accelerators() {
+  // Shift+F12 saves the 3DS file, as the label of that item says.
+  static const std::vector<Accelerator> keys = {
+      {12, ControlKey, CmdOpenMolfile}, {1, NoModifier, CmdHelpIndex},
+      {12, ShiftKey, CmdSave3dsFile},   {1, ShiftKey, CmdSticks},
+      {2, ShiftKey, CmdSpacefill},      {3, ShiftKey, CmdBallStick},
+  };
+  return keys;
+}
+
+int CommandOfKey(int functionKey, uint8_t modifiers) {
+  for (const Accelerator& key : Accelerators())
+    if (key.FunctionKey == functionKey && key.Modifiers == modifiers) return key.Command;
+  return 0;
+}
+
+}  // namespace zelto

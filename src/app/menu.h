@@ -1,0 +1,71 @@
+// The main window's command numbers, its menu (resource 101) and its
+// accelerators (table 102) as data: the desktop builds its menu bar and key
+// bindings from these tables, and the tests check them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zelto {
+
+enum Command : int {
+  CmdOpenMolfile = 101,
+  CmdLoadCylinder = 102,
+  CmdLoadSphere = 103,
+  CmdSaveAscFile = 104,
+  CmdSave3dsFile = 105,
+  CmdLoadMaterialData = 106,
+  CmdPlotDump = 203,        // no menu item, no key
+  CmdNothing = 204,         // no menu item, no key; does nothing
+  CmdVectorSelfTest = 205,  // no menu item, no key
+  CmdSticks = 301,
+  CmdSpacefill = 302,
+  CmdBallStick = 303,
+  CmdBallStickCpk = 304,
+  CmdBallStickRadii = 401,
+  CmdCpkRadii = 402,
+  CmdRenderingOptions = 403,
+  CmdDisplayOptions = 404,
+  CmdAbout = 501,
+  CmdHelpIndex = 502,
+};
+
+// The marker a posted command carries: 1 for the start-up template loads,
+// 0 for everything the user does.
+constexpr int kUserMarker = 0;
+constexpr int kAutomaticMarker = 1;
+
+// One item of a popup. Command 0 is a separator. The label marks its
+// mnemonic with '&'; a '\t' separates the shortcut text shown at the right.
+struct MenuEntry {
+  int Command;
+  std::string_view Label;
+};
+
+struct MenuPopup {
+  std::string_view Label;
+  std::vector<MenuEntry> Items;
+};
+
+// The menu bar, popups and items in display order.
+const std::vector<MenuPopup>& MainMenu();
+
+// Every command that has a menu item, in menu order.
+std::vector<int> MenuCommands();
+
+enum KeyModifier : uint8_t { NoModifier = 0, ShiftKey = 1, ControlKey = 2 };
+
+// A function key (1 to 12) with modifiers that sends a command.
+struct Accelerator {
+  int FunctionKey;
+  uint8_t Modifiers;
+  int Command;
+};
+
+const std::vector<Accelerator>& Accelerators();
+
+// The command a key sends, or 0.
+int CommandOfKey(int functionKey, uint8_t modifiers);
+
+}  // namespace zelto

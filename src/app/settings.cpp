@@ -1,0 +1,126 @@
+// Reading and writing the settings in their fixed order.
+#include "app/settings.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "app/ini.h"
+#include "app/messages.h"
+#include "view/view.h"
+
+namespace zelto {
+namespace {
+
+constexpr const char* kDirectory = "Directory";
+constexpr const char* kVariable = "Variable";
+constexpr const char* kFormat = "Format";
+constexpr const char* kDefault = "Default";
+
+struct DirectoryKey {
+  const char* Key;
+  std::string Settings::*Field;
+};
+
+// Read and written in this order; the order decides which directory the
+// process is left in after reading.
+constexpr std::array<DirectoryKey, 5> kDirectoryKeys = {{
+    {"ImportDir", &Settings::ImportDir},
+    {"ImportDirMaterial", &Settings::ImportDirMaterial},
+    {"ImportDirMeshes", &Settings::ImportDirMeshes},
+    {"ExportDir", &Settings::ExportDir},
+    {"ExportDir3DS", &Settings::ExportDir3DS},
+}};
+
+struct PathKey {
+  const char* Key;
+  std::string Settings::*Field;
+};
+
+constexpr std::array<PathKey, 3> kPathKeys = {{
+    {"Cylinder ASCFile", &Settings::CylinderPath},
+    {"Sphere ASCFile", &Settings::SpherePath},
+    {"Header 3DSFile", &Settings::HeaderPath},
+}};
+
+uint8_t ReadClamped(const IniDocument& ini, const char* section, const char* key, int fallback,
+                    int64_t lo, int64_t hi) {
+  return uint8_t(ClampSetting(GetProfileInt(ini, section, key, fallback), lo, hi));
+}
+
+}  // namespace
+
+std::string DefaultSettingsPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && config[0] == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.config";
+  } else {
+    base = CurrentDirectory();
+  }
+  return base + "/zelto/zelto.ini";
+}
+
+int64_t ClampSetting(int64_t value, int64_t lo, int64_t hi) {
+  if (value < lo) return lo;
+  if (value > hi) return hi;
+  return value;
+}
+
+int64_t BondBallStickWaalLimit(int64_t atomPercent) {
+  return RoundEven(double(atomPercent) / 80.0 * 140.0);
+}
+
+void LoadSettings(Settings& settings, const std::string& file) {
+  const IniDocument ini = LoadIni(file);
+  for (const auto& entry : kDirectoryKeys) (settings.*entry.Field).clear();
+
+  const std::string defaultDirectory = CurrentDirectory();
+  for (const auto& entry : kDirectoryKeys) {
+    std::string directory = GetProfileString(ini, kDirectory, entry.Key, "", kSettingsTextLimit);
+    if (directory.empty() || !ChangeDirectory(directory)) directory = defaultDirectory;
+    settings.*entry.Field = directory;
+  }
+
+  SceneOptions& scene = settings.Scene;
+  scene.AtomBallStick = ReadClamped(ini, kVariable, "AtomBallStick", 80, 30, 100);
+  scene.BondBallStick = ReadClamped(ini, kVariable, "BondBallStick", 33, 10, 80);
+  scene.AtomBallStickWaal = ReadClamped(ini, kVariable, "AtomBallStickWaal", 30, 10, 60);
+  scene.BondBallStickWaal = ReadClamped(ini, kVariable, "BondBallStickWaal", 40, 20,
+                                        BondBallStickWaalLimit(scene.AtomBallStickWaal));
+
+  settings.ImportFormat = ReadClamped(ini, kFormat, "ImportFormat", 0, 1, kMoleculeFilterCount);
+
+  for (const auto& entry : kPathKeys)
+    settings.*entry.Field = GetProfileString(ini, kDefault, entry.Key, "", kSettingsTextLimit);
+  for (const auto& entry : kPathKeys)
+    if (!FileExists(settings.*entry.Field)) (settings.*entry.Field).clear();
+
+  scene.AtomCastShadow = ReadBoolSetting(ini, kVariable, "AtomCastShadow", true);
+  scene.AtomRecvShadow = ReadBoolSetting(ini, kVariable, "AtomRecvShadow", false);
+  scene.RenderBondMat = ReadClamped(ini, kVariable, "RenderBondMat", 0, 0, 2);
+}
+
+bool SaveSettings(const Settings& settings, const std::string& file) {
+  IniDocument ini = LoadIni(file);
+  for (const auto& entry : kDirectoryKeys)
+    WriteProfileString(ini, kDirectory, entry.Key, settings.*entry.Field);
+  WriteIntSetting(ini, kFormat, "ImportFormat", settings.ImportFormat);
+
+  const SceneOptions& scene = settings.Scene;
+  WriteIntSetting(ini, kVariable, "BondBallStick", scene.BondBallStick);
+  WriteIntSetting(ini, kVariable, "AtomBallStick", scene.AtomBallStick);
+  WriteIntSetting(ini, kVariable, "BondBallStickWaal", scene.BondBallStickWaal);
+  WriteIntSetting(ini, kVariable, "AtomBallStickWaal", scene.AtomBallStickWaal);
+
+  for (const auto& entry : kPathKeys)
+    WriteProfileString(ini, kDefault, entry.Key, settings.*entry.Field);
+
+  WriteBoolSetting(ini, kVariable, "AtomCastShadow", scene.AtomCastShadow);
+  WriteBoolSetting(ini, kVariable, "AtomRecvShadow", scene.AtomRecvShadow);
+  WriteIntSetting(ini, kVariable, "RenderBondMat", scene.RenderBondMat);
+  return SaveIni(ini, file);
+}
+
+}  // namespace zelto
