@@ -13,7 +13,6 @@ namespace zelto {
 
 namespace {
 
-constexpr size_t kBlockSize = size_t{1} << 18;
 constexpr int64_t kSaturation = std::numeric_limits<int32_t>::max();
 
 uint16_t IoCode(int error) {
@@ -48,7 +47,7 @@ bool StartReading(InputScanner& in) {
   in.LineLength = 0;
   in.ScanPos = 0;
   try {
-    in.Block.resize(kBlockSize);
+    in.Block.resize(kInputBlockSize);
   } catch (const std::bad_alloc&) {
     CloseInput(in);
     in.LastIoError = ENOMEM;
@@ -57,11 +56,14 @@ bool StartReading(InputScanner& in) {
   // Unbuffered: the blocks are the buffer, so every byte is copied once.
   std::setvbuf(in.File.get(), nullptr, _IONBF, 0);
   Refill(in);
-  in.LastIoError = static_cast<uint16_t>(in.PendingError);
-  if (in.PendingError != 0) {
+  // An input that yields nothing but an error cannot be read at all; one
+  // that fails later keeps what it gave up to there.
+  if (in.PendingError != 0 && in.BlockEnd == 0) {
+    in.LastIoError = static_cast<uint16_t>(in.PendingError);
     CloseInput(in);
     return false;
   }
+  in.LastIoError = 0;
   return true;
 }
 

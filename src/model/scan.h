@@ -24,6 +24,7 @@ namespace zelto {
 constexpr size_t kLineLimit = 100;  // characters kept of a line; the rest is skipped
 constexpr size_t kWordLimit = 20;   // characters of a free-format word
 constexpr char kEndOfFileMark = 0x1A;
+constexpr size_t kInputBlockSize = size_t{1} << 18;  // bytes read from the file at once
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
