@@ -1,0 +1,360 @@
+// Start-up, shut-down and the command handlers of the main window.
+#include "app/application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/dialogs.h"
+#include "app/messages.h"
+#include "model/load.h"
+#include "scene/asc_writer.h"
+#include "scene/plot.h"
+
+namespace zelto {
+namespace {
+
+std::string Absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+bool IsDisplayMode(int mode) {
+  return mode >= DisplaySticks && mode <= DisplayBallStickCpk;
+}
+
+// A real in scientific notation, 23 characters wide.
+std::string Scientific(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%23.14E", value);
+  return text;
+}
+
+}  // namespace
+
+AppPaths DefaultAppPaths(const std::string& executableDirectory) {
+  AppPaths paths;
+  paths.SettingsFile = DefaultSettingsPath();
+  std::vector<std::string> candidates;
+  if (!executableDirectory.empty()) {
+#ifdef ZELTO_DATA_INSTALL_DIR
+    candidates.push_back(executableDirectory + "/../" ZELTO_DATA_INSTALL_DIR "/help/index.html");
+#endif
+    candidates.push_back(executableDirectory + "/../share/zelto/help/index.html");
+  }
+#ifdef ZELTO_SOURCE_HELP_INDEX
+  candidates.push_back(ZELTO_SOURCE_HELP_INDEX);
+#endif
+  for (const std::string& candidate : candidates) {
+    if (FileExists(candidate)) {
+      paths.HelpIndex = std::filesystem::path(candidate).lexically_normal().string();
+      break;
+    }
+  }
+  return paths;
+}
+
+ZeltoApp::ZeltoApp(Platform& platform, const TrivexCalls& trivex, AppPaths paths)
+    : platform(platform), trivex(trivex), paths(std::move(paths)) {
+  // Reading the settings changes the current directory, so the settings file
+  // is pinned down before anything else.
+  this->paths.SettingsFile = Absolute(this->paths.SettingsFile);
+  this->paths.HelpIndex = Absolute(this->paths.HelpIndex);
+}
+
+ZeltoApp::~ZeltoApp() {
+  ReleaseTemplate(templates.Sphere);
+  ReleaseTemplate(templates.Cylinder);
+}
+
+bool ZeltoApp::StartUp() {
+  LoadSettings(settings, paths.SettingsFile);
+  platform.SetScrollPosition(ScrollBar::Horizontal, kScrollStart);
+  platform.SetScrollPosition(ScrollBar::Vertical, kScrollStart);
+
+  const uint32_t version = trivex.GETVERSIONNUMBER ? trivex.GETVERSIONNUMBER() : 0;
+  if ((version >> 16) != (kTrivexVersion >> 16) ||
+      (version & 0xFFFF) != (kTrivexVersion & 0xFFFF)) {
+    platform.AlertMessage(kVersionAlertText, kVersionAlertCaption);
+    platform.PostClose();
+    return false;
+  }
+
+  platform.RunSplashBox();
+  if (!settings.CylinderPath.empty()) platform.PostCommand(CmdLoadCylinder, kAutomaticMarker);
+  if (!settings.SpherePath.empty()) platform.PostCommand(CmdLoadSphere, kAutomaticMarker);
+  return true;
+}
+
+bool ZeltoApp::OnClose() {
+  bool saved = SaveSettings(settings, paths.SettingsFile);
+  if (templates.Sphere.Loaded) ReleaseTemplate(templates.Sphere);
+  if (templates.Cylinder.Loaded) ReleaseTemplate(templates.Cylinder);
+  return saved;
+}
+
+void ZeltoApp::OnCommand(int command, int marker) {
+  switch (command) {
+    case CmdOpenMolfile:
+      OpenMolfile();
+      break;
+    case CmdLoadCylinder:
+      LoadTemplateCommand(TemplateShape::Cylinder, marker);
+      break;
+    case CmdLoadSphere:
+      LoadTemplateCommand(TemplateShape::Sphere, marker);
+      break;
+    case CmdSaveAscFile:
+      SaveAscFile();
+      break;
+    case CmdSave3dsFile:
+      Save3dsFile();
+      break;
+    case CmdLoadMaterialData:
+      LoadMaterialData();
+      break;
+    case CmdPlotDump:
+      PlotDump();
+      break;
+    case CmdNothing:
+      break;
+    case CmdVectorSelfTest:
+      VectorSelfTest();
+      break;
+    case CmdSticks:
+    case CmdSpacefill:
+    case CmdBallStick:
+    case CmdBallStickCpk:
+      SetDisplayMode(command - 300);
+      break;
+    case CmdBallStickRadii:
+      EditRadii(false);
+      break;
+    case CmdCpkRadii:
+      EditRadii(true);
+      break;
+    case CmdRenderingOptions:
+      EditRenderingOptions();
+      break;
+    case CmdDisplayOptions:
+      EditDisplayOptions();
+      break;
+    case CmdAbout:
+      platform.RunAboutBox();
+      break;
+    case CmdHelpIndex:
+      ShowHelpIndex();
+      break;
+    default:
+      break;
+  }
+}
+
+void ZeltoApp::OnInitMenu() {
+  if (IsDisplayMode(DisplayMode))
+    CheckMenuRange(platform, CmdSticks, CmdBallStickCpk, 300 + DisplayMode);
+  for (int command : MenuCommands())
+    if (command < CmdLoadCylinder || command > CmdSave3dsFile) EnableMenuEntry(platform, command);
+
+  const bool canSave = templates.BothLoaded() && model.AtomCount > 0;
+  platform.SetMenuItemEnabled(CmdSaveAscFile, canSave);
+  platform.SetMenuItemEnabled(CmdSave3dsFile, canSave);
+  // A loaded template is replaced by opening the menu with Shift held.
+  const bool shift = platform.ShiftHeld();
+  platform.SetMenuItemEnabled(CmdLoadSphere, !templates.Sphere.Loaded || shift);
+  platform.SetMenuItemEnabled(CmdLoadCylinder, !templates.Cylinder.Loaded || shift);
+}
+
+void ZeltoApp::OnPaint(Canvas& canvas) {
+  if (!ShowModel || ClientWidth < 10 || ClientHeight < 10) return;
+  DrawPreview(model, settings.Scene, view, switches, canvas);
+}
+
+void ZeltoApp::OnSize(int width, int height) {
+  ClientWidth = std::clamp(width, 0, 65535);
+  ClientHeight = std::clamp(height, 0, 65535);
+  SetViewSize(view, uint16_t(ClientWidth), uint16_t(ClientHeight));
+  RefreshView(view, model, platform);
+}
+
+void ZeltoApp::OnScroll(ScrollBar bar, ScrollCode code, int thumb) {
+  TurnFromScroll(view, model, platform, bar, code, thumb);
+}
+
+void ZeltoApp::OpenMolfile() {
+  FileName = MoleculePattern(settings.ImportFormat);
+  ChangeDirectory(settings.ImportDir);
+  const int filter =
+      OpenFormatDialog(platform, MoleculeFilters(), "mol", FileName, settings.ImportFormat);
+  if (filter < 0) return;
+  settings.ImportFormat = uint8_t(filter);
+  settings.ImportDir = CurrentDirectory();
+
+  PrepareLoad(model, view);
+  if (LoadMolecule(model, types, view, input, platform, FormatCodeOfFilter(filter), FileName)) {
+    view.ChangeFlags |= AllChangedAfterLoad;
+  } else {
+    platform.DebugMessage(kLoadFailedText);
+    platform.DebugNumber(input.LastIoError);
+  }
+  if (model.CurrentMolecule) PrepareLoadedDisplay(model, types);
+  DisplayMode = DisplayNone;
+  ShowModel = true;
+  platform.PostCommand(CmdBallStick, kUserMarker);
+}
+
+void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
+  const bool sphere = shape == TemplateShape::Sphere;
+  TemplateStore& store = sphere ? templates.Sphere : templates.Cylinder;
+  std::string& remembered = sphere ? settings.SpherePath : settings.CylinderPath;
+
+  // The old template is gone from here on, whatever follows.
+  ReleaseTemplate(store);
+  if (!remembered.empty() && !FileExists(remembered)) remembered.clear();
+  if (remembered.empty() || marker != kAutomaticMarker) {
+    FileName = "*.asc";
+    ChangeDirectory(settings.ImportDirMeshes);
+    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName)) return;
+    settings.ImportDirMeshes = CurrentDirectory();
+    remembered = FileName;
+  }
+  LoadTemplate(store, shape, remembered, platform);
+}
+
+void ZeltoApp::LoadMaterialData() {
+  FileName = "*.3ds";
+  ChangeDirectory(settings.ImportDirMaterial);
+  if (!OpenFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) return;
+  settings.ImportDirMaterial = CurrentDirectory();
+
+  int32_t count = 0;
+  const MaterialTable* table =
+      trivex.LOADMATERIAL ? trivex.LOADMATERIAL(FileName.c_str(), &count) : nullptr;
+  materials.CurrentMaterials = table;
+  // The count only means something together with a table.
+  materials.MaterialCount = table ? count : 0;
+  if (!table)
+    platform.DebugMessage(kMaterialFailedText);
+  else
+    platform.DebugNumber(count);
+}
+
+void ZeltoApp::SaveAscFile() {
+  if (!templates.BothLoaded()) {
+    platform.Beep();
+    return;
+  }
+  FileName = "*.asc";
+  ChangeDirectory(settings.ExportDir);
+  if (!SaveFileDialog(platform, AscFilters(), "asc", FileName)) return;
+  settings.ExportDir = CurrentDirectory();
+
+  ShowModel = false;
+  platform.SetWaitCursor(true);
+  ExportResult result = ExportAsc(FileName, model, display, templates, settings.Scene, view,
+                                  switches, counters, platform);
+  platform.SetWaitCursor(false);
+  ShowModel = true;
+  ReportExport("Save ASC file", FileName, result);
+}
+
+void ZeltoApp::Save3dsFile() {
+  if (!templates.BothLoaded()) {
+    platform.Beep();
+    return;
+  }
+  FileName = "*.3DS";
+  ChangeDirectory(settings.ExportDir3DS);
+  if (!SaveFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) return;
+  settings.ExportDir3DS = CurrentDirectory();
+
+  ShowModel = false;
+  platform.SetWaitCursor(true);
+  ExportResult result = Export3ds(FileName, model, templates, settings.Scene, view, materials,
+                                  switches, counters, trivex, platform);
+  platform.SetWaitCursor(false);
+  ShowModel = true;
+  ReportExport("Save 3DS file", FileName, result);
+}
+
+void ZeltoApp::ReportExport(std::string_view caption, const std::string& path,
+                            const ExportResult& result) {
+  // Without a molecule there is nothing to write, and nothing was touched.
+  if (result.Ok() || result.Status == ExportStatus::NoMolecule) return;
+  std::string text = result.Message.empty() ? "The file could not be written." : result.Message;
+  if (text.find(path) == std::string::npos) text += "\nFile: " + path;
+  platform.ShowMessageBox(caption, text);
+}
+
+void ZeltoApp::SetDisplayMode(int mode) {
+  ApplyDisplayMode(model, types, display, settings.Scene, mode);
+  view.ChangeFlags |= StyleChanged;
+  RefreshView(view, model, platform);
+  DisplayMode = uint8_t(mode);
+}
+
+void ZeltoApp::EditRadii(bool cpk) {
+  RadiusDialogState state = SetUpRadiusDialog(settings.Scene, cpk);
+  if (!platform.RunRadiusDialog(state)) return;
+  ApplyRadiusDialog(state, settings.Scene);
+  if (!cpk) {
+    if (DisplayMode == DisplayBallStick) platform.PostCommand(CmdBallStick, kUserMarker);
+    return;
+  }
+  if (DisplayMode == DisplayBallStickCpk) platform.PostCommand(CmdBallStickCpk, kUserMarker);
+  if (IsDisplayMode(DisplayMode)) platform.PostCommand(300 + DisplayMode, kUserMarker);
+}
+
+void ZeltoApp::EditRenderingOptions() {
+  RenderingDialogState state = SetUpRenderingDialog(settings.Scene);
+  if (platform.RunRenderingDialog(state)) ApplyRenderingDialog(state, settings.Scene);
+}
+
+void ZeltoApp::EditDisplayOptions() {
+  DisplayDialogState state = SetUpDisplayDialog(settings.Scene);
+  if (platform.RunDisplayDialog(state)) ApplyDisplayDialog(state, settings.Scene);
+  view.ChangeFlags |= StyleChanged;
+  RefreshView(view, model, platform);
+}
+
+void ZeltoApp::ShowHelpIndex() {
+  if (paths.HelpIndex.empty() || !FileExists(paths.HelpIndex)) {
+    platform.ShowMessageBox("Help", "The help pages are not installed: index.html was not found.");
+    return;
+  }
+  platform.OpenHelp(paths.HelpIndex);
+}
+
+void ZeltoApp::PlotDump() {
+  std::string path = CurrentDirectory() + "/" + kPlotFileName;
+  ExportResult result = PlotCylinderTemplate(templates.Cylinder, path);
+  ReportExport("Plot dump", path, result);
+}
+
+void ZeltoApp::VectorSelfTest() {
+  if (SelfTestVertices.IsNull()) {
+    SelfTestVertices = NewVertexList(1);
+    SetVertex(SelfTestVertices, 1, 1.0f, 0.0f, 0.0f);
+  }
+  const Vec3d direction{0.0, 1.0, 1.0};
+  auto writeVertex = [&] {
+    float x = 0, y = 0, z = 0;
+    GetVertex(SelfTestVertices, 1, x, y, z);
+    platform.ConsoleLine("x:" + Scientific(x));
+    platform.ConsoleLine("y:" + Scientific(y));
+    platform.ConsoleLine("z:" + Scientific(z));
+  };
+  writeVertex();
+  const Matrix3f rotation = DirectionRotation(direction);
+  for (const auto& row : rotation)
+    platform.ConsoleLine("(" + Scientific(row[0]) + "," + Scientific(row[1]) + "," +
+                         Scientific(row[2]) + ")");
+  RotateVertices(SelfTestVertices, direction);
+  platform.ConsoleLine("----");
+  writeVertex();
+}
+
+}  // namespace zelto

@@ -1,0 +1,113 @@
+// The application: one of each piece of program state, the main window's
+// start-up and shut-down, and its handlers of commands, menu opening, paint,
+// size and scroll messages.
+//
+// Everything the user sees or does goes through the Platform; the desktop
+// forwards its window events to the On... handlers, the tests and the batch
+// converter drive them through a scripted platform. Commands a handler posts
+// run after it has returned, in posting order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/menu.h"
+#include "app/platform.h"
+#include "app/settings.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "model/scan.h"
+#include "scene/display.h"
+#include "scene/emit.h"
+#include "scene/export3ds.h"
+#include "scene/export_result.h"
+#include "scene/preview.h"
+#include "scene/templates.h"
+#include "scene/trivex_calls.h"
+#include "view/view.h"
+
+namespace zelto {
+
+struct AppPaths {
+  std::string SettingsFile;  // zelto.ini; made absolute when the app is created
+  std::string HelpIndex;     // the HTML help's index page; empty when not installed
+};
+
+// The paths a program in `executableDirectory` uses: the settings file of
+// DefaultSettingsPath and the installed help (../share/zelto/help), or the
+// source tree's help when run from the build tree.
+AppPaths DefaultAppPaths(const std::string& executableDirectory);
+
+// The version Trivex must report: 1.1.
+constexpr uint32_t kTrivexVersion = 0x00010001;
+
+class ZeltoApp {
+ public:
+  ZeltoApp(Platform& platform, const TrivexCalls& trivex, AppPaths paths);
+  ~ZeltoApp();
+  ZeltoApp(const ZeltoApp&) = delete;
+  ZeltoApp& operator=(const ZeltoApp&) = delete;
+
+  // The window's set-up, before it is shown: settings read, scroll bars at
+  // 50, the library version check, the splash box, and the posted automatic
+  // loads of the remembered templates. False when the library's version is
+  // wrong: the alert was shown and a close is posted.
+  bool StartUp();
+
+  // A menu command, accelerator or posted command.
+  void OnCommand(int command, int marker = kUserMarker);
+  // The menu bar is about to open: check marks and enabled items.
+  void OnInitMenu();
+  // Paints the client area (the platform has erased it to black).
+  void OnPaint(Canvas& canvas);
+  // The client area has a new size.
+  void OnSize(int width, int height);
+  void OnScroll(ScrollBar bar, ScrollCode code, int thumb);
+  // The window closes: settings written, templates released. False when the
+  // settings file could not be written (nothing else is affected).
+  bool OnClose();
+
+  // The commands.
+  void OpenMolfile();
+  void LoadTemplateCommand(TemplateShape shape, int marker);
+  void LoadMaterialData();
+  void SaveAscFile();
+  void Save3dsFile();
+  void SetDisplayMode(int mode);
+  void EditRadii(bool cpk);
+  void EditRenderingOptions();
+  void EditDisplayOptions();
+  void ShowHelpIndex();
+  void PlotDump();
+  void VectorSelfTest();
+
+  Platform& platform;
+  TrivexCalls trivex;
+  AppPaths paths;
+
+  // Program state, one of each.
+  Settings settings;
+  Model model;
+  TypeTable types;
+  ViewState view;
+  InputScanner input;
+  DisplayState display;
+  TemplateStores templates;
+  OutputSwitches switches;
+  ObjectCounters counters;
+  MaterialBlock materials;  // from the last "Load Material/View data"
+
+  // Main window fields.
+  std::string FileName;  // the current file dialog's name; before it, the pattern shown
+  bool ShowModel = false;
+  uint8_t DisplayMode = DisplayNone;
+  int ClientWidth = 400, ClientHeight = 400;
+
+  // The diagnostic self-test's vertex, kept so each run turns it once more.
+  VertexList SelfTestVertices;
+
+ private:
+  void ReportExport(std::string_view caption, const std::string& path, const ExportResult& result);
+};
+
+}  // namespace zelto

@@ -1,0 +1,104 @@
+// dlopen and dlsym of the twelve exports.
+#include "app/trivex_binding.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace zelto {
+namespace {
+
+template <typename Pointer>
+bool Bind(void* handle, const char* name, Pointer& slot, std::string& missing) {
+  slot = reinterpret_cast<Pointer>(::dlsym(handle, name));
+  if (!slot && missing.empty()) missing = name;
+  return slot != nullptr;
+}
+
+// Binds every export; the name of the first missing one, or empty.
+std::string BindAll(void* handle, TrivexCalls& calls) {
+  std::string missing;
+  Bind(handle, "OPEN3DSFILE", calls.OPEN3DSFILE, missing);
+  Bind(handle, "WRITE3DSHEADER", calls.WRITE3DSHEADER, missing);
+  Bind(handle, "WRITE3DSMESH", calls.WRITE3DSMESH, missing);
+  Bind(handle, "WRITE3DSOMNILIGHT", calls.WRITE3DSOMNILIGHT, missing);
+  Bind(handle, "WRITE3DSSPOTLIGHT", calls.WRITE3DSSPOTLIGHT, missing);
+  Bind(handle, "WRITE3DSCOLOR", calls.WRITE3DSCOLOR, missing);
+  Bind(handle, "WRITE3DSBITMAP", calls.WRITE3DSBITMAP, missing);
+  Bind(handle, "CLOSE3DSFILE", calls.CLOSE3DSFILE, missing);
+  Bind(handle, "READMESHSIZE", calls.READMESHSIZE, missing);
+  Bind(handle, "LOADBYTE", calls.LOADBYTE, missing);
+  Bind(handle, "LOADMATERIAL", calls.LOADMATERIAL, missing);
+  Bind(handle, "GETVERSIONNUMBER", calls.GETVERSIONNUMBER, missing);
+  return missing;
+}
+
+}  // namespace
+
+TrivexBinding BindTrivexFile(const std::string& path) {
+  TrivexBinding binding;
+  ::dlerror();
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* reason = ::dlerror();
+    binding.Error =
+        "Cannot load the Trivex library " + path + ": " + (reason ? reason : "unknown error") + ".";
+    return binding;
+  }
+  std::string missing = BindAll(handle, binding.Calls);
+  if (!missing.empty()) {
+    ::dlclose(handle);
+    binding.Calls = TrivexCalls{};
+    binding.Error = "The Trivex library " + path + " has no export " + missing + ".";
+    return binding;
+  }
+  binding.Handle = handle;
+  binding.LibraryPath = path;
+  return binding;
+}
+
+std::vector<std::string> TrivexCandidates(const std::string& executableDirectory) {
+  std::vector<std::string> candidates;
+  if (!executableDirectory.empty()) {
+    candidates.push_back(executableDirectory + "/" + kTrivexLibraryName);
+    candidates.push_back(executableDirectory + "/../lib/" + kTrivexLibraryName);
+#ifdef ZELTO_INSTALL_LIBDIR
+    std::string installed =
+        executableDirectory + "/../" ZELTO_INSTALL_LIBDIR "/" + kTrivexLibraryName;
+    if (installed != candidates.back()) candidates.push_back(installed);
+#endif
+  }
+  candidates.push_back(kTrivexLibraryName);
+  // Installations without the development link carry only the soname.
+  candidates.push_back(std::string(kTrivexLibraryName) + ".1");
+  return candidates;
+}
+
+TrivexBinding BindTrivex(const std::string& executableDirectory) {
+  std::string reasons;
+  for (const std::string& candidate : TrivexCandidates(executableDirectory)) {
+    // Files that are not there are only worth a word in the final message.
+    bool searched = candidate.find('/') == std::string::npos;
+    std::error_code error;
+    if (!searched && !std::filesystem::exists(candidate, error)) continue;
+    TrivexBinding binding = BindTrivexFile(candidate);
+    if (binding.Ok()) return binding;
+    reasons += "\n" + binding.Error;
+  }
+  TrivexBinding failed;
+  failed.Error = std::string("The Trivex library (") + kTrivexLibraryName +
+                 ") was not found beside the program" +
+                 (executableDirectory.empty() ? "" : " (" + executableDirectory + ")") +
+                 ", in its lib directory, or on the library path." + reasons;
+  return failed;
+}
+
+std::string ExecutableDirectory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return self.parent_path().string();
+}
+
+}  // namespace zelto
