@@ -61,6 +61,7 @@ class AscWriter {
   // Writes what is left in the buffer; false when any write failed.
   bool Finish();
   bool Failed() const { return failed_; }
+  int Error() const { return error_; }  // errno of the failed write
 
  private:
   void Reserve(size_t bytes);
@@ -82,6 +83,7 @@ class AscWriter {
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
   // Face lines are the same for every instance of a template and material.
   struct CachedFaces {
     AscMeshKind Kind;

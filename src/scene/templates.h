@@ -133,6 +133,8 @@ class TemplateReader {
  private:
   bool ReadLine();
   int NextChar();
+  int PeekChar();
+  bool AtEndOfFile();
 
   std::FILE* file_ = nullptr;
   std::string text_;  // in-memory source
