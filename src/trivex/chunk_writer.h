@@ -110,6 +110,33 @@ inline unsigned char* reserve(size_t bytes) {
   return at;
 }
 
+// Makes room for as many of `wanted` records of `recordBytes` each as fit,
+// at least one, and returns that number; `at` gets where the first goes.
+// Arrays are filled a run at a time instead of checking room per field.
+inline size_t reserveRecords(size_t wanted, size_t recordBytes, unsigned char*& at) {
+  Output& out = state().out;
+  size_t room = (kOutputBufferBytes - out.used) / recordBytes;
+  if (room == 0) {
+    flushOutput();
+    room = kOutputBufferBytes / recordBytes;
+  }
+  const size_t count = wanted < room ? wanted : room;
+  at = out.buffer + out.used;
+  out.used += count * recordBytes;
+  return count;
+}
+
+// Writes `count` records of `recordBytes` each; store(i, at) fills record i.
+template <typename Store>
+void writeRecords(uint32_t count, size_t recordBytes, Store store) {
+  uint32_t i = 0;
+  while (i < count) {
+    unsigned char* at;
+    const size_t run = reserveRecords(count - i, recordBytes, at);
+    for (size_t k = 0; k < run; ++k, ++i, at += recordBytes) store(i, at);
+  }
+}
+
 inline void storeU16(unsigned char* at, uint16_t value) {
   at[0] = static_cast<unsigned char>(value);
   at[1] = static_cast<unsigned char>(value >> 8);

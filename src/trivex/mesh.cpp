@@ -58,37 +58,38 @@ uint32_t smoothingBits(uint16_t group) {
 void writeVertices(const unsigned char* points, uint32_t count, uint32_t length) {
   writeChunkHeader(kVertexList, length);
   writeU16(static_cast<uint16_t>(count));
-  for (uint32_t i = 0; i < count; ++i, points += kVertexBytes) {
-    unsigned char* at = reserve(kVertexBytes);
-    storeReal(at, loadReal(points));
-    storeReal(at + 4, loadReal(points + 4));
-    storeReal(at + 8, loadReal(points + 8));
-  }
+  writeRecords(count, kVertexBytes, [points](uint32_t i, unsigned char* at) {
+    const unsigned char* point = points + size_t{i} * kVertexBytes;
+    storeReal(at, loadReal(point));
+    storeReal(at + 4, loadReal(point + 4));
+    storeReal(at + 8, loadReal(point + 8));
+  });
 }
 
 void writeFaceRecords(const unsigned char* records, uint32_t count, bool simple) {
   const size_t stride = simple ? kSimpleFaceBytes : kFullFaceBytes;
-  for (uint32_t i = 0; i < count; ++i, records += stride) {
-    unsigned char* at = reserve(8);
-    storeU16(at, loadU16(records));
-    storeU16(at + 2, loadU16(records + 2));
-    storeU16(at + 4, loadU16(records + 4));
-    storeU16(at + 6, simple ? kAllEdgesVisible : records[6]);
-  }
+  writeRecords(count, 8, [=](uint32_t i, unsigned char* at) {
+    const unsigned char* face = records + size_t{i} * stride;
+    storeU16(at, loadU16(face));
+    storeU16(at + 2, loadU16(face + 2));
+    storeU16(at + 4, loadU16(face + 4));
+    storeU16(at + 6, simple ? kAllEdgesVisible : face[6]);
+  });
 }
 
 void writeMaterialGroup(const char* material, uint32_t faces, uint32_t length) {
   writeChunkHeader(kFaceMaterialGroup, length);
   writeName(material);
   writeU16(static_cast<uint16_t>(faces));
-  for (uint32_t i = 0; i < faces; ++i) writeU16(static_cast<uint16_t>(i));
+  writeRecords(faces, 2,
+               [](uint32_t i, unsigned char* at) { storeU16(at, static_cast<uint16_t>(i)); });
 }
 
 void writeSmoothingGroups(const unsigned char* records, uint32_t count, bool simple) {
   writeChunkHeader(kSmoothingGroups, static_cast<uint32_t>(6 + 4 * uint64_t{count}));
-  for (uint32_t i = 0; i < count; ++i) {
-    writeU32(simple ? 1u : smoothingBits(loadU16(records + i * kFullFaceBytes + 7)));
-  }
+  writeRecords(count, 4, [=](uint32_t i, unsigned char* at) {
+    storeU32(at, simple ? 1u : smoothingBits(loadU16(records + size_t{i} * kFullFaceBytes + 7)));
+  });
 }
 
 void writeFaces(const unsigned char* records, bool simple, const char* material,
