@@ -1,0 +1,226 @@
+// The PDB reader: records, atom names and element columns, CONECT bonds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "load_test_support.h"
+
+namespace zelto {
+namespace {
+
+using testing::LoadRun;
+
+// A coordinate record in the standard columns; `element` fills 77-78.
+std::string AtomLine(int serial, const std::string& name, double x, double y, double z,
+                     const std::string& element = "", const std::string& record = "ATOM") {
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "%-6s%5d %-4.4s ALA A   1    %8.3f%8.3f%8.3f  1.00  0.00          %2s",
+                record.c_str(), serial, name.c_str(), x, y, z, element.c_str());
+  return std::string(line) + "\n";
+}
+
+std::string Conect(int a, std::initializer_list<int> partners) {
+  char field[16];
+  std::snprintf(field, sizeof field, "CONECT%5d", a);
+  std::string line = field;
+  for (int p : partners) {
+    std::snprintf(field, sizeof field, "%5d", p);
+    line += field;
+  }
+  return line + "\n";
+}
+
+TEST(PdbReader, TypeNamesFromAtomNameAndElementColumn) {
+  struct Case {
+    std::string name, element, type;
+    int elementNumber;
+  } cases[] = {
+      {" CA ", "", " CA ", 6},
+      {"CA  ", "", "CA  ", 20},   // element in column 13: calcium
+      {"1HB ", "", "1HB ", 1},    // numbered hydrogen
+      {"C1  ", "", " C  ", 6},    // digit 1-9 in column 14: one-letter element
+      {"C0  ", "", "C0  ", 0},    // but not the digit 0
+      {"ca  ", "", "CA  ", 20},   // names are upper-cased
+      {"HG21", "", "HG21", 80},   // the name alone reads mercury
+      {"HG21", " H", " H  ", 1},  // the element column corrects it
+      {"HE21", " H", " H  ", 1},
+      {"HO5'", " h", " H  ", 1},  // any letter case
+      {"HN19", " H", " H  ", 1},
+      {"HG21", "H ", "HG21", 80},  // not right-justified: not an element column
+      {"HG21", " X", "HG21", 80},  // no known symbol
+      {"HG21", "1H", "HG21", 80},
+      {"CL1 ", "CL", "CL1 ", 17},  // both agree: the name stays
+      {" CA ", " C", " CA ", 6},
+      {"CA  ", "CA", "CA  ", 20},
+      {" FE ", "FE", "FE  ", 26},  // two-letter symbol: both letters, then blanks
+      {" FE ", "Fe", "FE  ", 26},
+      {"HG  ", "HG", "HG  ", 80},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(AtomLine(1, c.name, 0, 0, 0, c.element), FormatPdb));
+    ASSERT_EQ(run.Atoms().size(), 1u) << c.name;
+    EXPECT_EQ(run.TypeOf(0), c.type) << c.name << "|" << c.element;
+    EXPECT_EQ(run.ElementOf(0), c.elementNumber) << c.name << "|" << c.element;
+  }
+}
+
+TEST(PdbReader, CoordinatesSerialsAndSkippedRecords) {
+  LoadRun run;
+  const std::string text = "HEADER    TEST\n" + AtomLine(7, " N  ", 1.0, -2.004, 3.0) +
+                           AtomLine(99999, " C  ", 12.345, 0.003, -0.007, "", "HETATM") +
+                           AtomLine(3, " QA ", 1, 1, 1) +           // pseudo-atom
+                           AtomLine(4, " O  ", 9999, 9999, 9999) +  // no position
+                           AtomLine(5, " O  ", 9999, 9999, 1) +     // two of three: read
+                           "atom      6  C   ALA A   1       1.000   1.000   1.000\n"  // lower case
+                           "TER\n" +
+                           AtomLine(8, " S  ", 0, 0, 0);
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  ASSERT_EQ(run.Atoms().size(), 4u);
+  EXPECT_EQ(run.model.AtomCount, 4);
+  const Atom& n = run.AtomAt(0);
+  EXPECT_EQ(n.Number, 7u);
+  EXPECT_EQ(n.X, 250);
+  EXPECT_EQ(n.Y, -501) << "-2004 thousandths div 4, toward zero";
+  EXPECT_EQ(n.Z, -750) << "z changes sign";
+  const Atom& c = run.AtomAt(1);
+  EXPECT_EQ(c.Number, 99999u);
+  EXPECT_EQ(c.X, 3086);
+  EXPECT_EQ(c.Y, 0);
+  EXPECT_EQ(c.Z, 1);
+  EXPECT_EQ(run.AtomAt(2).Number, 5u);
+  EXPECT_EQ(run.AtomAt(3).Number, 8u);
+}
+
+TEST(PdbReader, ReadsOnlyTheFirstModelAndStopsAtEnd) {
+  struct Case {
+    std::string text;
+    size_t atoms;
+    uint32_t bonds;
+  } cases[] = {
+      {"MODEL 1\n" + AtomLine(1, " C  ", 0, 0, 0) + AtomLine(2, " C  ", 1.5, 0, 0) +
+           "ENDMDL\nMODEL 2\n" + AtomLine(1, " C  ", 0, 0, 0) + "ENDMDL\n" + Conect(1, {2}),
+       2, 0},
+      {AtomLine(1, " C  ", 0, 0, 0) + AtomLine(2, " C  ", 1.5, 0, 0) + Conect(1, {2}) + "END\n" +
+           AtomLine(3, " C  ", 3, 0, 0),
+       2, 1},
+      {AtomLine(1, " C  ", 0, 0, 0) + "ENDROOT\n" + AtomLine(2, " C  ", 3, 0, 0), 1, 0},
+      {"REMARK nothing here\nEND\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(c.text, FormatPdb));
+    EXPECT_EQ(run.Atoms().size(), c.atoms) << c.text;
+    EXPECT_EQ(run.model.BondCount, c.bonds) << c.text;
+  }
+}
+
+struct BondSeen {
+  size_t first, second;
+  uint8_t flags;
+};
+
+std::vector<BondSeen> BondsOf(const LoadRun& run) {
+  std::vector<BondSeen> out;
+  if (!run.model.CurrentMolecule) return out;
+  for (const Bond& b : run.model.CurrentMolecule->BondList)
+    out.push_back({run.IndexOf(b.First), run.IndexOf(b.Second), b.Flags});
+  return out;
+}
+
+TEST(PdbReader, ConectRecordsGiveBondsAndOrders) {
+  std::string atoms;
+  for (int i = 1; i <= 8; ++i) atoms += AtomLine(i, " C  ", i, 0, 0);
+  struct Case {
+    std::string conect;
+    std::vector<std::tuple<size_t, size_t, uint8_t>> bonds;  // newest first
+  } cases[] = {
+      {Conect(1, {2}), {{0, 1, OrderSingle}}},
+      {Conect(1, {2, 2}), {{0, 1, OrderDouble}}},
+      {Conect(1, {2, 2}) + Conect(1, {2}), {{0, 1, OrderTriple}}},
+      {Conect(1, {2, 2, 2, 2}), {{0, 1, OrderTriple}}},  // a fourth time stays triple
+      {Conect(2, {1}), {}},                              // lower partners add nothing
+      {Conect(1, {2}) + Conect(2, {1}), {{0, 1, OrderSingle}}},
+      {Conect(5, {3, 7}), {{4, 6, OrderSingle}}},
+      {Conect(1, {2, 3, 4, 5}),
+       {{0, 4, OrderSingle}, {0, 3, OrderSingle}, {0, 2, OrderSingle}, {0, 1, OrderSingle}}},
+      {Conect(1, {2}) + Conect(3, {4}) + Conect(1, {2}),
+       {{2, 3, OrderSingle}, {0, 1, OrderDouble}}},  // an older bond is upgraded in place
+      {Conect(0, {1}) + Conect(-1, {2}) + Conect(1, {9}), {}},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(atoms + c.conect, FormatPdb));
+    const auto bonds = BondsOf(run);
+    ASSERT_EQ(bonds.size(), c.bonds.size()) << c.conect;
+    for (size_t i = 0; i < bonds.size(); ++i) {
+      EXPECT_EQ(bonds[i].first, std::get<0>(c.bonds[i])) << c.conect;
+      EXPECT_EQ(bonds[i].second, std::get<1>(c.bonds[i])) << c.conect;
+      EXPECT_EQ(bonds[i].flags, std::get<2>(c.bonds[i])) << c.conect;
+    }
+  }
+}
+
+TEST(PdbReader, ConectSerialsAbove16Bits) {
+  const std::string text = AtomLine(40000, " C  ", 0, 0, 0) + AtomLine(99999, " C  ", 1.5, 0, 0) +
+                           AtomLine(70000, " C  ", 3, 0, 0) + Conect(40000, {99999, 70000}) +
+                           Conect(70000, {99999});
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  const auto bonds = BondsOf(run);
+  ASSERT_EQ(bonds.size(), 3u);
+  EXPECT_EQ(bonds[0].first, 2u);
+  EXPECT_EQ(bonds[0].second, 1u);
+  EXPECT_EQ(bonds[1].first, 0u);
+  EXPECT_EQ(bonds[1].second, 2u);
+}
+
+TEST(PdbReader, RepeatedConectUpgradesTheBondOfEquallyNumberedAtoms) {
+  // Two atoms share serial 1; the bond joins the one the atom walk finds,
+  // and the repeated record upgrades that bond rather than making another.
+  const std::string text = AtomLine(1, " C  ", 0, 0, 0) + AtomLine(1, " C  ", 5, 0, 0) +
+                           AtomLine(2, " C  ", 6, 0, 0) + Conect(1, {2}) + Conect(1, {2});
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  const auto bonds = BondsOf(run);
+  ASSERT_EQ(bonds.size(), 1u);
+  EXPECT_EQ(bonds[0].first, 1u);
+  EXPECT_EQ(bonds[0].second, 2u);
+  EXPECT_EQ(bonds[0].flags, OrderDouble);
+}
+
+TEST(PdbReader, ConectNamingAtomsNotYetReadMakesNoBond) {
+  const std::string text = Conect(1, {2}) + AtomLine(1, " C  ", 0, 0, 0) +
+                           AtomLine(2, " C  ", 1.5, 0, 0) + Conect(1, {2});
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  const auto bonds = BondsOf(run);
+  ASSERT_EQ(bonds.size(), 1u);
+  EXPECT_EQ(bonds[0].flags, OrderSingle);
+}
+
+TEST(PdbReader, FullTypeTableLeavesNewNamesOut) {
+  LoadRun run;
+  // Fill the table to the PDB reader's limit of 199 names.
+  for (int i = 0; run.types.TypeCount < kPdbTypeLimit; ++i) {
+    ASSERT_TRUE(TypeIndexOf(run.types, TypeName{'Z', 'Z', char('A' + i / 26), char('A' + i % 26)},
+                            kTypeLimit));
+  }
+  const std::string text = AtomLine(1, " CA ", 0, 0, 0) + AtomLine(2, " XX ", 1.5, 0, 0) +
+                           AtomLine(3, " CA ", 3, 0, 0) + AtomLine(4, " YY ", 4.5, 0, 0) +
+                           Conect(1, {2, 3});
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  ASSERT_EQ(run.Atoms().size(), 2u);
+  EXPECT_EQ(run.AtomAt(0).Number, 1u);
+  EXPECT_EQ(run.AtomAt(1).Number, 3u);
+  EXPECT_EQ(run.model.AtomCount, 2);
+  EXPECT_EQ(run.types.TypeCount, kPdbTypeLimit);
+  EXPECT_EQ(run.messages.Texts,
+            (std::vector<std::string>{"Too many new atom types", "Too many new atom types"}));
+  EXPECT_EQ(run.model.BondCount, 1u) << "the left-out atom 2 takes no bond";
+}
+
+}  // namespace
+}  // namespace zelto
