@@ -75,10 +75,12 @@ std::vector<std::string> TrivexCandidates(const std::string& executableDirectory
   return candidates;
 }
 
-TrivexBinding BindTrivex(const std::string& executableDirectory) {
-  std::string reasons;
-  for (const std::string& candidate : TrivexCandidates(executableDirectory)) {
-    // Files that are not there are only worth a word in the final message.
+TrivexBinding BindFirstTrivex(const std::vector<std::string>& candidates) {
+  std::string reasons, places;
+  for (const std::string& candidate : candidates) {
+    places += (places.empty() ? "" : ", ") + candidate;
+    // A bare name is searched on the library path; a path that is not there
+    // needs no reason of its own.
     bool searched = candidate.find('/') == std::string::npos;
     std::error_code error;
     if (!searched && !std::filesystem::exists(candidate, error)) continue;
@@ -87,11 +89,13 @@ TrivexBinding BindTrivex(const std::string& executableDirectory) {
     reasons += "\n" + binding.Error;
   }
   TrivexBinding failed;
-  failed.Error = std::string("The Trivex library (") + kTrivexLibraryName +
-                 ") was not found beside the program" +
-                 (executableDirectory.empty() ? "" : " (" + executableDirectory + ")") +
-                 ", in its lib directory, or on the library path." + reasons;
+  failed.Error = std::string("The Trivex library ") + kTrivexLibraryName +
+                 " was not found. Looked for: " + places + "." + reasons;
   return failed;
+}
+
+TrivexBinding BindTrivex(const std::string& executableDirectory) {
+  return BindFirstTrivex(TrivexCandidates(executableDirectory));
 }
 
 std::string ExecutableDirectory() {

@@ -30,7 +30,12 @@ TrivexBinding BindTrivexFile(const std::string& path);
 // The places searched for an executable in `executableDirectory`, in order.
 std::vector<std::string> TrivexCandidates(const std::string& executableDirectory);
 
-// Binds the first candidate that loads and has all twelve exports.
+// Binds the first of `candidates` (paths, or bare names searched on the
+// library path) that loads and has all twelve exports. When none does, the
+// error lists every place looked at and why each file found was refused.
+TrivexBinding BindFirstTrivex(const std::vector<std::string>& candidates);
+
+// BindFirstTrivex over TrivexCandidates(executableDirectory).
 TrivexBinding BindTrivex(const std::string& executableDirectory);
 
 // The directory of the running executable (from /proc/self/exe); empty when

@@ -1,0 +1,206 @@
+// File dialogs, filters, directories, the file test, the message boxes and
+// the menu and key tables.
+#include "app/messages.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/menu.h"
+#include "app/scripted_platform.h"
+#include "app_test_support.h"
+
+namespace zelto {
+namespace {
+
+using testing_support::CurrentDirectoryGuard;
+using testing_support::TempDir;
+using testing_support::WriteText;
+
+TEST(Filters, MoleculeFormatsInDialogOrder) {
+  struct Case {
+    const char* Description;
+    const char* Patterns;
+    int Code;
+  };
+  const Case expected[] = {
+      {"Brookhaven Databank", "*.PDB;*.ENT", 1},     {"Alchemy File Format", "*.ALC;*.MOL", 3},
+      {"Sybyl MOL2 Format", "*.SYB;*.MOL;*.ML2", 5}, {"MDL Mol File Format", "*.MDL;*.MOL", 7},
+      {"MSC (XMol) XYZ Format", "*.XYZ", 2},         {"CHARMm File Format", "*.CHM", 4},
+  };
+  const auto& filters = MoleculeFilters();
+  ASSERT_EQ(filters.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(filters[i].Description, expected[i].Description);
+    EXPECT_EQ(filters[i].Patterns, expected[i].Patterns);
+    EXPECT_EQ(MoleculePattern(i + 1), expected[i].Patterns);
+    EXPECT_EQ(FormatCodeOfFilter(i + 1), expected[i].Code);
+  }
+  EXPECT_EQ(FormatCodeOfFilter(0), 0);
+  EXPECT_EQ(FormatCodeOfFilter(7), 0);
+  EXPECT_EQ(AscFilters().front().Description, "Fichier ASC");
+  EXPECT_EQ(AscFilters().front().Patterns, "*.ASC");
+  EXPECT_EQ(ThreeDsFilters().front().Description, "Fichier 3DS");
+  EXPECT_EQ(ThreeDsFilters().front().Patterns, "*.3DS");
+}
+
+TEST(Files, OnlyReadableRegularFilesExist) {
+  TempDir dir;
+  WriteText(dir / "file.pdb", "ATOM");
+  WriteText(dir / "empty.pdb", "");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "file.pdb", dir / "link.pdb");
+  const std::pair<std::string, bool> cases[] = {
+      {dir / "file.pdb", true}, {dir / "empty.pdb", true}, {dir / "link.pdb", true},
+      {dir.Path(), false},      {dir / "missing", false},  {"", false},
+      {dir / "pipe", false},  // opening it for reading would block
+  };
+  for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
+}
+
+TEST(Directories, ChangeDropsTrailingSlashesAndReportsFailure) {
+  CurrentDirectoryGuard cwd;
+  TempDir dir;
+  std::filesystem::create_directory(dir / "data");
+  ASSERT_TRUE(ChangeDirectory(dir / "data/"));
+  EXPECT_EQ(CurrentDirectory(), dir / "data");
+  ASSERT_TRUE(ChangeDirectory(dir / "data//"));
+  EXPECT_EQ(CurrentDirectory(), dir / "data");
+  EXPECT_TRUE(ChangeDirectory(""));  // nothing to do
+  EXPECT_EQ(CurrentDirectory(), dir / "data");
+  EXPECT_FALSE(ChangeDirectory(dir / "missing"));
+  EXPECT_EQ(CurrentDirectory(), dir / "data");
+  WriteText(dir / "file", "x");
+  EXPECT_FALSE(ChangeDirectory(dir / "file"));
+  ASSERT_TRUE(ChangeDirectory("/"));
+  EXPECT_EQ(CurrentDirectory(), "/");
+}
+
+struct DialogTest : ::testing::Test {
+  CurrentDirectoryGuard cwd;
+  TempDir dir;
+  ScriptedPlatform platform;
+};
+
+TEST_F(DialogTest, OpenKeepsTheChosenNameAndEntersItsDirectory) {
+  std::filesystem::create_directory(dir / "Data");
+  WriteText(dir / "Data/Caffeine.PDB", "");
+  platform.OpenAnswers.push_back(FileChoice{dir / "Data/Caffeine.PDB", 1});
+  std::string fileName = "*.PDB;*.ENT";
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 0), 1);
+  EXPECT_EQ(fileName, dir / "Data/Caffeine.PDB");  // letter case kept
+  EXPECT_EQ(CurrentDirectory(), dir / "Data");
+  ASSERT_EQ(platform.OpenRequests.size(), 1u);
+  const FileDialogRequest& request = platform.OpenRequests[0];
+  EXPECT_EQ(request.InitialFilter, 1);  // 0 means the first filter
+  EXPECT_EQ(request.InitialName, "*.PDB;*.ENT");
+  EXPECT_EQ(request.DefaultExtension, "mol");
+  EXPECT_EQ(request.Filters.size(), 6u);
+}
+
+TEST_F(DialogTest, OpenReturnsTheFilterLeftSelected) {
+  platform.OpenAnswers.push_back(FileChoice{dir / "x.xyz", 5});
+  std::string fileName = "*.XYZ";
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 5), 5);
+  EXPECT_EQ(platform.OpenRequests[0].InitialFilter, 5);
+}
+
+TEST_F(DialogTest, CancelLeavesBufferAndDirectory) {
+  ASSERT_TRUE(ChangeDirectory(dir.Path()));
+  std::string fileName = "*.asc";
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 2), -1);
+  EXPECT_FALSE(OpenFileDialog(platform, AscFilters(), "asc", fileName));
+  EXPECT_FALSE(SaveFileDialog(platform, AscFilters(), "asc", fileName));
+  EXPECT_EQ(fileName, "*.asc");
+  EXPECT_EQ(CurrentDirectory(), dir.Path());
+  // Without filters no dialog is shown at all.
+  EXPECT_FALSE(OpenFileDialog(platform, {}, "asc", fileName));
+  EXPECT_EQ(platform.OpenRequests.size(), 2u);
+}
+
+TEST_F(DialogTest, SaveStartsWithTheNameWithoutItsDirectory) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/out/MOL.ASC", "MOL.ASC"}, {"*.asc", "*.asc"}, {"plain.3ds", "plain.3ds"}};
+  for (const auto& [buffer, initial] : cases) {
+    platform.SaveAnswers.push_back(FileChoice{dir / "Scene.ASC", 1});
+    std::string fileName = buffer;
+    ASSERT_TRUE(SaveFileDialog(platform, AscFilters(), "asc", fileName));
+    EXPECT_EQ(platform.SaveRequests.back().InitialName, initial);
+    EXPECT_EQ(fileName, dir / "Scene.ASC");
+  }
+  EXPECT_EQ(CurrentDirectory(), dir.Path());
+}
+
+TEST(MessageBoxes, DebugBoxesAndTheAlert) {
+  ScriptedPlatform platform;
+  platform.DebugMessage("");
+  platform.DebugMessage(kLoadFailedText);
+  platform.DebugNumber(-32768);
+  platform.DebugNumber(2);
+  platform.AlertMessage(kVersionAlertText, kVersionAlertCaption);
+  const std::vector<ShownBox> expected = {
+      {"Debugger", "[Empty]", false},
+      {"Debugger", "Probleme", false},
+      {"Debugger", "-32768", false},
+      {"Debugger", "2", false},
+      {"DLL error", "The DLL version doesn't correspond to the program version", true},
+  };
+  EXPECT_EQ(platform.Boxes, expected);
+  EXPECT_EQ(kMaterialFailedText, "Load Default Failed");
+}
+
+TEST(Menu, ResourceHoldsTheLabelsInOrder) {
+  const std::vector<std::pair<std::string, std::vector<MenuEntry>>> expected = {
+      {"&File",
+       {{101, "&Open Molfile...\tCtrl-F12"},
+        {102, "Load &Cylinder"},
+        {103, "Load S&phere"},
+        {106, "Load &Material/View data"},
+        {104, "Save &ASC file"},
+        {105, "&Save 3DS file\tShift-F12"}}},
+      {"&Display",
+       {{301, "&Sticks"},
+        {302, "Sp&acefill"},
+        {303, "&Ball and Stick"},
+        {304, "Ball and Stick CP&K"}}},
+      {"&Options",
+       {{401, "&Ball and Stick"},
+        {402, "Ball and Stick &CPK"},
+        {0, ""},
+        {403, "&Rendering"},
+        {0, ""},
+        {404, "&Display"}}},
+      {"&Help", {{502, "Index\tF1"}, {501, "&About..."}}},
+  };
+  const auto& menu = MainMenu();
+  ASSERT_EQ(menu.size(), expected.size());
+  for (size_t p = 0; p < menu.size(); ++p) {
+    EXPECT_EQ(menu[p].Label, expected[p].first);
+    ASSERT_EQ(menu[p].Items.size(), expected[p].second.size()) << menu[p].Label;
+    for (size_t i = 0; i < menu[p].Items.size(); ++i) {
+      EXPECT_EQ(menu[p].Items[i].Command, expected[p].second[i].Command);
+      EXPECT_EQ(menu[p].Items[i].Label, expected[p].second[i].Label);
+    }
+  }
+}
+
+TEST(Menu, AcceleratorsSendTheirCommands) {
+  const std::tuple<int, uint8_t, int> cases[] = {
+      {12, ControlKey, CmdOpenMolfile},
+      {1, NoModifier, CmdHelpIndex},
+      {12, ShiftKey, CmdSave3dsFile},  // as the label "Shift-F12" of Save 3DS file says
+      {1, ShiftKey, CmdSticks},
+      {2, ShiftKey, CmdSpacefill},
+      {3, ShiftKey, CmdBallStick},
+      {4, ShiftKey, 0},
+      {12, NoModifier, 0},
+      {12, ShiftKey | ControlKey, 0},
+  };
+  for (auto [key, modifiers, command] : cases)
+    EXPECT_EQ(CommandOfKey(key, modifiers), command) << "F" << key << " mod " << int(modifiers);
+  EXPECT_EQ(Accelerators().size(), 6u);
+}
+
+}  // namespace
+}  // namespace zelto

@@ -1,0 +1,244 @@
+// The settings file: defaults, clamps, directory and path checks, the
+// written keys and the round trip of every setting.
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/ini.h"
+#include "app/messages.h"
+#include "app_test_support.h"
+
+namespace zelto {
+namespace {
+
+using testing_support::CurrentDirectoryGuard;
+using testing_support::ReadText;
+using testing_support::TempDir;
+using testing_support::WriteText;
+
+struct SettingsTest : ::testing::Test {
+  CurrentDirectoryGuard cwd;
+  TempDir dir;
+  std::string file = dir / "zelto.ini";
+  std::string start = dir / "start";  // the current directory at start-up
+
+  void SetUp() override {
+    std::filesystem::create_directory(start);
+    ASSERT_TRUE(ChangeDirectory(start));
+  }
+  Settings Load(const std::string& text) {
+    WriteText(file, text);
+    Settings settings;
+    LoadSettings(settings, file);
+    return settings;
+  }
+};
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
+  Settings settings;
+  settings.ImportFormat = 4;
+  settings.ImportDir = "stale";
+  LoadSettings(settings, file);
+  EXPECT_EQ(settings.Scene.AtomBallStick, 80);
+  EXPECT_EQ(settings.Scene.BondBallStick, 33);
+  EXPECT_EQ(settings.Scene.AtomBallStickWaal, 30);
+  EXPECT_EQ(settings.Scene.BondBallStickWaal, 40);
+  EXPECT_EQ(settings.ImportFormat, 1);
+  EXPECT_TRUE(settings.Scene.AtomCastShadow);
+  EXPECT_FALSE(settings.Scene.AtomRecvShadow);
+  EXPECT_EQ(settings.Scene.RenderBondMat, 0);
+  for (const std::string* directory :
+       {&settings.ImportDir, &settings.ImportDirMaterial, &settings.ImportDirMeshes,
+        &settings.ExportDir, &settings.ExportDir3DS})
+    EXPECT_EQ(*directory, start);
+  EXPECT_EQ(settings.CylinderPath, "");
+
+  ASSERT_TRUE(SaveSettings(settings, file));
+  const std::string d = start;
+  EXPECT_EQ(ReadText(file),
+            "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
+                "\nExportDir=" + d + "\nExportDir3DS=" + d +
+                "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
+                "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
+                "RenderBondMat=0\n\n[Default]\nCylinder ASCFile=\nSphere ASCFile=\n"
+                "Header 3DSFile=\n");
+}
+
+TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
+  struct Case {
+    const char* Lines;
+    int AtomBallStick, BondBallStick, AtomWaal, BondWaal, ImportFormat, RenderBondMat;
+  };
+  const Case cases[] = {
+      {"[Variable]\nAtomBallStick=150\nBondBallStick=5\n", 100, 10, 30, 40, 1, 0},
+      {"[Variable]\nAtomBallStick=-3\nBondBallStick=99\n", 30, 80, 30, 40, 1, 0},
+      {"[Format]\nImportFormat=0\n", 80, 33, 30, 40, 1, 0},
+      {"[Format]\nImportFormat=9\n[Variable]\nRenderBondMat=7\n", 80, 33, 30, 40, 6, 2},
+      {"[Format]\nImportFormat=5\n[Variable]\nRenderBondMat=1\n", 80, 33, 30, 40, 5, 1},
+      {"[Variable]\nAtomBallStickWaal=20\nBondBallStickWaal=60\n", 80, 33, 20, 35, 1, 0},
+      {"[Variable]\nAtomBallStickWaal=5\nBondBallStickWaal=60\n", 80, 33, 10, 18, 1, 0},
+      // With the upper bound 18 below the lower 20: below 20 gives 20.
+      {"[Variable]\nAtomBallStickWaal=10\nBondBallStickWaal=19\n", 80, 33, 10, 20, 1, 0},
+      {"[Variable]\nAtomBallStickWaal=70\nBondBallStickWaal=200\n", 80, 33, 60, 105, 1, 0},
+      {"[Variable]\nAtomBallStick=junk\n", 30, 33, 30, 40, 1, 0},  // not a number reads 0
+  };
+  for (const Case& c : cases) {
+    Settings s = Load(c.Lines);
+    EXPECT_EQ(s.Scene.AtomBallStick, c.AtomBallStick) << c.Lines;
+    EXPECT_EQ(s.Scene.BondBallStick, c.BondBallStick) << c.Lines;
+    EXPECT_EQ(s.Scene.AtomBallStickWaal, c.AtomWaal) << c.Lines;
+    EXPECT_EQ(s.Scene.BondBallStickWaal, c.BondWaal) << c.Lines;
+    EXPECT_EQ(s.ImportFormat, c.ImportFormat) << c.Lines;
+    EXPECT_EQ(s.Scene.RenderBondMat, c.RenderBondMat) << c.Lines;
+  }
+}
+
+TEST_F(SettingsTest, ClampedValuesAreWrittenBackClamped) {
+  Settings s = Load(
+      "[Variable]\nAtomBallStickWaal=20\nBondBallStickWaal=60\nAtomCastShadow=2\n"
+      "AtomRecvShadow=1\n");
+  EXPECT_FALSE(s.Scene.AtomCastShadow);
+  EXPECT_TRUE(s.Scene.AtomRecvShadow);
+  ASSERT_TRUE(SaveSettings(s, file));
+  IniDocument ini = LoadIni(file);
+  EXPECT_EQ(GetProfileString(ini, "Variable", "BondBallStickWaal", "", 10), "35");
+  EXPECT_EQ(GetProfileString(ini, "Variable", "AtomCastShadow", "", 10), "0");
+  EXPECT_EQ(GetProfileString(ini, "Variable", "AtomRecvShadow", "", 10), "1");
+}
+
+TEST(SettingsClamp, UpperBoundOfTheCpkBondRoundsTiesToEven) {
+  const std::pair<int, int> cases[] = {{10, 18}, {20, 35}, {30, 52}, {50, 88}, {60, 105}};
+  for (auto [atom, bound] : cases) EXPECT_EQ(BondBallStickWaalLimit(atom), bound) << atom;
+  EXPECT_EQ(ClampSetting(5, 20, 18), 20);
+  EXPECT_EQ(ClampSetting(19, 20, 18), 20);
+  EXPECT_EQ(ClampSetting(25, 20, 18), 18);
+}
+
+TEST_F(SettingsTest, DirectoriesThatCannotBeEnteredTakeTheStartDirectory) {
+  const std::string kept = dir / "kept", removed = dir / "removed", other = dir / "other";
+  std::filesystem::create_directory(kept);
+  std::filesystem::create_directory(other);
+  Settings s = Load("[Directory]\nImportDir=" + kept + "/\nImportDirMaterial=" + removed +
+                    "\nImportDirMeshes=" + other + "\nExportDir=" + kept + "\nExportDir3DS=\n");
+  EXPECT_EQ(s.ImportDir, kept + "/");
+  EXPECT_EQ(s.ImportDirMaterial, start);
+  EXPECT_EQ(s.ImportDirMeshes, other);
+  EXPECT_EQ(s.ExportDir, kept);
+  EXPECT_EQ(s.ExportDir3DS, start);
+  // The checks leave the process in the last directory that could be entered.
+  EXPECT_EQ(CurrentDirectory(), kept);
+  // The file is corrected when the settings are written.
+  ASSERT_TRUE(SaveSettings(s, file));
+  EXPECT_EQ(GetProfileString(LoadIni(file), "Directory", "ImportDirMaterial", "", 4095), start);
+}
+
+TEST_F(SettingsTest, PathsNamingNoReadableFileAreEmptied) {
+  const std::string cylinder = dir / "cyl.asc", missing = dir / "gone.asc";
+  WriteText(cylinder, "Tri-mesh, Vertices: 0     Faces: 0\n");
+  Settings s = Load("[Default]\nCylinder ASCFile=" + cylinder + "\nSphere ASCFile=" + missing +
+                    "\nHeader 3DSFile=" + dir.Path() + "\n");
+  EXPECT_EQ(s.CylinderPath, cylinder);
+  EXPECT_EQ(s.SpherePath, "");
+  EXPECT_EQ(s.HeaderPath, "");  // a directory is not a file
+}
+
+TEST_F(SettingsTest, EveryKeyRoundTrips) {
+  const std::string d1 = dir / "one", d2 = dir / "two words", d3 = dir / "three";
+  for (const std::string& d : {d1, d2, d3}) std::filesystem::create_directory(d);
+  const std::string cylinder = d2 + "/Cyl 16.asc", sphere = d1 + "/Sphere.ASC",
+                    header = d3 + "/Head.3DS";
+  for (const std::string& f : {cylinder, sphere, header}) WriteText(f, "x");
+
+  Settings saved;
+  saved.ImportDir = d1;
+  saved.ImportDirMaterial = d2;
+  saved.ImportDirMeshes = d3;
+  saved.ExportDir = d2;
+  saved.ExportDir3DS = d1;
+  saved.ImportFormat = 6;
+  saved.CylinderPath = cylinder;
+  saved.SpherePath = sphere;
+  saved.HeaderPath = header;
+  saved.Scene.AtomBallStick = 99;
+  saved.Scene.BondBallStick = 11;
+  saved.Scene.AtomBallStickWaal = 59;
+  saved.Scene.BondBallStickWaal = 101;
+  saved.Scene.AtomCastShadow = false;
+  saved.Scene.AtomRecvShadow = true;
+  saved.Scene.RenderBondMat = 2;
+  saved.Scene.HideHydrogens = true;  // not stored: false again at the next start
+  saved.Scene.HideUnbonded = true;
+  ASSERT_TRUE(SaveSettings(saved, file));
+
+  Settings loaded;
+  loaded.Scene.HideHydrogens = false;
+  LoadSettings(loaded, file);
+  EXPECT_EQ(loaded.ImportDir, d1);
+  EXPECT_EQ(loaded.ImportDirMaterial, d2);
+  EXPECT_EQ(loaded.ImportDirMeshes, d3);
+  EXPECT_EQ(loaded.ExportDir, d2);
+  EXPECT_EQ(loaded.ExportDir3DS, d1);
+  EXPECT_EQ(loaded.ImportFormat, 6);
+  EXPECT_EQ(loaded.CylinderPath, cylinder);
+  EXPECT_EQ(loaded.SpherePath, sphere);
+  EXPECT_EQ(loaded.HeaderPath, header);
+  EXPECT_EQ(loaded.Scene.AtomBallStick, 99);
+  EXPECT_EQ(loaded.Scene.BondBallStick, 11);
+  EXPECT_EQ(loaded.Scene.AtomBallStickWaal, 59);
+  EXPECT_EQ(loaded.Scene.BondBallStickWaal, 101);
+  EXPECT_FALSE(loaded.Scene.AtomCastShadow);
+  EXPECT_TRUE(loaded.Scene.AtomRecvShadow);
+  EXPECT_EQ(loaded.Scene.RenderBondMat, 2);
+  EXPECT_FALSE(loaded.Scene.HideHydrogens);
+}
+
+TEST_F(SettingsTest, LongPathsAreKeptWhole) {
+  std::string deep = dir.Path();
+  while (deep.size() < 300) deep += "/a-rather-long-directory-name";
+  std::filesystem::create_directories(deep);
+  const std::string sphere = deep + "/sphere.asc";
+  WriteText(sphere, "x");
+  Settings s =
+      Load("[Directory]\nImportDir=" + deep + "\n[Default]\nSphere ASCFile=" + sphere + "\n");
+  EXPECT_EQ(s.ImportDir, deep);
+  EXPECT_EQ(s.SpherePath, sphere);
+}
+
+TEST_F(SettingsTest, SavingKeepsWhatElseTheFileHolds) {
+  WriteText(file, "; my notes\n[Variable]\nAtomBallStick=40\nMine=keep\n[Other]\nx=1\n");
+  Settings s;
+  LoadSettings(s, file);
+  s.Scene.AtomBallStick = 45;
+  ASSERT_TRUE(SaveSettings(s, file));
+  IniDocument ini = LoadIni(file);
+  EXPECT_EQ(ini.Lines.front(), "; my notes");
+  EXPECT_EQ(GetProfileString(ini, "Variable", "Mine", "", 10), "keep");
+  EXPECT_EQ(GetProfileString(ini, "Other", "x", "", 10), "1");
+  EXPECT_EQ(GetProfileInt(ini, "Variable", "AtomBallStick", 0), 45);
+}
+
+TEST(SettingsLocation, FollowsXdgConfigHome) {
+  const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+  const char* savedHome = std::getenv("HOME");
+  std::string xdg = savedXdg ? savedXdg : "", home = savedHome ? savedHome : "";
+
+  ::setenv("XDG_CONFIG_HOME", "/tmp/xdg-config", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/tmp/xdg-config/zelto/zelto.ini");
+  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/home/someone/.config/zelto/zelto.ini");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultSettingsPath(), "/home/someone/.config/zelto/zelto.ini");
+
+  if (savedXdg) ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  if (savedHome)
+    ::setenv("HOME", home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace zelto
