@@ -20,6 +20,18 @@
  * Colours are 0x00RRGGBB. Points are three consecutive floats. Boolean
  * results are 1 for true and 0 for false.
  *
+ * Results worth knowing beyond the names:
+ *   OPEN3DSFILE(path) checks 1, 2, 4, then 3 (see below); a refused call
+ *     creates nothing and keeps the counter, so another path can be tried.
+ *     OPEN3DSFILE(NULL) while a file is open finishes that file first.
+ *   CLOSE3DSFILE returns 0 when any byte failed to reach the file (disk
+ *     full, device error, failing close); 1 otherwise, also with no file open.
+ *   READMESHSIZE saturates at 0xFFFFFFFF once the scene passes the format.
+ *   LOADMATERIAL releases the table of the previous call, successful or
+ *     not: only the latest address may be passed to WRITE3DSHEADER (an
+ *     older one is treated as no table). Count out: -1 no memory, -2 file
+ *     not readable as a regular file, else 0..2 captured chunks.
+ *
  * The library keeps one process-wide state and is not thread-safe.
  */
 #ifndef TRIVEX_TRIVEX_H
@@ -46,7 +58,8 @@ enum {
   TRIVEX_OPEN_NOTHING_COUNTED = 1, /* no sizing pass, or one without objects */
   TRIVEX_OPEN_ALREADY_OPEN = 2,    /* a file is being written */
   TRIVEX_OPEN_CANNOT_CREATE = 3,   /* cannot create the file, or the path is too long */
-  TRIVEX_OPEN_TOO_LARGE = 4        /* the counted scene passes the format's 4 GiB */
+  TRIVEX_OPEN_TOO_LARGE = 4        /* the scene, header and copied materials would pass the
+                                      format's 4 GiB - 1 bytes */
 };
 
 /* Longest path OPEN3DSFILE accepts, in bytes. */

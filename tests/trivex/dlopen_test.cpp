@@ -19,7 +19,9 @@ class LoadByNameTest : public ::testing::Test {
     ASSERT_NE(library_, nullptr) << dlerror();
   }
   void TearDown() override {
-    if (library_ != nullptr) EXPECT_EQ(dlclose(library_), 0);
+    if (library_ != nullptr) {
+      EXPECT_EQ(dlclose(library_), 0);
+    }
   }
   template <typename F>
   F bind(const char* name) {

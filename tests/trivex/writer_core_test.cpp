@@ -186,7 +186,9 @@ TEST_F(FormatLimitTest, ScenesWhoseFileWouldPass4GiBAreRefusedUncreated) {
     SCOPED_TRACE(c.label);
     resetLibrary();
     int32_t count = 0;
-    if (c.withTable) ASSERT_NE(loadTableOf180Bytes(count), nullptr);
+    if (c.withTable) {
+      ASSERT_NE(loadTableOf180Bytes(count), nullptr);
+    }
     countUpTo(c.counted);
     EXPECT_EQ(READMESHSIZE(), c.counted);
     const auto path = dir_ / "huge.3ds";
