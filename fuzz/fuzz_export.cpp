@@ -1,0 +1,68 @@
+// Loads a molecule and writes it in both scene formats with the bundled
+// templates, so the emission and both writers meet whatever strange
+// molecules the readers produce. The first byte picks the format and the
+// display mode; the rest is the file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_input_file.h"
+#include "model/load.h"
+#include "scene/asc_writer.h"
+#include "scene/display.h"
+#include "scene/export3ds.h"
+#include "scene/trivex_direct.h"
+
+namespace {
+
+const zelto::TemplateStores& BundledTemplates() {
+  static const zelto::TemplateStores stores = [] {
+    zelto::TemplateStores s;
+    zelto::CollectingMessages messages;
+    const std::string dir = ZELTO_SOURCE_ROOT "/data/templates/";
+    if (!zelto::LoadTemplate(s.Sphere, zelto::TemplateShape::Sphere, dir + "sphere-42.asc", messages).Ok() ||
+        !zelto::LoadTemplate(s.Cylinder, zelto::TemplateShape::Cylinder, dir + "cylinder-8.asc", messages).Ok())
+      __builtin_trap();
+    return s;
+  }();
+  return stores;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  static const int kFormats[] = {zelto::FormatPdb,   zelto::FormatXyz,  zelto::FormatAlchemy,
+                                 zelto::FormatCharmm, zelto::FormatMol2, zelto::FormatMdl};
+  const int format = kFormats[data[0] % 6];
+  const int mode = 1 + (data[0] / 6) % 4;
+  zelto::fuzz::InputFile input(data + 1, size - 1);
+
+  zelto::Model model;
+  zelto::TypeTable types;
+  zelto::ViewState view;
+  zelto::InputScanner scanner;
+  zelto::CollectingMessages messages;
+  zelto::PrepareLoad(model, view);
+  zelto::LoadMolecule(model, types, view, scanner, messages, format, input.Path());
+  if (!model.CurrentMolecule) return 0;
+
+  zelto::DisplayState display;
+  zelto::SceneOptions options;
+  options.HideUnbonded = (data[0] & 0x40) != 0;
+  zelto::PrepareLoadedDisplay(model, types);
+  zelto::ApplyDisplayMode(model, types, display, options, mode);
+
+  zelto::OutputSwitches switches;
+  zelto::ObjectCounters counters;
+  const std::string out = input.Path() + "-scene";
+  zelto::ExportAsc(out + ".asc", model, display, BundledTemplates(), options, view, switches, counters,
+                   messages);
+  zelto::MaterialBlock materials;
+  zelto::Export3ds(out + ".3ds", model, BundledTemplates(), options, view, materials, switches, counters,
+                   zelto::DirectTrivexCalls(), messages);
+  unlink((out + ".asc").c_str());
+  unlink((out + ".3ds").c_str());
+  return 0;
+}
