@@ -1,0 +1,92 @@
+// One full repaint of the preview — what every scroll step costs — with
+// QPainter on an offscreen 800 x 800 image, ball and stick, at 10^4 and 10^5
+// atoms of protein-like density.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <random>
+
+#include "desktop/painter_canvas.h"
+#include "model/perceive.h"
+#include "scene/display.h"
+#include "scene/preview.h"
+#include "view/view.h"
+
+namespace zelto {
+namespace {
+
+// Atoms scattered at 0.1 atoms per cubic Angstrom in a protein's element mix,
+// bonded by perception, in ball-and-stick mode and fitted to the view.
+struct Scene {
+  TypeTable types;
+  CollectingMessages messages;
+  Model model;
+  DisplayState display;
+  SceneOptions options;
+  ViewState view;
+  OutputSwitches switches;
+
+  explicit Scene(int64_t n) {
+    const double side = std::cbrt(n / 0.1) * kUnitsPerAngstrom;
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> coord(0, side);
+    const TypeName names[] = {{' ', 'C', ' ', ' '},
+                              {' ', 'H', ' ', ' '},
+                              {' ', 'N', ' ', ' '},
+                              {' ', 'O', ' ', ' '},
+                              {' ', 'S', ' ', ' '}};
+    const int weights[] = {32, 50, 9, 8, 1};
+    std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+    uint8_t index[5];
+    for (int i = 0; i < 5; ++i) index[i] = *TypeIndexOf(types, names[i], kTypeLimit);
+    for (int64_t i = 0; i < n; ++i) {
+      Atom* a = NewAtom(model, messages);
+      a->X = int32_t(coord(rng)), a->Y = int32_t(coord(rng)), a->Z = int32_t(coord(rng));
+      a->Number = uint32_t(i + 1);
+      a->TypeIndex = index[pick(rng)];
+      FinishAtom(model, types, *a);
+    }
+    PerceiveBonds(model, types, messages);
+    ResetView(view);
+    SetViewSize(view, 800, 800);
+    CentreModel(view, model);
+    PrepareLoadedDisplay(model, types);
+    ApplyDisplayMode(model, types, display, options, DisplayBallStick);
+    view.ChangeFlags |= AllChangedAfterLoad;
+    UpdateView(view);
+    view.ChangeFlags = 0;
+  }
+};
+
+void BM_PreviewRepaint(benchmark::State& state) {
+  Scene scene(state.range(0));
+  QImage image(800, 800, QImage::Format_RGB32);
+  for (auto _ : state) {
+    // As the window does: the background erased, then the preview drawn.
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    DrawPreview(scene.model, scene.options, scene.view, scene.switches, canvas);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["atoms"] = double(scene.model.AtomCount);
+  state.counters["bonds"] = double(scene.model.BondCount);
+}
+
+BENCHMARK(BM_PreviewRepaint)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelto
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

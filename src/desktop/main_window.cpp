@@ -1,0 +1,218 @@
+#include "desktop/main_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <cstdio>
+
+#include "app/menu.h"
+#include "desktop/icons.h"
+#include "desktop/painter_canvas.h"
+#include "desktop/scroll_actions.h"
+
+namespace zelto {
+
+// The client area: black, painted by the application, sized by the layout.
+class ClientArea : public QWidget {
+ public:
+  explicit ClientArea(MainWindow& window) : QWidget(&window), window_(window) {
+    setObjectName("clientArea");
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!window_.app_) return;
+    QPainter painter(this);
+    PainterCanvas canvas(painter);
+    window_.app_->OnPaint(canvas);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (window_.app_) window_.app_->OnSize(width(), height());
+  }
+
+ private:
+  MainWindow& window_;
+};
+
+namespace {
+
+QScrollBar* MakeBar(Qt::Orientation orientation, QWidget* parent, const char* name) {
+  auto* bar = new QScrollBar(orientation, parent);
+  bar->setObjectName(name);
+  bar->setRange(kScrollMin, kScrollMax);
+  // Qt moves the thumb by these steps before the view decides; keeping them
+  // equal to the view's steps keeps the proposal close to the outcome.
+  bar->setSingleStep(5);
+  bar->setPageStep(10);
+  bar->setValue(kScrollStart);
+  // The bars belong to the window frame: the keyboard stays with the window.
+  bar->setFocusPolicy(Qt::NoFocus);
+  return bar;
+}
+
+QKeySequence KeyOf(const Accelerator& key) {
+  QKeyCombination combination(Qt::Key(Qt::Key_F1 + key.FunctionKey - 1));
+  Qt::KeyboardModifiers modifiers;
+  if (key.Modifiers & ShiftKey) modifiers |= Qt::ShiftModifier;
+  if (key.Modifiers & ControlKey) modifiers |= Qt::ControlModifier;
+  return QKeySequence(QKeyCombination(modifiers, combination.key()));
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setObjectName("mainWindow");
+  // A sizing frame and a minimize box, but no maximize box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle("Zelto");
+  setWindowIcon(ProgramIcon());
+
+  auto* frame = new QWidget(this);
+  auto* grid = new QGridLayout(frame);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  clientArea_ = new ClientArea(*this);
+  horizontal_ = MakeBar(Qt::Horizontal, frame, "horizontalBar");
+  vertical_ = MakeBar(Qt::Vertical, frame, "verticalBar");
+  grid->addWidget(clientArea_, 0, 0);
+  grid->addWidget(vertical_, 0, 1);
+  grid->addWidget(horizontal_, 1, 0);
+  setCentralWidget(frame);
+  HookScrollBar(ScrollBar::Horizontal);
+  HookScrollBar(ScrollBar::Vertical);
+
+  BuildMenu();
+  BuildAccelerators();
+  resize(400, 400);
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::ScrollPosition(ScrollBar bar) const {
+  return positions_[bar == ScrollBar::Vertical ? 1 : 0];
+}
+
+void MainWindow::SetScrollPosition(ScrollBar bar, int position) {
+  positions_[bar == ScrollBar::Vertical ? 1 : 0] = position;
+  QScrollBar& widget = Bar(bar);
+  // Inside an action Qt commits the slider position once the action is
+  // handled; outside one the value moves the bar at once.
+  widget.setSliderPosition(position);
+  widget.setValue(position);
+}
+
+QScrollBar& MainWindow::Bar(ScrollBar bar) {
+  return bar == ScrollBar::Vertical ? *vertical_ : *horizontal_;
+}
+
+QWidget& MainWindow::Client() {
+  return *clientArea_;
+}
+
+QAction* MainWindow::MenuAction(int command) const {
+  const auto found = actions_.find(command);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::PostCommand(int command, int marker) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, command, marker] {
+        if (app_ && !closed_) app_->OnCommand(command, marker);
+      },
+      Qt::QueuedConnection);
+}
+
+void MainWindow::PostClose() {
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::PressAccelerator(int command) {
+  if (!app_ || closed_) return;
+  app_->OnInitMenu();
+  if (const QAction* action = MenuAction(command); action && !action->isEnabled()) return;
+  app_->OnCommand(command, kUserMarker);
+}
+
+void MainWindow::Repaint() {
+  clientArea_->update();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    // A settings file that cannot be written costs only the remembered
+    // values; the window closes all the same.
+    if (app_ && !app_->OnClose())
+      std::fprintf(stderr, "zelto: the settings could not be written to %s\n",
+                   app_->paths.SettingsFile.c_str());
+  }
+  event->accept();
+}
+
+void MainWindow::BuildMenu() {
+  for (const MenuPopup& popup : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.Label.data(), popup.Label.size()));
+    popups_.push_back(menu);
+    // The enabling and the check marks are the command logic's, evaluated
+    // each time a menu is about to open.
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+      if (app_ && !closed_) app_->OnInitMenu();
+    });
+    for (const MenuEntry& item : popup.Items) {
+      if (item.Command == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      // Qt shows the text after the tab as the item's shortcut column.
+      QAction* action = menu->addAction(QString::fromUtf8(item.Label.data(), item.Label.size()));
+      action->setCheckable(item.Command >= CmdSticks && item.Command <= CmdBallStickCpk);
+      const int command = item.Command;
+      connect(action, &QAction::triggered, this, [this, command] {
+        if (app_ && !closed_) app_->OnCommand(command, kUserMarker);
+      });
+      actions_[command] = action;
+    }
+  }
+}
+
+void MainWindow::BuildAccelerators() {
+  for (const Accelerator& key : Accelerators()) {
+    auto* shortcut = new QShortcut(KeyOf(key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const int command = key.Command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { PressAccelerator(command); });
+  }
+}
+
+void MainWindow::HookScrollBar(ScrollBar which) {
+  QScrollBar& bar = Bar(which);
+  connect(&bar, &QScrollBar::actionTriggered, this, [this, which](int action) {
+    if (const auto code = ScrollCodeForAction(action)) Scroll(which, *code);
+    // Whatever Qt proposed, the bar shows what the logic decided (an action
+    // the view ignores leaves the bar where it was).
+    Bar(which).setSliderPosition(ScrollPosition(which));
+  });
+  connect(&bar, &QScrollBar::sliderReleased, this, [this, which] {
+    Scroll(which, ScrollCode::ThumbPosition);
+    Bar(which).setValue(ScrollPosition(which));
+  });
+}
+
+void MainWindow::Scroll(ScrollBar bar, ScrollCode code) {
+  if (app_ && !closed_) app_->OnScroll(bar, code, Bar(bar).sliderPosition());
+}
+
+}  // namespace zelto

@@ -1,0 +1,75 @@
+// The main window "Zelto": the black client area that shows the preview,
+// the two scroll bars that turn the molecule, the menu bar and the keys of
+// the accelerator table, and the window's own command queue.
+//
+// The window decides nothing itself: every command, menu opening, paint,
+// size change, scroll action and the close go to the application.
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScrollBar>
+#include <map>
+#include <vector>
+
+#include "app/application.h"
+#include "view/view.h"
+
+namespace zelto {
+
+class ClientArea;
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow();
+  ~MainWindow() override;
+
+  // Until an application is attached, the window reports nothing.
+  void Attach(ZeltoApp* app) { app_ = app; }
+
+  // The position the command logic last gave the bar; Qt's own notion of
+  // the thumb is only a proposal until the logic has moved the bar.
+  int ScrollPosition(ScrollBar bar) const;
+  void SetScrollPosition(ScrollBar bar, int position);
+  QScrollBar& Bar(ScrollBar bar);
+  QWidget& Client();
+
+  // The menu item of a command, or null for commands without one.
+  QAction* MenuAction(int command) const;
+  // The popups of the menu bar, in order.
+  const std::vector<QMenu*>& Popups() const { return popups_; }
+
+  // Runs the command once the current handler has returned, after every
+  // command posted before it.
+  void PostCommand(int command, int marker);
+  void PostClose();
+
+  // A key of the accelerator table, as if pressed: the menu is evaluated
+  // first, and a key whose menu item is greyed sends nothing.
+  void PressAccelerator(int command);
+
+  void Repaint();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildAccelerators();
+  void HookScrollBar(ScrollBar bar);
+  void Scroll(ScrollBar bar, ScrollCode code);
+
+  ZeltoApp* app_ = nullptr;
+  ClientArea* clientArea_ = nullptr;
+  QScrollBar* horizontal_ = nullptr;
+  QScrollBar* vertical_ = nullptr;
+  int positions_[2] = {kScrollStart, kScrollStart};
+  std::map<int, QAction*> actions_;
+  std::vector<QMenu*> popups_;
+  bool closed_ = false;
+
+  friend class ClientArea;
+};
+
+}  // namespace zelto

@@ -1,0 +1,133 @@
+#include "desktop/qt_platform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+#include <cstdio>
+
+#include "desktop/file_dialogs.h"
+#include "desktop/option_dialogs.h"
+#include "desktop/resource_dialog.h"
+
+namespace zelto {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(MainWindow& window) : window_(window) {}
+
+QtPlatform::~QtPlatform() {
+  while (waitDepth_ > 0) SetWaitCursor(false);
+}
+
+void QtPlatform::Beep() {
+  QApplication::beep();
+}
+
+int QtPlatform::ScrollPosition(ScrollBar bar) const {
+  return window_.ScrollPosition(bar);
+}
+
+void QtPlatform::SetScrollPosition(ScrollBar bar, int position) {
+  window_.SetScrollPosition(bar, position);
+}
+
+void QtPlatform::SetWaitCursor(bool waiting) {
+  if (waiting) {
+    if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (waitDepth_ > 0) {
+    if (--waitDepth_ == 0) QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtPlatform::InvalidateAll() {
+  window_.Repaint();
+}
+
+void QtPlatform::ShowBox(const QString& caption, const QString& text) {
+  // The wait cursor must not hide that the box wants an answer.
+  if (waitDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, &window_);
+  box.setObjectName("messageBox");
+  RunModal(box);
+  if (waitDepth_ > 0) QApplication::restoreOverrideCursor();
+}
+
+void QtPlatform::ShowMessageBox(std::string_view caption, std::string_view text) {
+  ShowBox(ToQString(caption), ToQString(text));
+}
+
+void QtPlatform::AlertMessage(std::string_view text, std::string_view caption) {
+  QApplication::beep();
+  ShowBox(ToQString(caption), ToQString(text));
+}
+
+std::optional<FileChoice> QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(&window_, request, FileDialogKind::Open, RunModal);
+}
+
+std::optional<FileChoice> QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(&window_, request, FileDialogKind::Save, RunModal);
+}
+
+void QtPlatform::PostCommand(int command, int marker) {
+  window_.PostCommand(command, marker);
+}
+
+void QtPlatform::PostClose() {
+  window_.PostClose();
+}
+
+void QtPlatform::SetMenuItemEnabled(int command, bool enabled) {
+  if (QAction* action = window_.MenuAction(command)) action->setEnabled(enabled);
+}
+
+void QtPlatform::SetMenuItemChecked(int command, bool checked) {
+  if (QAction* action = window_.MenuAction(command)) action->setChecked(checked);
+}
+
+bool QtPlatform::ShiftHeld() const {
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool QtPlatform::RunRadiusDialog(RadiusDialogState& state) {
+  return zelto::RunRadiusDialog(&window_, state, RunModal);
+}
+
+bool QtPlatform::RunRenderingDialog(RenderingDialogState& state) {
+  return zelto::RunRenderingDialog(&window_, state, RunModal);
+}
+
+bool QtPlatform::RunDisplayDialog(DisplayDialogState& state) {
+  return zelto::RunDisplayDialog(&window_, state, RunModal);
+}
+
+void QtPlatform::RunAboutBox() {
+  ResourceDialog about(DialogLayout(kAboutBox), &window_);
+  RunModal(about);
+}
+
+void QtPlatform::RunSplashBox() {
+  SplashBox splash(&window_);
+  RunModal(splash);
+}
+
+void QtPlatform::OpenHelp(const std::string& indexPath) {
+  const QString path = QString::fromStdString(indexPath);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    ShowBox("Help", "The help could not be opened in a web browser.\nIt is the file " + path);
+}
+
+void QtPlatform::ConsoleLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zelto

@@ -1,0 +1,57 @@
+// The command logic's platform on the Qt desktop: message boxes, file
+// dialogs, the option dialogs and the two boxes of the program, the main
+// window's command queue, menu, scroll bars and cursor, help and console.
+#pragma once
+
+#include <QString>
+
+#include "app/platform.h"
+#include "desktop/main_window.h"
+#include "desktop/modal.h"
+
+namespace zelto {
+
+class QtPlatform : public Platform {
+ public:
+  explicit QtPlatform(MainWindow& window);
+  ~QtPlatform() override;
+
+  // Every modal dialog runs through this; tests replace it to answer the
+  // dialogs without a user.
+  ModalRunner RunModal = ExecModal;
+
+  // MessageSink
+  void Beep() override;
+
+  // ViewWindow
+  int ScrollPosition(ScrollBar bar) const override;
+  void SetScrollPosition(ScrollBar bar, int position) override;
+  void SetWaitCursor(bool waiting) override;
+  void InvalidateAll() override;
+
+  // Platform
+  void ShowMessageBox(std::string_view caption, std::string_view text) override;
+  void AlertMessage(std::string_view text, std::string_view caption) override;
+  std::optional<FileChoice> OpenFileDialog(const FileDialogRequest& request) override;
+  std::optional<FileChoice> SaveFileDialog(const FileDialogRequest& request) override;
+  void PostCommand(int command, int marker) override;
+  void PostClose() override;
+  void SetMenuItemEnabled(int command, bool enabled) override;
+  void SetMenuItemChecked(int command, bool checked) override;
+  bool ShiftHeld() const override;
+  bool RunRadiusDialog(RadiusDialogState& state) override;
+  bool RunRenderingDialog(RenderingDialogState& state) override;
+  bool RunDisplayDialog(DisplayDialogState& state) override;
+  void RunAboutBox() override;
+  void RunSplashBox() override;
+  void OpenHelp(const std::string& indexPath) override;
+  void ConsoleLine(std::string_view line) override;
+
+ private:
+  void ShowBox(const QString& caption, const QString& text);
+
+  MainWindow& window_;
+  int waitDepth_ = 0;  // nested wait-cursor requests
+};
+
+}  // namespace zelto

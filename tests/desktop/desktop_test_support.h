@@ -1,0 +1,195 @@
+// Helpers of the desktop tests: one offscreen QApplication for the whole
+// run, the real Trivex library bound by path, and a fixture that builds the
+// real main window, Qt platform and application, answering every modal
+// dialog from a queue instead of a user.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/trivex_binding.h"
+#include "desktop/main_window.h"
+#include "desktop/qt_platform.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace zelto::desktop_testing {
+
+inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
+
+// The application object must exist before any widget; the tests never show
+// anything on a real screen.
+inline QApplication& Qt() {
+  static int argc = 1;
+  static char name[] = "desktop_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Runs everything posted so far, and whatever that posts in turn.
+inline void Pump() {
+  for (int round = 0; round < 20; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+inline const TrivexBinding& Trivex() {
+  static const TrivexBinding binding = BindTrivexFile(TRIVEX_LIBRARY_PATH);
+  return binding;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zelto-desktop-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A dialog as the runner saw it when it was to be run.
+struct SeenDialog {
+  std::string Name;     // object name: "messageBox", "openDialog", "dialog401"...
+  std::string Caption;  // window title
+  std::string Text;     // a message box's text
+  bool WindowVisible = false;
+};
+
+using Answer = std::function<int(QDialog&)>;
+
+// Chooses `path` with type `filter` (1-based) in an open or save dialog.
+inline Answer ChooseFile(const std::string& path, int filter = 1) {
+  return [path, filter](QDialog& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    files.selectNameFilter(files.nameFilters().at(filter - 1));
+    files.selectFile(QString::fromStdString(path));
+    static_cast<QDialog&>(files).accept();  // QFileDialog::accept, which checks the name
+    return files.result();
+  };
+}
+
+inline int Cancel(QDialog& dialog) {
+  dialog.reject();
+  return dialog.result();
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qt();
+    saved_ = std::filesystem::current_path();
+    ASSERT_TRUE(Trivex().Ok()) << Trivex().Error;
+  }
+
+  void TearDown() override {
+    if (window) window->Attach(nullptr);
+    app.reset();
+    platform.reset();
+    window.reset();
+    Pump();
+    std::error_code error;
+    std::filesystem::current_path(saved_, error);
+  }
+
+  std::string SettingsFile() const { return dir / "zelto.ini"; }
+
+  // The window, its platform and the application, not yet started.
+  void Build(const TrivexCalls& calls = Trivex().Calls) {
+    window = std::make_unique<MainWindow>();
+    platform = std::make_unique<QtPlatform>(*window);
+    platform->RunModal = [this](QDialog& dialog) { return Run(dialog); };
+    app = std::make_unique<ZeltoApp>(*platform, calls, AppPaths{SettingsFile(), ""});
+    window->Attach(app.get());
+  }
+
+  // Built, started up (the splash box is answered at once) and shown.
+  void Start(const TrivexCalls& calls = Trivex().Calls) {
+    Build(calls);
+    app->StartUp();
+    window->show();
+    Pump();
+  }
+
+  // Opens a molecule through the menu's Open command and the real file
+  // dialog, and lets the posted display mode run.
+  void Open(const std::string& path, int filter) {
+    answers.push_back(ChooseFile(path, filter));
+    window->MenuAction(CmdOpenMolfile)->trigger();
+    Pump();
+  }
+
+  QImage Picture() { return window->Client().grab().toImage(); }
+
+  std::vector<SeenDialog> SeenNamed(const std::string& name) const {
+    std::vector<SeenDialog> found;
+    for (const SeenDialog& d : seen)
+      if (d.Name == name) found.push_back(d);
+    return found;
+  }
+
+  TempDir dir;
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<QtPlatform> platform;
+  std::unique_ptr<ZeltoApp> app;
+  std::deque<Answer> answers;  // taken in order; none left: the dialog is cancelled
+  std::vector<SeenDialog> seen;
+
+ private:
+  int Run(QDialog& dialog) {
+    SeenDialog d{dialog.objectName().toStdString(), dialog.windowTitle().toStdString(), "",
+                 window && window->isVisible()};
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) d.Text = box->text().toStdString();
+    seen.push_back(d);
+    // The splash box takes no answer: it simply ends.
+    if (d.Name == "dialog502" || answers.empty()) return Cancel(dialog);
+    Answer answer = std::move(answers.front());
+    answers.pop_front();
+    return answer(dialog);
+  }
+
+  std::filesystem::path saved_;
+};
+
+}  // namespace zelto::desktop_testing

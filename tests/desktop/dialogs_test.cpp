@@ -1,0 +1,377 @@
+// The dialogs on the offscreen platform, opened through their commands: the
+// option dialogs laid out after their resources and storing on OK only, the
+// file dialogs' type lists, the message boxes, the splash and About boxes.
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/messages.h"
+#include "desktop/file_filters.h"
+#include "desktop/resource_dialog.h"
+#include "desktop_test_support.h"
+
+namespace zelto {
+namespace {
+
+using namespace desktop_testing;
+
+const std::string kLigand = kCorpus + "/pdb/00T_ideal_het.pdb";
+
+ResourceDialog& AsResource(QDialog& dialog) {
+  return dynamic_cast<ResourceDialog&>(dialog);
+}
+
+int PressOk(QDialog& dialog) {
+  AsResource(dialog).ControlAs<QPushButton>(kOkButton)->click();
+  return dialog.result();
+}
+
+int PressCancel(QDialog& dialog) {
+  AsResource(dialog).ControlAs<QPushButton>(kCancelButton)->click();
+  return dialog.result();
+}
+
+TEST_F(DesktopTest, RadiusDialogShowsTheValuesAndStoresTheBarsOnOk) {
+  Start();
+  Open(kLigand, 1);
+  const uint16_t radiusBefore = app->model.CurrentMolecule->AtomList.front().Radius;
+  std::string shownAtom, shownBond, movedReadout;
+  int atomThumb = 0, bondThumb = 0;
+  answers.push_back([&](QDialog& dialog) {
+    ResourceDialog& d = AsResource(dialog);
+    EXPECT_EQ(d.windowTitle(), "Fixed Ball and Stick");
+    auto* atoms = d.ControlAs<QScrollBar>(kAtomBar);
+    auto* bonds = d.ControlAs<QScrollBar>(kBondBar);
+    atomThumb = atoms->value();
+    bondThumb = bonds->value();
+    shownAtom = d.ControlAs<QLabel>(kAtomReadout)->text().toStdString();
+    shownBond = d.ControlAs<QLabel>(kBondReadout)->text().toStdString();
+    EXPECT_EQ(atoms->minimum(), 30);
+    EXPECT_EQ(atoms->maximum(), 100);
+    atoms->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    atoms->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    movedReadout = d.ControlAs<QLabel>(kAtomReadout)->text().toStdString();
+    return PressOk(dialog);
+  });
+  window->MenuAction(CmdBallStickRadii)->trigger();
+  EXPECT_EQ(atomThumb, 80);
+  EXPECT_EQ(bondThumb, 33);
+  EXPECT_EQ(shownAtom, "80");
+  EXPECT_EQ(shownBond, "33");
+  EXPECT_EQ(movedReadout, "89") << "the read-out follows the bar";
+  EXPECT_EQ(app->settings.Scene.AtomBallStick, 89);
+  EXPECT_EQ(app->settings.Scene.BondBallStick, 33);
+
+  // In ball-and-stick mode the new radius is applied by the posted mode.
+  Pump();
+  EXPECT_GT(app->model.CurrentMolecule->AtomList.front().Radius, radiusBefore);
+}
+
+struct CpkCase {
+  const char* Name;
+  int AtomBefore;
+  QAbstractSlider::SliderAction AtomAction;
+  int BondThumb;
+  int AtomStored, BondStored;
+};
+
+class CpkDialogTest : public DesktopTest, public ::testing::WithParamInterface<CpkCase> {};
+
+TEST_P(CpkDialogTest, StoresTheBondClampedByTheNewAtomValue) {
+  const CpkCase& c = GetParam();
+  Start();
+  app->settings.Scene.AtomBallStickWaal = uint8_t(c.AtomBefore);
+  answers.push_back([&](QDialog& dialog) {
+    ResourceDialog& d = AsResource(dialog);
+    EXPECT_EQ(d.objectName(), "dialog102");
+    d.ControlAs<QScrollBar>(kAtomBar)->triggerAction(c.AtomAction);
+    auto* bonds = d.ControlAs<QScrollBar>(kBondBar);
+    EXPECT_EQ(bonds->minimum(), 20);
+    EXPECT_EQ(bonds->maximum(), 100);
+    bonds->setSliderDown(true);
+    bonds->setSliderPosition(c.BondThumb);
+    bonds->setSliderDown(false);
+    EXPECT_EQ(d.ControlAs<QLabel>(kBondReadout)->text().toInt(), c.BondThumb);
+    return PressOk(dialog);
+  });
+  window->MenuAction(CmdCpkRadii)->trigger();
+  EXPECT_EQ(app->settings.Scene.AtomBallStickWaal, c.AtomStored);
+  EXPECT_EQ(app->settings.Scene.BondBallStickWaal, c.BondStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, CpkDialogTest,
+    ::testing::Values(
+        CpkCase{"AtomTwentyCapsTheBondAt35", 20, QAbstractSlider::SliderNoAction, 60, 20, 35},
+        CpkCase{"AtomAtItsMinimumGives10And18", 30, QAbstractSlider::SliderToMinimum, 100, 10, 18},
+        CpkCase{"BondBelowTwentyIsImpossible", 40, QAbstractSlider::SliderNoAction, 20, 40, 20}),
+    [](const ::testing::TestParamInfo<CpkCase>& info) { return info.param.Name; });
+
+TEST_F(DesktopTest, RadiusDialogsAreLaidOutAfterTheirResources) {
+  Start();
+  for (const int command : {CmdBallStickRadii, CmdCpkRadii}) {
+    const bool cpk = command == CmdCpkRadii;
+    answers.push_back([cpk](QDialog& dialog) {
+      ResourceDialog& d = AsResource(dialog);
+      const DialogUnits& du = d.Units();
+      EXPECT_EQ(d.size(), QSize(du.X(180), du.Y(106)));
+      auto* ok = d.ControlAs<QPushButton>(kOkButton);
+      EXPECT_EQ(ok->geometry(), du.Rect(36, 90, 43, 12));
+      EXPECT_EQ(ok->isDefault(), !cpk) << "only the plain variant's OK is the default button";
+      EXPECT_EQ(d.ControlAs<QScrollBar>(kAtomBar)->geometry(), du.Rect(cpk ? 15 : 14, 34, 74, 9));
+      EXPECT_EQ(d.ControlAs<QLabel>(kBondReadout)->geometry(), du.Rect(cpk ? 92 : 91, 66, 16, 8));
+      EXPECT_TRUE(d.ControlAs<QLabel>(kBondReadout)->alignment().testFlag(Qt::AlignRight));
+      // The texts of the unnumbered labels.
+      QStringList texts;
+      for (const QLabel* label : d.findChildren<QLabel*>()) texts << label->text();
+      EXPECT_TRUE(texts.contains("Please adjust the ball and stick radii:"));
+      EXPECT_TRUE(texts.contains(cpk ? "% of CPK radius." : "% of atom radius."));
+      return PressCancel(dialog);
+    });
+    window->MenuAction(command)->trigger();
+  }
+  EXPECT_EQ(SeenNamed("dialog101").size(), 1u);
+  EXPECT_EQ(SeenNamed("dialog102").size(), 1u);
+}
+
+TEST_F(DesktopTest, RenderingDialogShowsAndStoresMaterialAndShadows) {
+  Start();
+  app->settings.Scene.RenderBondMat = BondGold;
+  app->settings.Scene.AtomCastShadow = true;
+  app->settings.Scene.AtomRecvShadow = false;
+  bool goldShown = false, castShown = false, recvShown = true;
+  answers.push_back([&](QDialog& dialog) {
+    ResourceDialog& d = AsResource(dialog);
+    EXPECT_EQ(d.windowTitle(), "Rendering options");
+    goldShown = d.ControlAs<QRadioButton>(kGoldButton)->isChecked();
+    castShown = d.ControlAs<QCheckBox>(kCastShadowBox)->isChecked();
+    recvShown = d.ControlAs<QCheckBox>(kRecvShadowBox)->isChecked();
+    d.ControlAs<QRadioButton>(kSilverButton)->click();
+    d.ControlAs<QCheckBox>(kCastShadowBox)->click();
+    d.ControlAs<QCheckBox>(kRecvShadowBox)->click();
+    EXPECT_FALSE(d.ControlAs<QRadioButton>(kGoldButton)->isChecked()) << "one material at a time";
+    return PressOk(dialog);
+  });
+  window->MenuAction(CmdRenderingOptions)->trigger();
+  EXPECT_TRUE(goldShown);
+  EXPECT_TRUE(castShown);
+  EXPECT_FALSE(recvShown);
+  EXPECT_EQ(app->settings.Scene.RenderBondMat, BondSilver);
+  EXPECT_FALSE(app->settings.Scene.AtomCastShadow);
+  EXPECT_TRUE(app->settings.Scene.AtomRecvShadow);
+}
+
+TEST_F(DesktopTest, DisplayDialogHidesHydrogensOnOkAndItsCancelStoresNothing) {
+  Start();
+  Open(kLigand, 1);
+  const auto shownDiscs = [&] {
+    int count = 0;
+    const QImage picture = Picture();
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) count += picture.pixel(x, y) == qRgb(255, 255, 255);
+    return count;
+  };
+  ASSERT_TRUE(app->model.HasHydrogen);
+  const int whiteBefore = shownDiscs();
+  ASSERT_GT(whiteBefore, 0) << "hydrogens are white discs";
+
+  // Cancel after unchecking: nothing stored.
+  answers.push_back([](QDialog& dialog) {
+    AsResource(dialog).ControlAs<QCheckBox>(kShowHydrogensBox)->click();
+    return PressCancel(dialog);
+  });
+  window->MenuAction(CmdDisplayOptions)->trigger();
+  EXPECT_FALSE(app->settings.Scene.HideHydrogens);
+
+  bool hydrogensShown = false, unbondedShown = false;
+  answers.push_back([&](QDialog& dialog) {
+    ResourceDialog& d = AsResource(dialog);
+    hydrogensShown = d.ControlAs<QCheckBox>(kShowHydrogensBox)->isChecked();
+    unbondedShown = d.ControlAs<QCheckBox>(kShowUnbondedBox)->isChecked();
+    d.ControlAs<QCheckBox>(kShowHydrogensBox)->click();
+    return PressOk(dialog);
+  });
+  window->MenuAction(CmdDisplayOptions)->trigger();
+  Pump();
+  EXPECT_TRUE(hydrogensShown);
+  EXPECT_TRUE(unbondedShown);
+  EXPECT_TRUE(app->settings.Scene.HideHydrogens);
+  EXPECT_FALSE(app->settings.Scene.HideUnbonded);
+  EXPECT_EQ(shownDiscs(), 0) << "hidden hydrogens leave the preview";
+}
+
+TEST_F(DesktopTest, OpenDialogOffersTheSixFormatsAndStartsOnTheLastOne) {
+  Start();
+  QStringList shownFilters;
+  QString startFilter;
+  const auto look = [&](QDialog& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    shownFilters = files.nameFilters();
+    startFilter = files.selectedNameFilter();
+    EXPECT_TRUE(files.testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFile);
+    return Cancel(dialog);
+  };
+  answers.push_back(look);
+  window->MenuAction(CmdOpenMolfile)->trigger();
+  ASSERT_EQ(shownFilters.size(), 6);
+  const char* descriptions[] = {"Brookhaven Databank",   "Alchemy File Format",
+                                "Sybyl MOL2 Format",     "MDL Mol File Format",
+                                "MSC (XMol) XYZ Format", "CHARMm File Format"};
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(shownFilters[i].startsWith(descriptions[i]));
+  EXPECT_EQ(FilterIndexOf(shownFilters, startFilter), 1);
+
+  Open(kCorpus + "/xyz/test3d.xyz", 5);
+  ASSERT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(app->settings.ImportFormat, 5);
+  answers.push_back(look);
+  window->MenuAction(CmdOpenMolfile)->trigger();
+  EXPECT_EQ(FilterIndexOf(shownFilters, startFilter), 5) << "the next Open starts on the XYZ type";
+}
+
+TEST_F(DesktopTest, ChosenFileNameIsKeptExactlyAsChosen) {
+  Start();
+  const std::string upper = dir / "Ligand.PDB";
+  std::filesystem::copy_file(kLigand, upper);
+  Open(upper, 1);
+  EXPECT_EQ(app->FileName, upper);
+  EXPECT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(std::filesystem::path(app->settings.ImportDir), std::filesystem::path(dir.Path()));
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
+}
+
+TEST_F(DesktopTest, FailedLoadShowsProblemeThenTheNumber) {
+  Start();
+  const std::string broken = dir / "broken.xyz";
+  WriteText(broken, "no atom count here\n");
+  Open(broken, 5);
+  const auto boxes = SeenNamed("messageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Caption, "Debugger");
+  EXPECT_EQ(boxes[0].Text, "Probleme");
+  EXPECT_EQ(boxes[1].Caption, "Debugger");
+  EXPECT_EQ(boxes[1].Text, std::to_string(app->input.LastIoError));
+  EXPECT_TRUE(app->ShowModel) << "the window stays usable";
+}
+
+TEST_F(DesktopTest, EmptyDebugTextShowsEmpty) {
+  Start();
+  platform->DebugMessage("");
+  platform->DebugNumber(-7);
+  const auto boxes = SeenNamed("messageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, "[Empty]");
+  EXPECT_EQ(boxes[1].Text, "-7");
+  EXPECT_EQ(boxes[1].Caption, "Debugger");
+}
+
+TEST_F(DesktopTest, ExportsBothFormatsThroughTheMenu) {
+  Start();
+  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
+  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
+  window->MenuAction(CmdLoadCylinder)->trigger();
+  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
+  window->MenuAction(CmdLoadSphere)->trigger();
+  Open(kLigand, 1);
+
+  // Opening the File menu enables both saves now.
+  emit window->Popups()[0]->aboutToShow();
+  ASSERT_TRUE(window->MenuAction(CmdSaveAscFile)->isEnabled());
+  ASSERT_TRUE(window->MenuAction(CmdSave3dsFile)->isEnabled());
+  EXPECT_FALSE(window->MenuAction(CmdLoadSphere)->isEnabled()) << "loaded, Shift not held";
+
+  const std::string asc = dir / "ligand.asc";
+  answers.push_back([&](QDialog& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(files.defaultSuffix(), "asc");
+    return ChooseFile(asc)(dialog);
+  });
+  window->MenuAction(CmdSaveAscFile)->trigger();
+  EXPECT_NE(ReadText(asc).find("Named object"), std::string::npos);
+
+  const std::string threeDs = dir / "ligand";  // the dialog adds the extension
+  answers.push_back(ChooseFile(threeDs));
+  window->MenuAction(CmdSave3dsFile)->trigger();
+  EXPECT_GT(std::filesystem::file_size(threeDs + ".3ds"), 1000u);
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+}
+
+TEST(FileFilters, PatternsMatchEitherCase) {
+  const QString filter = QtNameFilter({"Brookhaven Databank", "*.PDB;*.ENT"});
+  EXPECT_EQ(filter, "Brookhaven Databank (*.[pP][dD][bB] *.[eE][nN][tT])");
+  const QRegularExpression extract(R"(\((.*)\))");
+  const QStringList globs = extract.match(filter).captured(1).split(' ');
+  const auto matches = [&](const QString& name) {
+    for (const QString& glob : globs)
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob))
+              .match(name)
+              .hasMatch())
+        return true;
+    return false;
+  };
+  for (const char* name : {"1DRF.pdb", "1drf.PDB", "x.Pdb", "pdb1abc.ent"})
+    EXPECT_TRUE(matches(name)) << name;
+  for (const char* name : {"1drf.pdbx", "model.xyz", "pdb"}) EXPECT_FALSE(matches(name)) << name;
+  EXPECT_EQ(CaselessGlob("*.3DS"), "*.3[dD][sS]");
+  const QStringList molecules = QtNameFilters(MoleculeFilters());
+  EXPECT_EQ(FilterIndexOf(molecules, molecules[4]), 5);
+  EXPECT_EQ(FilterIndexOf(molecules, "MSC (XMol) XYZ Format"), 5) << "patterns hidden";
+  EXPECT_EQ(FilterIndexOf(molecules, "nothing"), 1);
+}
+
+TEST(Splash, ClosesItselfAfterItsTime) {
+  Qt();
+  SplashBox splash(nullptr, 50);
+  EXPECT_EQ(SplashBox(nullptr).Timer().interval(), 2000);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(splash.exec(), QDialog::Rejected);
+  EXPECT_GE(clock.elapsed(), 40);
+  EXPECT_FALSE(splash.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+}
+
+TEST(Splash, EscapeEndsItAtOnceAndItIsCentred) {
+  Qt();
+  SplashBox splash(nullptr, 60000);
+  QPoint shownAt;
+  QTimer::singleShot(0, &splash, [&] {
+    shownAt = splash.frameGeometry().topLeft();
+    QTest::keyClick(&splash, Qt::Key_Escape);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  splash.exec();
+  EXPECT_LT(clock.elapsed(), 30000);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QSize outer = splash.frameGeometry().size();
+  EXPECT_EQ(shownAt,
+            QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+TEST_F(DesktopTest, AboutBoxComesFromItsResource) {
+  Start();
+  QStringList texts;
+  answers.push_back([&](QDialog& dialog) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    return PressOk(dialog);
+  });
+  window->MenuAction(CmdAbout)->trigger();
+  const auto about = SeenNamed("dialog501");
+  ASSERT_EQ(about.size(), 1u);
+  EXPECT_EQ(about[0].Caption, "About Zelto");
+  EXPECT_TRUE(texts.contains("Zelto 0.00.1"));
+  EXPECT_TRUE(texts.contains("program:"));
+  EXPECT_TRUE(texts.contains("3DS output:"));
+}
+
+}  // namespace
+}  // namespace zelto

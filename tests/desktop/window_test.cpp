@@ -1,0 +1,310 @@
+// The main window on the offscreen platform: start-up, the menu and keys,
+// the preview painted through the real Open command, turning by the scroll
+// bars, and shut-down writing the settings.
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
+#include <cmath>
+
+#include "desktop_test_support.h"
+#include "scene/preview.h"
+
+namespace zelto {
+namespace {
+
+using namespace desktop_testing;
+
+const std::string kLigand = kCorpus + "/pdb/00T_ideal_het.pdb";
+
+TEST_F(DesktopTest, SetUpRunsHiddenWithTheSplashThenTheWindowShows) {
+  Build();
+  EXPECT_TRUE(app->StartUp());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Name, "dialog502");
+  EXPECT_FALSE(seen[0].WindowVisible) << "the splash runs before the window is shown";
+
+  window->show();
+  Pump();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Zelto");
+  EXPECT_EQ(window->size(), QSize(400, 400));
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  for (ScrollBar which : {ScrollBar::Horizontal, ScrollBar::Vertical}) {
+    const QScrollBar& bar = window->Bar(which);
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 100);
+    EXPECT_EQ(bar.value(), 50);
+  }
+  // Nothing loaded: the client area is all black.
+  const QImage picture = Picture();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::black));
+  EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::black));
+  // The view was told the client area's size.
+  EXPECT_EQ(app->ClientWidth, window->Client().width());
+  EXPECT_EQ(app->ClientHeight, window->Client().height());
+}
+
+TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
+  Start();
+  const std::vector<std::pair<QString, QStringList>> expected = {
+      {"&File",
+       {"&Open Molfile...\tCtrl-F12", "Load &Cylinder", "Load S&phere", "Load &Material/View data",
+        "Save &ASC file", "&Save 3DS file\tShift-F12"}},
+      {"&Display", {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K"}},
+      {"&Options", {"&Ball and Stick", "Ball and Stick &CPK", "-", "&Rendering", "-", "&Display"}},
+      {"&Help", {"Index\tF1", "&About..."}},
+  };
+  const auto& popups = window->Popups();
+  ASSERT_EQ(popups.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(popups[i]->title(), expected[i].first);
+    QStringList labels;
+    for (const QAction* action : popups[i]->actions())
+      labels << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(labels, expected[i].second) << expected[i].first.toStdString();
+  }
+}
+
+TEST_F(DesktopTest, AcceleratorKeysAreBound) {
+  Start();
+  QStringList keys;
+  for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+    keys << shortcut->key().toString();
+  keys.sort();
+  QStringList expected = {"Ctrl+F12", "F1", "Shift+F12", "Shift+F1", "Shift+F2", "Shift+F3"};
+  expected.sort();
+  EXPECT_EQ(keys, expected);
+}
+
+TEST_F(DesktopTest, KeysReachTheirCommandsUnlessTheItemIsGreyed) {
+  Start();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  QTest::keyClick(window.get(), Qt::Key_F12, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(SeenNamed("openDialog").size(), 1u) << "Ctrl+F12 opens a molecule";
+
+  Open(kLigand, 1);
+  QTest::keyClick(window.get(), Qt::Key_F1, Qt::ShiftModifier);
+  Pump();
+  EXPECT_EQ(app->DisplayMode, DisplaySticks) << "Shift+F1 shows sticks";
+  QTest::keyClick(window.get(), Qt::Key_F2, Qt::ShiftModifier);
+  Pump();
+  EXPECT_EQ(app->DisplayMode, DisplaySpacefill) << "Shift+F2 shows spacefill";
+
+  // Without templates both save items are greyed, so Shift+F12 sends nothing
+  // (no save dialog).
+  QTest::keyClick(window.get(), Qt::Key_F12, Qt::ShiftModifier);
+  Pump();
+  EXPECT_TRUE(SeenNamed("saveDialog").empty());
+}
+
+TEST_F(DesktopTest, ShiftF12SavesThe3dsFileOnceItCan) {
+  Start();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
+  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
+  window->MenuAction(CmdLoadCylinder)->trigger();
+  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
+  window->MenuAction(CmdLoadSphere)->trigger();
+  Open(kLigand, 1);
+  ASSERT_TRUE(app->templates.BothLoaded());
+
+  const std::string out = dir / "ligand.3ds";
+  answers.push_back(ChooseFile(out));
+  QTest::keyClick(window.get(), Qt::Key_F12, Qt::ShiftModifier);
+  Pump();
+  ASSERT_EQ(SeenNamed("saveDialog").size(), 1u);
+  const std::string bytes = ReadText(out);
+  ASSERT_GE(bytes.size(), 6u) << "Shift+F12 writes the .3DS file its menu label names";
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x4D);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x4D);
+}
+
+// The disc that a pixel shows is the last one drawn over it (no depth
+// sorting); pixels near any disc's outline are left out.
+struct DiscCheck {
+  int Checked = 0, Wrong = 0;
+  std::string FirstWrong;
+};
+
+DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
+  struct Disc {
+    ScreenPoint Centre;
+    int32_t Radius;
+    QColor Colour;
+  };
+  std::vector<Disc> discs;
+  for (const Atom& atom : app.model.CurrentMolecule->AtomList) {
+    if (!(atom.Flags & DrawSphere)) continue;
+    const Rgb rgb = PreviewColour(atom.Colour);
+    discs.push_back({Project(app.view, atom.X, atom.Y, atom.Z),
+                     ProjectLength(app.view, atom.Radius), QColor(rgb.R, rgb.G, rgb.B)});
+  }
+  DiscCheck check;
+  for (const Disc& probe : discs) {
+    const ScreenPoint p = probe.Centre;
+    const Disc* top = nullptr;
+    bool ambiguous = false;
+    for (const Disc& d : discs) {
+      const double distance = std::hypot(p.X - d.Centre.X, p.Y - d.Centre.Y);
+      if (std::abs(distance - d.Radius) < 2.0) ambiguous = true;
+      if (distance < d.Radius - 2.0) {
+        top = &d;
+        ambiguous = false;  // a later disc covers any earlier outline
+      }
+    }
+    if (!top || ambiguous || p.X < 0 || p.Y < 0 || p.X >= picture.width() ||
+        p.Y >= picture.height())
+      continue;
+    ++check.Checked;
+    const QColor shown = picture.pixelColor(p.X, p.Y);
+    if (shown != top->Colour) {
+      if (!check.Wrong)
+        check.FirstWrong = "at " + std::to_string(p.X) + "," + std::to_string(p.Y) + ": " +
+                           shown.name().toStdString() + " instead of " +
+                           top->Colour.name().toStdString();
+      ++check.Wrong;
+    }
+  }
+  return check;
+}
+
+TEST_F(DesktopTest, OpenPaintsColouredDiscsWhereTheProjectionPutsThem) {
+  Start();
+  Open(kLigand, 1);
+  ASSERT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(app->DisplayMode, DisplayBallStick) << "a new molecule shows in ball and stick";
+
+  const QImage picture = Picture();
+  const DiscCheck check = CheckDiscs(picture, *app);
+  EXPECT_GE(check.Checked, app->model.AtomCount / 2);
+  EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
+
+  // More than one element colour is on screen, and the bonds' grey.
+  std::set<QRgb> colours;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+  EXPECT_TRUE(colours.count(qRgb(200, 200, 200))) << "carbon";
+  EXPECT_TRUE(colours.count(qRgb(192, 192, 192))) << "bond lines";
+  EXPECT_GE(colours.size(), 4u);
+
+  // The Ball and Stick item is the checked one when the menu opens.
+  emit window->Popups()[1]->aboutToShow();
+  EXPECT_TRUE(window->MenuAction(CmdBallStick)->isChecked());
+  EXPECT_FALSE(window->MenuAction(CmdSpacefill)->isChecked());
+}
+
+TEST_F(DesktopTest, AScrollStepTurnsThePicture) {
+  Start();
+  Open(kLigand, 1);
+  const QImage before = Picture();
+  window->Bar(ScrollBar::Horizontal).triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(window->Bar(ScrollBar::Horizontal).value(), 55);
+  EXPECT_NEAR(app->view.HorizontalTurn, 0.1, 1e-12);
+  const QImage after = Picture();
+  EXPECT_NE(before, after);
+  // The turned picture still shows every atom where the projection puts it.
+  const DiscCheck check = CheckDiscs(after, *app);
+  EXPECT_GT(check.Checked, 0);
+  EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
+}
+
+struct ScrollCase {
+  const char* Name;
+  int Start;
+  QAbstractSlider::SliderAction Action;
+  int Expected;
+};
+
+class ScrollBarTest : public DesktopTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollBarTest, TheViewDecidesWhereTheBarGoes) {
+  const ScrollCase& c = GetParam();
+  Start();
+  for (ScrollBar which : {ScrollBar::Horizontal, ScrollBar::Vertical}) {
+    platform->SetScrollPosition(which, c.Start);
+    QScrollBar& bar = window->Bar(which);
+    bar.triggerAction(c.Action);
+    EXPECT_EQ(bar.value(), c.Expected);
+    EXPECT_EQ(bar.sliderPosition(), c.Expected);
+    EXPECT_EQ(platform->ScrollPosition(which), c.Expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ScrollBarTest,
+    ::testing::Values(
+        ScrollCase{"LineDownWrapsPastTheEnd", 100, QAbstractSlider::SliderSingleStepAdd, 5},
+        ScrollCase{"LineUpWrapsPastTheStart", 0, QAbstractSlider::SliderSingleStepSub, 95},
+        ScrollCase{"PageDownWraps", 95, QAbstractSlider::SliderPageStepAdd, 5},
+        ScrollCase{"PageUp", 50, QAbstractSlider::SliderPageStepSub, 40},
+        ScrollCase{"TopIsIgnored", 50, QAbstractSlider::SliderToMinimum, 50},
+        ScrollCase{"BottomIsIgnored", 30, QAbstractSlider::SliderToMaximum, 30}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.Name; });
+
+TEST_F(DesktopTest, DraggingTheThumbTurnsToItsPosition) {
+  Start();
+  Open(kLigand, 1);
+  QScrollBar& bar = window->Bar(ScrollBar::Vertical);
+  bar.setSliderDown(true);
+  bar.setSliderPosition(80);
+  EXPECT_EQ(platform->ScrollPosition(ScrollBar::Vertical), 80);
+  EXPECT_NEAR(app->view.VerticalTurn, 0.6, 1e-12);
+  bar.setSliderDown(false);
+  EXPECT_EQ(bar.value(), 80);
+}
+
+TEST_F(DesktopTest, ClosingWritesTheSettingsOnce) {
+  Start();
+  app->settings.Scene.AtomBallStick = 55;
+  ASSERT_FALSE(std::filesystem::exists(SettingsFile()));
+  window->close();
+  Pump();
+  const std::string text = ReadText(SettingsFile());
+  EXPECT_NE(text.find("AtomBallStick=55"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Directory]"), std::string::npos) << text;
+
+  std::filesystem::remove(SettingsFile());
+  window->close();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile())) << "shut-down runs once";
+}
+
+uint32_t WrongVersion() {
+  return 0x00010002;
+}
+
+TEST_F(DesktopTest, WrongLibraryVersionAlertsWhileHiddenThenClosesAndSaves) {
+  TrivexCalls calls = Trivex().Calls;
+  calls.GETVERSIONNUMBER = WrongVersion;
+  Build(calls);
+  EXPECT_FALSE(app->StartUp());
+  ASSERT_EQ(seen.size(), 1u) << "no splash after the alert";
+  EXPECT_EQ(seen[0].Name, "messageBox");
+  EXPECT_EQ(seen[0].Caption, "DLL error");
+  EXPECT_EQ(seen[0].Text, "The DLL version doesn't correspond to the program version");
+  EXPECT_FALSE(seen[0].WindowVisible);
+
+  window->show();
+  Pump();
+  EXPECT_FALSE(window->isVisible()) << "the posted close ran in the event loop";
+  EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(DesktopTest, PostedCommandsRunAfterTheHandlerInPostingOrder) {
+  Start();
+  Open(kLigand, 1);
+  // Posted in this order, the last one wins; nothing runs before the pump.
+  platform->PostCommand(CmdSpacefill, kUserMarker);
+  platform->PostCommand(CmdSticks, kUserMarker);
+  EXPECT_EQ(app->DisplayMode, DisplayBallStick);
+  Pump();
+  EXPECT_EQ(app->DisplayMode, DisplaySticks);
+}
+
+}  // namespace
+}  // namespace zelto
