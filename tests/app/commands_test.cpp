@@ -1,0 +1,661 @@
+// The main window's logic driven through the scripted platform: start-up
+// and the version check, menu enabling, every command and its edge cases,
+// paint, size, scroll and shut-down. The real libtrivex.so is bound by path,
+// molecules come from the corpus, templates and settings live in a scratch
+// directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/application.h"
+#include "app/ini.h"
+#include "app/messages.h"
+#include "app/scripted_platform.h"
+#include "app/trivex_binding.h"
+#include "app_test_support.h"
+#include "model/load.h"
+
+namespace zelto {
+namespace {
+
+using testing_support::CurrentDirectoryGuard;
+using testing_support::ReadText;
+using testing_support::TempDir;
+using testing_support::WriteText;
+
+const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus/";
+
+// A four-vertex "sphere" and a three-sided "cylinder" in the template
+// grammar: small, but real templates.
+const char* kSphereTemplate =
+    "Named object: \"Sphere\"\n"
+    "Tri-mesh, Vertices: 4     Faces: 4\n"
+    "Vertex list:\n"
+    "Vertex 0:  X: 100.000000     Y: 0.000000     Z: 0.000000\n"
+    "Vertex 1:  X: -50.000000     Y: 86.602540     Z: 0.000000\n"
+    "Vertex 2:  X: -50.000000     Y: -86.602540     Z: 0.000000\n"
+    "Vertex 3:  X: 0.000000     Y: 0.000000     Z: 100.000000\n"
+    "Face list:\n"
+    "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\nSmoothing:  1\n"
+    "Face 1:    A:0 B:1 C:3 AB:1 BC:1 CA:1\nSmoothing:  1\n"
+    "Face 2:    A:1 B:2 C:3 AB:1 BC:1 CA:1\nSmoothing:  1\n"
+    "Face 3:    A:2 B:0 C:3 AB:1 BC:1 CA:1\nSmoothing:  1\n";
+
+const char* kCylinderTemplate =
+    "Named object: \"Cylinder\"\n"
+    "Tri-mesh, Vertices: 6     Faces: 2\n"
+    "Vertex list:\n"
+    "Vertex 0:  X: 0.000000     Y: 20.000000     Z: 0.000000\n"
+    "Vertex 1:  X: 0.000000     Y: -10.000000     Z: 17.320508\n"
+    "Vertex 2:  X: 0.000000     Y: -10.000000     Z: -17.320508\n"
+    "Vertex 3:  X: 100.000000     Y: 20.000000     Z: 0.000000\n"
+    "Vertex 4:  X: 100.000000     Y: -10.000000     Z: 17.320508\n"
+    "Vertex 5:  X: 100.000000     Y: -10.000000     Z: -17.320508\n"
+    "Face list:\n"
+    "Face 0:    A:0 B:1 C:4 AB:1 BC:1 CA:0\nSmoothing:  1\n"
+    "Face 1:    A:0 B:4 C:3 AB:0 BC:1 CA:1\nSmoothing:  1\n";
+
+const TrivexCalls& RealTrivex() {
+  static const TrivexBinding binding = BindTrivexFile(TRIVEX_LIBRARY_PATH);
+  return binding.Calls;
+}
+
+// Counts what the preview draws.
+struct CountingCanvas : Canvas {
+  int Lines = 0, Ellipses = 0;
+  void SetSolidPen(int32_t, Rgb) override {}
+  void SetBlackPen() override {}
+  void SetSolidBrush(Rgb) override {}
+  void Line(ScreenPoint, ScreenPoint) override { ++Lines; }
+  void Ellipse(int32_t, int32_t, int32_t, int32_t) override { ++Ellipses; }
+};
+
+struct AppTest : ::testing::Test {
+  CurrentDirectoryGuard cwd;
+  TempDir dir;
+  ScriptedPlatform platform;
+  std::string settingsFile = dir / "config/zelto/zelto.ini";
+  std::string meshes = dir / "meshes";
+  std::string sphere = meshes + "/Sphere.asc", cylinder = meshes + "/Cylinder.asc";
+  std::unique_ptr<ZeltoApp> app;
+
+  void SetUp() override {
+    ASSERT_TRUE(RealTrivex().GETVERSIONNUMBER) << "libtrivex.so not bound";
+    std::filesystem::create_directories(meshes);
+    WriteText(sphere, kSphereTemplate);
+    WriteText(cylinder, kCylinderTemplate);
+    ASSERT_TRUE(ChangeDirectory(dir.Path()));
+    app = MakeApp(RealTrivex());
+  }
+
+  std::unique_ptr<ZeltoApp> MakeApp(const TrivexCalls& trivex) {
+    return std::make_unique<ZeltoApp>(
+        platform, trivex, AppPaths{settingsFile, ZELTO_SOURCE_ROOT "/docs/help/index.html"});
+  }
+
+  void WriteSettings(const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+    WriteText(settingsFile, text);
+  }
+
+  // Start-up with both templates remembered, the posted loads run.
+  void StartWithTemplates() {
+    WriteSettings("[Default]\nCylinder ASCFile=" + cylinder + "\nSphere ASCFile=" + sphere + "\n");
+    ASSERT_TRUE(app->StartUp());
+    RunPosted(platform, *app);
+    ASSERT_TRUE(app->templates.BothLoaded());
+  }
+
+  // Open through the menu command with the dialog answering `path`.
+  void Open(const std::string& path, int filter, bool runPosted = true) {
+    platform.OpenAnswers.push_back(FileChoice{path, filter});
+    app->OnCommand(CmdOpenMolfile);
+    if (runPosted) RunPosted(platform, *app);
+  }
+};
+
+TEST_F(AppTest, StartUpReadsSettingsCentresTheBarsAndPostsTheTemplateLoads) {
+  WriteSettings("[Variable]\nAtomBallStick=55\n[Default]\nCylinder ASCFile=" + cylinder +
+                "\nSphere ASCFile=" + sphere + "\n");
+  platform.ScrollPositions = {10, 90};
+  ASSERT_TRUE(app->StartUp());
+  EXPECT_EQ(app->settings.Scene.AtomBallStick, 55);
+  EXPECT_EQ(platform.ScrollPositions, (std::array<int, 2>{50, 50}));
+  EXPECT_TRUE(platform.Boxes.empty());
+  EXPECT_EQ(platform.SplashBoxes, 1);
+  const std::vector<PostedCommand> expected = {{CmdLoadCylinder, kAutomaticMarker, false},
+                                               {CmdLoadSphere, kAutomaticMarker, false}};
+  EXPECT_EQ(platform.Posted, expected);
+  // The posted loads run after set-up, silently: no dialog.
+  EXPECT_FALSE(app->templates.Cylinder.Loaded);
+  RunPosted(platform, *app);
+  EXPECT_TRUE(app->templates.BothLoaded());
+  EXPECT_TRUE(platform.OpenRequests.empty());
+  EXPECT_TRUE(platform.Boxes.empty());
+}
+
+TEST_F(AppTest, ADeletedTemplateIsNotLoadedAndItsPathIsWrittenBackEmpty) {
+  WriteSettings("[Default]\nCylinder ASCFile=" + dir / "deleted.asc" +
+                "\nSphere ASCFile=" + sphere + "\n");
+  ASSERT_TRUE(app->StartUp());
+  EXPECT_EQ(platform.Posted,
+            (std::vector<PostedCommand>{{CmdLoadSphere, kAutomaticMarker, false}}));
+  RunPosted(platform, *app);
+  EXPECT_FALSE(app->templates.Cylinder.Loaded);
+  EXPECT_TRUE(app->templates.Sphere.Loaded);
+  ASSERT_TRUE(app->OnClose());
+  IniDocument ini = LoadIni(settingsFile);
+  EXPECT_EQ(GetProfileString(ini, "Default", "Cylinder ASCFile", "<none>", 4095), "");
+  EXPECT_EQ(GetProfileString(ini, "Default", "Sphere ASCFile", "<none>", 4095), sphere);
+  EXPECT_FALSE(app->templates.Sphere.Loaded);  // released at shut-down
+}
+
+uint32_t g_fakeVersion = 0;
+uint32_t FakeVersion() {
+  return g_fakeVersion;
+}
+
+TEST_F(AppTest, AWrongLibraryVersionAlertsAndClosesWritingTheSettings) {
+  const uint32_t versions[] = {0x00010002, 0x00020001, 0x00000001, 0x00010000, 0x00110001};
+  for (uint32_t version : versions) {
+    ScriptedPlatform fresh;
+    TrivexCalls trivex = RealTrivex();
+    trivex.GETVERSIONNUMBER = &FakeVersion;
+    g_fakeVersion = version;
+    std::filesystem::remove(settingsFile);
+    WriteSettings("[Default]\nSphere ASCFile=" + sphere + "\n");
+    ZeltoApp wrong(fresh, trivex, AppPaths{settingsFile, ""});
+    EXPECT_FALSE(wrong.StartUp()) << std::hex << version;
+    const std::vector<ShownBox> alert = {
+        {"DLL error", "The DLL version doesn't correspond to the program version", true}};
+    EXPECT_EQ(fresh.Boxes, alert);
+    EXPECT_EQ(fresh.SplashBoxes, 0);
+    EXPECT_EQ(fresh.Posted, (std::vector<PostedCommand>{{0, 0, true}}));  // only the close
+    std::filesystem::remove(settingsFile);
+    EXPECT_TRUE(RunPosted(fresh, wrong));
+    EXPECT_FALSE(wrong.templates.Sphere.Loaded);
+    EXPECT_EQ(GetProfileString(LoadIni(settingsFile), "Default", "Sphere ASCFile", "", 4095),
+              sphere);
+  }
+}
+
+TEST_F(AppTest, MenuEnablingFollowsTemplatesMoleculeAndShift) {
+  struct Case {
+    bool Sphere, Cylinder, Molecule, Shift;
+    bool Load102, Load103, Save;
+  };
+  const Case cases[] = {
+      {false, false, false, false, true, true, false},
+      {true, true, false, false, false, false, false},  // no molecule: saves greyed
+      {true, true, false, true, true, true, false},     // Shift enables the template items
+      {true, true, true, false, false, false, true},
+      {true, false, true, false, true, false, false},
+      {false, true, true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform fresh;
+    ZeltoApp menu(fresh, RealTrivex(), AppPaths{settingsFile, ""});
+    if (c.Sphere) LoadTemplate(menu.templates.Sphere, TemplateShape::Sphere, sphere, fresh);
+    if (c.Cylinder) LoadTemplate(menu.templates.Cylinder, TemplateShape::Cylinder, cylinder, fresh);
+    if (c.Molecule) {
+      fresh.OpenAnswers.push_back(FileChoice{kCorpus + "xyz/test3d.xyz", 5});
+      menu.OnCommand(CmdOpenMolfile);
+      RunPosted(fresh, menu);
+      ASSERT_GT(menu.model.AtomCount, 0);
+    }
+    fresh.Shift = c.Shift;
+    fresh.MenuEnabled.clear();
+    menu.OnInitMenu();
+    EXPECT_EQ(fresh.MenuEnabled[CmdLoadCylinder], c.Load102);
+    EXPECT_EQ(fresh.MenuEnabled[CmdLoadSphere], c.Load103);
+    EXPECT_EQ(fresh.MenuEnabled[CmdSaveAscFile], c.Save);
+    EXPECT_EQ(fresh.MenuEnabled[CmdSave3dsFile], c.Save);
+    for (int command : {101, 106, 301, 302, 303, 304, 401, 402, 403, 404, 501, 502})
+      EXPECT_TRUE(fresh.MenuEnabled[command]) << command;
+  }
+}
+
+TEST_F(AppTest, CheckMarksFollowTheDisplayMode) {
+  app->OnInitMenu();
+  EXPECT_TRUE(platform.MenuChecked.empty());  // no mode yet: marks left alone
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  app->OnCommand(CmdSpacefill);
+  app->OnInitMenu();
+  EXPECT_EQ(platform.MenuChecked,
+            (std::map<int, bool>{{301, false}, {302, true}, {303, false}, {304, false}}));
+  // Opening a molecule in Spacefill shows it in Ball and Stick.
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  EXPECT_EQ(app->DisplayMode, DisplayBallStick);
+  app->OnInitMenu();
+  EXPECT_TRUE(platform.MenuChecked[303]);
+  EXPECT_FALSE(platform.MenuChecked[302]);
+}
+
+TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
+  struct Case {
+    int Filter;
+    const char* File;
+    int Code;
+    const char* Pattern;
+  };
+  const Case cases[] = {
+      {1, "pdb/1ubq.pdb", FormatPdb, "*.PDB;*.ENT"},
+      {2, "alchemy/1ubq.alc", FormatAlchemy, "*.ALC;*.MOL"},
+      {3, "mol2/1ubq.mol2", FormatMol2, "*.SYB;*.MOL;*.ML2"},
+      {4, "mdl/1ubq.mdl", FormatMdl, "*.MDL;*.MOL"},
+      {5, "xyz/1ubq.xyz", FormatXyz, "*.XYZ"},
+      {6, "charmm/1ubq.crd", FormatCharmm, "*.CHM"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = kCorpus + c.File;
+    // What the format's own reader makes of the file.
+    Model expected;
+    TypeTable types;
+    ViewState view;
+    InputScanner input;
+    CollectingMessages messages;
+    ASSERT_TRUE(LoadMolecule(expected, types, view, input, messages, c.Code, path)) << c.File;
+
+    platform.Posted.clear();
+    Open(path, c.Filter, false);
+    EXPECT_EQ(platform.Posted, (std::vector<PostedCommand>{{CmdBallStick, kUserMarker, false}}));
+    RunPosted(platform, *app);
+    EXPECT_TRUE(platform.DebugTexts().empty()) << c.File;
+    EXPECT_EQ(app->model.AtomCount, expected.AtomCount) << c.File;
+    EXPECT_EQ(app->model.BondCount, expected.BondCount) << c.File;
+    EXPECT_EQ(app->settings.ImportFormat, c.Filter);
+    EXPECT_EQ(app->settings.ImportDir,
+              std::filesystem::canonical(std::filesystem::path(path).parent_path()).string());
+    EXPECT_EQ(app->DisplayMode, DisplayBallStick);
+    EXPECT_TRUE(app->ShowModel);
+    EXPECT_EQ(app->model.CurrentMolecule->AtomList.front().Radius, 120);  // ball and stick
+    EXPECT_EQ(app->view.ChangeFlags, 0);
+
+    // The next Open starts on this format, in this directory.
+    platform.OpenAnswers.push_back(std::nullopt);
+    app->OnCommand(CmdOpenMolfile);
+    const FileDialogRequest& next = platform.OpenRequests.back();
+    EXPECT_EQ(next.InitialFilter, c.Filter);
+    EXPECT_EQ(next.InitialName, c.Pattern);
+    EXPECT_EQ(next.DefaultExtension, "mol");
+    EXPECT_EQ(next.InitialDirectory, app->settings.ImportDir);
+  }
+}
+
+TEST_F(AppTest, ACancelledOpenChangesNothing) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const int atoms = app->model.AtomCount;
+  platform.Posted.clear();
+  platform.OpenAnswers.push_back(std::nullopt);
+  app->OnCommand(CmdOpenMolfile);
+  EXPECT_EQ(app->model.AtomCount, atoms);
+  EXPECT_EQ(app->settings.ImportFormat, 5);
+  EXPECT_TRUE(platform.Posted.empty());
+}
+
+TEST_F(AppTest, AFailedLoadShowsProblemeAndTheIoResult) {
+  struct Case {
+    std::string Path;
+    int Filter;
+    std::vector<std::string> Texts;
+  };
+  const Case cases[] = {
+      {dir / "missing.pdb", 1, {"Probleme", "2"}},       // ENOENT
+      {kCorpus + "pdb/1ubq.pdb", 5, {"Probleme", "0"}},  // an XYZ read of a PDB file
+      {dir.Path(), 1, {"Probleme", "21"}},               // EISDIR
+  };
+  for (const Case& c : cases) {
+    platform.Boxes.clear();
+    Open(c.Path, c.Filter, false);
+    EXPECT_EQ(platform.DebugTexts(), c.Texts) << c.Path;
+    EXPECT_TRUE(app->ShowModel);
+    EXPECT_EQ(platform.Queue.back(), (PostedCommand{CmdBallStick, kUserMarker, false}));
+    RunPosted(platform, *app);
+    EXPECT_EQ(app->DisplayMode, DisplayBallStick);
+    EXPECT_EQ(app->settings.ImportFormat, c.Filter);  // the choice is kept all the same
+  }
+}
+
+TEST_F(AppTest, RadiusDialogsReapplyTheDisplayMode) {
+  struct Case {
+    bool Cpk;
+    int Mode;  // 0: right after an Open, before its posted mode ran
+    bool Ok;
+    std::vector<int> Posts;
+  };
+  const Case cases[] = {
+      {false, 3, true, {303}},     {false, 1, true, {}},   {false, 4, true, {}},
+      {true, 4, true, {304, 304}}, {true, 1, true, {301}}, {true, 2, true, {302}},
+      {true, 3, true, {303}},      {true, 0, true, {}},    {false, 3, false, {}},
+      {true, 4, false, {}},
+  };
+  for (const Case& c : cases) {
+    Open(kCorpus + "xyz/test3d.xyz", 5, c.Mode != 0);
+    platform.Queue.clear();
+    if (c.Mode) app->OnCommand(300 + c.Mode);
+    ASSERT_EQ(app->DisplayMode, c.Mode);
+    const SceneOptions before = app->settings.Scene;
+    platform.RadiusAnswers.push_back([&](RadiusDialogState& state) {
+      ScrollRadiusDialog(state, kAtomBar, ScrollCode::ThumbPosition, c.Cpk ? 20 : 60);
+      ScrollRadiusDialog(state, kBondBar, ScrollCode::ThumbPosition, 60);
+      return c.Ok;
+    });
+    app->OnCommand(c.Cpk ? CmdCpkRadii : CmdBallStickRadii);
+    std::vector<int> posts;
+    for (const PostedCommand& post : platform.Queue) posts.push_back(post.Command);
+    EXPECT_EQ(posts, c.Posts) << "cpk " << c.Cpk << " mode " << c.Mode << " ok " << c.Ok;
+    const SceneOptions& after = app->settings.Scene;
+    if (!c.Ok) {
+      EXPECT_EQ(after.AtomBallStick, before.AtomBallStick);
+      EXPECT_EQ(after.BondBallStickWaal, before.BondBallStickWaal);
+    } else if (c.Cpk) {
+      EXPECT_EQ(after.AtomBallStickWaal, 20);
+      EXPECT_EQ(after.BondBallStickWaal, 35);
+    } else {
+      EXPECT_EQ(after.AtomBallStick, 60);
+      EXPECT_EQ(after.BondBallStick, 60);
+    }
+    // The dialog opened on the stored values.
+    const RadiusDialogState& shown = platform.RadiusShown.back();
+    EXPECT_EQ(shown.AtomBar.Position, c.Cpk ? before.AtomBallStickWaal : before.AtomBallStick);
+    RunPosted(platform, *app);
+    app->settings.Scene = SceneOptions{};
+  }
+}
+
+TEST_F(AppTest, ConfirmedBallAndStickRadiiReachTheAtoms) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  platform.RadiusAnswers.push_back([](RadiusDialogState& state) {
+    ScrollRadiusDialog(state, kAtomBar, ScrollCode::ThumbPosition, 60);
+    return true;
+  });
+  app->OnCommand(CmdBallStickRadii);
+  RunPosted(platform, *app);
+  EXPECT_EQ(app->model.CurrentMolecule->AtomList.front().Radius, 90);  // round(1.5 x 60)
+}
+
+TEST_F(AppTest, DisplayOptionsRepaintWhicheverButtonEndsThem) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const int repaints = platform.Repaints;
+  platform.DisplayAnswers.push_back([](DisplayDialogState& state) {
+    state.ShowHydrogens = false;
+    return false;  // Cancel
+  });
+  app->OnCommand(CmdDisplayOptions);
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+  EXPECT_FALSE(app->settings.Scene.HideHydrogens);
+
+  platform.DisplayAnswers.push_back([](DisplayDialogState& state) {
+    state.ShowHydrogens = false;
+    return true;
+  });
+  app->OnCommand(CmdDisplayOptions);
+  EXPECT_EQ(platform.Repaints, repaints + 2);
+  EXPECT_TRUE(app->settings.Scene.HideHydrogens);
+  EXPECT_FALSE(app->settings.Scene.HideUnbonded);
+  EXPECT_EQ(app->view.ChangeFlags, 0);
+}
+
+TEST_F(AppTest, RenderingOptionsAreStoredOnlyOnOk) {
+  platform.RenderingAnswers.push_back([](RenderingDialogState& state) {
+    state.BondMaterial = {false, false, true};
+    state.CastShadow = false;
+    return false;
+  });
+  app->OnCommand(CmdRenderingOptions);
+  EXPECT_EQ(app->settings.Scene.RenderBondMat, BondCopper);
+  EXPECT_TRUE(app->settings.Scene.AtomCastShadow);
+  platform.RenderingAnswers.push_back([](RenderingDialogState& state) {
+    state.BondMaterial = {false, false, true};
+    state.CastShadow = false;
+    state.RecvShadow = true;
+    return true;
+  });
+  app->OnCommand(CmdRenderingOptions);
+  EXPECT_EQ(app->settings.Scene.RenderBondMat, BondGold);
+  EXPECT_FALSE(app->settings.Scene.AtomCastShadow);
+  EXPECT_TRUE(app->settings.Scene.AtomRecvShadow);
+  EXPECT_TRUE(platform.Posted.empty());
+}
+
+TEST_F(AppTest, SavesWithoutBothTemplatesOnlyBeep) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  LoadTemplate(app->templates.Sphere, TemplateShape::Sphere, sphere, platform);
+  const int beeps = platform.Beeps;
+  app->OnCommand(CmdSaveAscFile);
+  app->OnCommand(CmdSave3dsFile);
+  EXPECT_EQ(platform.Beeps, beeps + 2);
+  EXPECT_TRUE(platform.SaveRequests.empty());
+}
+
+TEST_F(AppTest, SavesWriteBothFormatsAndRememberTheirDirectories) {
+  StartWithTemplates();
+  Open(kCorpus + "pdb/1ubq.pdb", 1);
+  std::filesystem::create_directories(dir / "out/asc");
+  std::filesystem::create_directories(dir / "out/3ds");
+
+  platform.SaveAnswers.push_back(FileChoice{dir / "out/asc/Ubiquitin.ASC", 1});
+  app->OnCommand(CmdSaveAscFile);
+  platform.SaveAnswers.push_back(FileChoice{dir / "out/3ds/Ubiquitin.3DS", 1});
+  app->OnCommand(CmdSave3dsFile);
+
+  ASSERT_EQ(platform.SaveRequests.size(), 2u);
+  EXPECT_EQ(platform.SaveRequests[0].InitialName, "*.asc");
+  EXPECT_EQ(platform.SaveRequests[0].DefaultExtension, "asc");
+  EXPECT_EQ(platform.SaveRequests[0].Filters.front().Patterns, "*.ASC");
+  EXPECT_EQ(platform.SaveRequests[1].InitialName, "*.3DS");
+  EXPECT_EQ(platform.SaveRequests[1].DefaultExtension, "3ds");
+  EXPECT_TRUE(platform.Boxes.empty());
+  EXPECT_EQ(app->settings.ExportDir, dir / "out/asc");
+  EXPECT_EQ(app->settings.ExportDir3DS, dir / "out/3ds");
+  EXPECT_TRUE(app->ShowModel);
+  EXPECT_EQ(platform.WaitCursorDepth, 0);
+
+  const std::string asc = ReadText(dir / "out/asc/Ubiquitin.ASC");
+  EXPECT_NE(asc.find("Named object: \"Sphere1\""), std::string::npos);
+  const std::string threeDs = ReadText(dir / "out/3ds/Ubiquitin.3DS");
+  ASSERT_GE(threeDs.size(), 6u);
+  EXPECT_EQ(threeDs.substr(0, 2), std::string("\x4D\x4D"));
+
+  // The next save dialog starts in the remembered directory.
+  ASSERT_TRUE(ChangeDirectory(dir.Path()));
+  platform.SaveAnswers.push_back(std::nullopt);
+  app->OnCommand(CmdSave3dsFile);
+  EXPECT_EQ(platform.SaveRequests.back().InitialDirectory, dir / "out/3ds");
+}
+
+TEST_F(AppTest, AnExportThatCannotWriteSaysWhatAndWhere) {
+  StartWithTemplates();
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const std::string target = dir / "no-such-dir/scene.3ds";
+  platform.SaveAnswers.push_back(FileChoice{target, 1});
+  app->OnCommand(CmdSave3dsFile);
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_EQ(platform.Boxes[0].Caption, "Save 3DS file");
+  EXPECT_NE(platform.Boxes[0].Text.find(target), std::string::npos) << platform.Boxes[0].Text;
+  EXPECT_TRUE(app->ShowModel);
+}
+
+TEST_F(AppTest, MaterialDataIsKeptForLaterExports) {
+  StartWithTemplates();
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  platform.SaveAnswers.push_back(FileChoice{dir / "scene.3ds", 1});
+  app->OnCommand(CmdSave3dsFile);
+
+  platform.OpenAnswers.push_back(FileChoice{dir / "scene.3ds", 1});
+  app->OnCommand(CmdLoadMaterialData);
+  EXPECT_EQ(platform.OpenRequests.back().InitialName, "*.3ds");
+  EXPECT_EQ(platform.OpenRequests.back().DefaultExtension, "3ds");
+  ASSERT_NE(app->materials.CurrentMaterials, nullptr);
+  EXPECT_EQ(platform.DebugTexts(),
+            std::vector<std::string>{std::to_string(app->materials.MaterialCount)});
+  EXPECT_EQ(app->settings.ImportDirMaterial, dir.Path());
+
+  platform.Boxes.clear();
+  platform.OpenAnswers.push_back(FileChoice{dir / "vanished.3ds", 1});
+  app->OnCommand(CmdLoadMaterialData);
+  EXPECT_EQ(platform.DebugTexts(), std::vector<std::string>{"Load Default Failed"});
+  EXPECT_EQ(app->materials.CurrentMaterials, nullptr);
+  EXPECT_EQ(app->materials.MaterialCount, 0);
+}
+
+TEST_F(AppTest, TemplateMenuCommandsAlwaysAskAndCancelLeavesNone) {
+  StartWithTemplates();
+  platform.OpenAnswers.push_back(std::nullopt);
+  app->OnCommand(CmdLoadSphere);  // from the menu: a dialog, even with a remembered path
+  ASSERT_EQ(platform.OpenRequests.size(), 1u);
+  EXPECT_EQ(platform.OpenRequests[0].InitialName, "*.asc");
+  EXPECT_EQ(platform.OpenRequests[0].DefaultExtension, "asc");
+  EXPECT_EQ(platform.OpenRequests[0].InitialDirectory, dir.Path());  // ImportDirMeshes
+  EXPECT_FALSE(app->templates.Sphere.Loaded);                        // the old one is gone
+  EXPECT_EQ(app->settings.SpherePath, sphere);
+
+  std::filesystem::create_directories(dir / "other");
+  const std::string moved = dir / "other/Sphere Two.ASC";
+  std::filesystem::copy_file(sphere, moved);
+  platform.OpenAnswers.push_back(FileChoice{moved, 1});
+  app->OnCommand(CmdLoadSphere);
+  EXPECT_TRUE(app->templates.Sphere.Loaded);
+  EXPECT_EQ(app->settings.SpherePath, moved);
+  EXPECT_EQ(app->settings.ImportDirMeshes, dir / "other");
+}
+
+TEST_F(AppTest, ABrokenTemplateReportsItsStage) {
+  WriteText(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
+  platform.OpenAnswers.push_back(FileChoice{dir / "broken.asc", 1});
+  app->OnCommand(CmdLoadCylinder);
+  EXPECT_FALSE(app->templates.Cylinder.Loaded);
+  EXPECT_EQ(platform.DebugTexts(), (std::vector<std::string>{"7", "0"}));
+}
+
+TEST_F(AppTest, ScrollTurnsTheMoleculeAndRepaints) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const Matrix3 before = app->view.Rotation;
+  const int repaints = platform.Repaints;
+  app->OnScroll(ScrollBar::Vertical, ScrollCode::LineDown, 0);
+  EXPECT_EQ(platform.ScrollPositions[1], 55);
+  EXPECT_NE(app->view.Rotation, before);
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+  app->OnScroll(ScrollBar::Horizontal, ScrollCode::ThumbTrack, 50);  // where it is: nothing
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+}
+
+TEST_F(AppTest, PaintDrawsThePreviewOnlyOnceAMoleculeWasOpened) {
+  CountingCanvas empty;
+  app->OnPaint(empty);
+  EXPECT_EQ(empty.Ellipses + empty.Lines, 0);
+
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  CountingCanvas canvas;
+  app->OnPaint(canvas);
+  EXPECT_EQ(canvas.Ellipses, app->model.AtomCount);
+  EXPECT_GT(canvas.Lines, 0);
+
+  app->OnCommand(CmdSticks);
+  CountingCanvas sticks;
+  app->OnPaint(sticks);
+  EXPECT_EQ(sticks.Ellipses, 0);
+  EXPECT_EQ(uint32_t(sticks.Lines), app->model.BondCount);
+
+  app->OnSize(5, 300);  // too small to draw into
+  CountingCanvas tiny;
+  app->OnPaint(tiny);
+  EXPECT_EQ(tiny.Lines, 0);
+}
+
+TEST_F(AppTest, SizeRefitsTheMolecule) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const double scale = app->view.Scale;
+  const int repaints = platform.Repaints;
+  app->OnSize(796, 800);
+  EXPECT_EQ(app->view.ViewWidth, 800);
+  EXPECT_EQ(app->view.OriginX, 400);
+  EXPECT_EQ(app->view.OriginY, 400);
+  EXPECT_DOUBLE_EQ(app->view.Scale, scale * 2);
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+}
+
+TEST_F(AppTest, HelpOpensTheIndexPage) {
+  app->OnCommand(CmdHelpIndex);
+  ASSERT_EQ(platform.HelpOpened.size(), 1u);
+  EXPECT_TRUE(FileExists(platform.HelpOpened[0]));
+  EXPECT_EQ(std::filesystem::path(platform.HelpOpened[0]).filename().string(), "index.html");
+
+  ZeltoApp noHelp(platform, RealTrivex(), AppPaths{settingsFile, dir / "none/index.html"});
+  noHelp.OnCommand(CmdHelpIndex);
+  EXPECT_EQ(platform.HelpOpened.size(), 1u);
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_EQ(platform.Boxes[0].Caption, "Help");
+}
+
+TEST(AppPathsTest, TheBuildTreeFindsTheSourceHelp) {
+  AppPaths paths = DefaultAppPaths("/nonexistent/bin");
+  EXPECT_EQ(
+      paths.HelpIndex,
+      std::filesystem::path(ZELTO_SOURCE_ROOT "/docs/help/index.html").lexically_normal().string());
+  EXPECT_EQ(std::filesystem::path(paths.SettingsFile).filename().string(), "zelto.ini");
+}
+
+TEST_F(AppTest, PlotDumpWritesTheCylinderEdgesHere) {
+  StartWithTemplates();
+  ASSERT_TRUE(ChangeDirectory(dir.Path()));
+  app->OnCommand(CmdPlotDump);
+  const std::string plot = ReadText(dir / "test.plt");
+  // Two faces with two visible edges each: four pen-up, pen-down pairs.
+  EXPECT_EQ(std::count(plot.begin(), plot.end(), '\n'), 8);
+  EXPECT_EQ(plot.substr(0, 3), "pu ");
+
+  std::filesystem::remove(dir / "test.plt");
+  std::filesystem::create_directory(dir / "test.plt");  // cannot be replaced by a file
+  app->OnCommand(CmdPlotDump);
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_EQ(platform.Boxes[0].Caption, "Plot dump");
+  EXPECT_NE(platform.Boxes[0].Text.find(dir / "test.plt"), std::string::npos);
+}
+
+TEST_F(AppTest, VectorSelfTestTurnsItsVertexOnEachRun) {
+  app->OnCommand(CmdVectorSelfTest);
+  ASSERT_EQ(platform.Console.size(), 10u);
+  EXPECT_EQ(platform.Console[0], "x:   1.00000000000000E+00");
+  EXPECT_EQ(platform.Console[1], "y:   0.00000000000000E+00");
+  EXPECT_EQ(platform.Console[3].front(), '(');
+  EXPECT_EQ(platform.Console[6], "----");
+  // DirectionRotation((0,1,1)) takes the x axis onto (0, 1, 1) / sqrt 2.
+  EXPECT_EQ(platform.Console[7], "x:   0.00000000000000E+00");
+  const std::vector<std::string> afterFirst(platform.Console.begin() + 7, platform.Console.end());
+  app->OnCommand(CmdVectorSelfTest);
+  ASSERT_EQ(platform.Console.size(), 20u);
+  // The second run starts where the first ended.
+  EXPECT_EQ(std::vector<std::string>(platform.Console.begin() + 10, platform.Console.begin() + 13),
+            afterFirst);
+}
+
+TEST_F(AppTest, OtherCommandsDoNothing) {
+  for (int command : {204, 0, 100, 999}) app->OnCommand(command);
+  app->OnCommand(CmdAbout);
+  EXPECT_EQ(platform.AboutBoxes, 1);
+  EXPECT_TRUE(platform.Posted.empty());
+  EXPECT_TRUE(platform.Boxes.empty());
+  EXPECT_EQ(platform.Repaints, 0);
+  EXPECT_EQ(platform.Beeps, 0);
+}
+
+TEST_F(AppTest, ShutDownWritesWhatTheRunChanged) {
+  StartWithTemplates();
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  app->settings.Scene.RenderBondMat = BondSilver;
+  platform.PostClose();
+  EXPECT_TRUE(RunPosted(platform, *app));
+  EXPECT_FALSE(app->templates.Sphere.Loaded);
+  EXPECT_FALSE(app->templates.Cylinder.Loaded);
+  IniDocument ini = LoadIni(settingsFile);
+  EXPECT_EQ(GetProfileInt(ini, "Format", "ImportFormat", 0), 5);
+  EXPECT_EQ(GetProfileInt(ini, "Variable", "RenderBondMat", 0), 1);
+  EXPECT_EQ(GetProfileString(ini, "Directory", "ImportDir", "", 4095),
+            std::filesystem::canonical(kCorpus + "xyz").string());
+  EXPECT_EQ(GetProfileString(ini, "Directory", "ImportDirMeshes", "", 4095), dir.Path());
+}
+
+}  // namespace
+}  // namespace zelto
