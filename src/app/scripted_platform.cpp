@@ -30,10 +30,16 @@ bool AnswerDialog(std::deque<std::function<bool(State&)>>& answers, std::vector<
 
 void ScriptedPlatform::ShowMessageBox(std::string_view caption, std::string_view text) {
   Boxes.push_back({std::string(caption), std::string(text), false});
+  if (EchoMessages)
+    std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()),
+                 text.data());
 }
 
 void ScriptedPlatform::AlertMessage(std::string_view text, std::string_view caption) {
   Boxes.push_back({std::string(caption), std::string(text), true});
+  if (EchoMessages)
+    std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()),
+                 text.data());
 }
 
 std::optional<FileChoice> ScriptedPlatform::OpenFileDialog(const FileDialogRequest& request) {

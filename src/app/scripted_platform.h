@@ -57,7 +57,8 @@ class ScriptedPlatform : public Platform {
   int AboutBoxes = 0, SplashBoxes = 0;
   std::vector<std::string> HelpOpened;
   std::vector<std::string> Console;
-  bool EchoConsole = false;  // also print console lines to standard output
+  bool EchoConsole = false;   // also print console lines to standard output
+  bool EchoMessages = false;  // also print message boxes to standard error
 
   // Platform.
   void ShowMessageBox(std::string_view caption, std::string_view text) override;
