@@ -58,7 +58,9 @@ class ZeltoApp {
   void OnCommand(int command, int marker = kUserMarker);
   // The menu bar is about to open: check marks and enabled items.
   void OnInitMenu();
-  // Paints the client area (the platform has erased it to black).
+  // Paints the client area (the platform has erased it to black): the
+  // preview once a molecule was opened, unless an export is running or the
+  // client area is under 10 pixels in either direction.
   void OnPaint(Canvas& canvas);
   // The client area has a new size.
   void OnSize(int width, int height);
