@@ -187,7 +187,8 @@ bool ReadLine(InputScanner& in) {
     if (mark == '\r') Consume(in, '\n');
   }
   in.LineBuffer[kept] = '\0';
-  in.LineLength = std::strlen(in.LineBuffer.data());
+  const void* nul = std::memchr(in.LineBuffer.data(), '\0', kept);
+  in.LineLength = nul ? static_cast<const char*>(nul) - in.LineBuffer.data() : kept;
   // A failure after the line end belongs to the next line.
   if (!ended && in.PendingError != 0) {
     in.LastIoError = static_cast<uint16_t>(in.PendingError);
@@ -200,11 +201,6 @@ bool ReadLine(InputScanner& in) {
 bool AtEnd(InputScanner& in) {
   if (in.BlockPos == in.BlockEnd && !Refill(in)) return in.PendingError == 0;
   return in.Block[in.BlockPos] == kEndOfFileMark;
-}
-
-char ColumnChar(const InputScanner& in, int col) {
-  if (col < 1 || static_cast<size_t>(col) > in.LineLength) return ' ';
-  return in.LineBuffer[col - 1];
 }
 
 int32_t ColumnInt(const InputScanner& in, int col, int width) {
@@ -280,19 +276,6 @@ int32_t ModelUnitsOfAngstrom(double angstrom) {
   if (units >= static_cast<double>(kSaturation)) return static_cast<int32_t>(kSaturation);
   if (units <= -static_cast<double>(kSaturation)) return static_cast<int32_t>(-kSaturation);
   return static_cast<int32_t>(units);  // truncation toward zero
-}
-
-bool IsLetter(char ch) {
-  const char u = UpperCase(ch);
-  return u >= 'A' && u <= 'Z';
-}
-
-bool IsDigit19(char ch) {
-  return ch >= '1' && ch <= '9';
-}
-
-char UpperCase(char ch) {
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
 }  // namespace zelto

@@ -67,7 +67,10 @@ bool ReadLine(InputScanner& in);
 bool AtEnd(InputScanner& in);
 
 // The character in column `col`; a blank past the end of the line.
-char ColumnChar(const InputScanner& in, int col);
+inline char ColumnChar(const InputScanner& in, int col) {
+  if (col < 1 || static_cast<size_t>(col) > in.LineLength) return ' ';
+  return in.LineBuffer[col - 1];
+}
 
 // The digits of columns col .. col+width-1 as one number, negative when a '-'
 // is among them; every other character is skipped, so a decimal point is
@@ -113,11 +116,18 @@ double RealOfWord(std::string_view word);
 // +-2147483647 so that absurd coordinates cannot overflow.
 int32_t ModelUnitsOfAngstrom(double angstrom);
 
-// ch, upper-cased, is one of A to Z.
-bool IsLetter(char ch);
-// ch is one of the digits 1 to 9 (not 0).
-bool IsDigit19(char ch);
 // ASCII upper case; every other character is left as it is.
-char UpperCase(char ch);
+inline char UpperCase(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+// ch, upper-cased, is one of A to Z.
+inline bool IsLetter(char ch) {
+  const char u = UpperCase(ch);
+  return u >= 'A' && u <= 'Z';
+}
+// ch is one of the digits 1 to 9 (not 0).
+inline bool IsDigit19(char ch) {
+  return ch >= '1' && ch <= '9';
+}
 
 }  // namespace zelto
