@@ -1,0 +1,364 @@
+// One conversion through the application's commands, and the batch's plan.
+#include "cli/convert.h"
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "app/application.h"
+#include "app/messages.h"
+#include "app/scripted_platform.h"
+#include "cli/png.h"
+#include "cli/raster_canvas.h"
+#include "model/load.h"
+
+namespace zelto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Puts the current directory back: the file dialogs leave it where the
+// chosen file is, as the window's do.
+class DirectoryKeeper {
+ public:
+  DirectoryKeeper() : saved_(fs::current_path(error_)) {}
+  ~DirectoryKeeper() {
+    if (!error_) fs::current_path(saved_, error_);
+  }
+  DirectoryKeeper(const DirectoryKeeper&) = delete;
+  DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
+
+ private:
+  std::error_code error_;
+  fs::path saved_;
+};
+
+// Why a path cannot be read as an input file, or empty when it can.
+std::string UnreadableReason(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) return "no such file";
+  if (fs::is_directory(status)) return "is a directory, not a file";
+  if (!fs::is_regular_file(status)) return "is not a regular file";
+  if (!FileExists(path)) return std::string("cannot be read: ") + std::strerror(EACCES);
+  return {};
+}
+
+std::string IoResultText(int64_t result) {
+  std::string text = "I/O result " + std::to_string(result);
+  if (result > 0 && result < 4096) text += ": " + std::string(std::strerror(int(result)));
+  return text;
+}
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  size_t start = text[0] == '-' ? 1 : 0;
+  if (start == text.size()) return false;
+  for (size_t i = start; i < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// The boxes shown since `from`, split by whether they are diagnostics.
+struct BoxesSince {
+  std::vector<std::string> Debug;   // "Debugger" texts
+  std::vector<std::string> Others;  // every other box, as "caption: text"
+};
+
+BoxesSince Collect(const ScriptedPlatform& platform, size_t from) {
+  BoxesSince boxes;
+  for (size_t i = from; i < platform.Boxes.size(); ++i) {
+    const ShownBox& box = platform.Boxes[i];
+    if (!box.Alert && box.Caption == kDebugCaption)
+      boxes.Debug.push_back(box.Text);
+    else
+      boxes.Others.push_back(box.Text);
+  }
+  return boxes;
+}
+
+// A message repeated line after line (one per refused atom, say) is told once.
+std::vector<std::string> Condense(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < texts.size();) {
+    size_t j = i + 1;
+    while (j < texts.size() && texts[j] == texts[i]) ++j;
+    std::string line = texts[i];
+    if (j - i > 1) line += " (" + std::to_string(j - i) + " times)";
+    lines.push_back(std::move(line));
+    i = j;
+  }
+  return lines;
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+// Drives one fresh application through the commands of one conversion.
+class Session {
+ public:
+  Session(const ConvertJob& job, const ConvertOptions& options, const ConvertResources& resources,
+          const TrivexCalls& trivex, const ProgressFunction& progress)
+      : job_(job),
+        options_(options),
+        resources_(resources),
+        progress_(progress),
+        app_(platform_, trivex, AppPaths{}) {
+    // What the option dialogs would have stored.
+    app_.settings.Scene = options.Scene;
+  }
+
+  ConvertOutcome Run();
+
+ private:
+  void Stage(std::string_view stage) {
+    if (progress_) progress_(stage);
+  }
+  void Error(const std::string& file, std::string text) {
+    outcome_.Lines.push_back({file, OneLine(std::move(text)), true});
+  }
+  void Warn(const std::string& file, const std::vector<std::string>& texts) {
+    for (const std::string& text : Condense(texts))
+      outcome_.Lines.push_back({file, OneLine(text), false});
+  }
+  // Runs a command and then whatever it posted, as the window's queue would.
+  void Command(int command) {
+    app_.OnCommand(command, kUserMarker);
+    RunPosted(platform_, app_);
+  }
+
+  bool LoadTemplate(TemplateShape shape);
+  bool LoadMaterials();
+  bool Open(int filter);
+  void Turn(ScrollBar bar, int steps);
+  bool Export();
+  bool Preview();
+
+  const ConvertJob& job_;
+  const ConvertOptions& options_;
+  const ConvertResources& resources_;
+  const ProgressFunction& progress_;
+  ScriptedPlatform platform_;
+  ZeltoApp app_;
+  ConvertOutcome outcome_;
+};
+
+bool Session::LoadTemplate(TemplateShape shape) {
+  const bool sphere = shape == TemplateShape::Sphere;
+  const std::string& path = sphere ? resources_.SphereTemplate : resources_.CylinderTemplate;
+  const char* what = sphere ? "the sphere template" : "the cylinder template";
+  const size_t from = platform_.Boxes.size();
+  platform_.OpenAnswers.push_back(FileChoice{path, 1});
+  Command(sphere ? CmdLoadSphere : CmdLoadCylinder);
+  const TemplateStore& store = sphere ? app_.templates.Sphere : app_.templates.Cylinder;
+  if (store.Loaded) return true;
+
+  outcome_.AffectsAll = true;
+  const BoxesSince boxes = Collect(platform_, from);
+  // A parse failure shows its stage, then the I/O result.
+  if (boxes.Debug.size() >= 2 && IsNumber(boxes.Debug[0]) && IsNumber(boxes.Debug[1])) {
+    Error(path, std::string(what) + " failed at stage " + boxes.Debug[0] + " (" +
+                    IoResultText(std::stoll(boxes.Debug[1])) + ")");
+  } else {
+    const std::string reason = UnreadableReason(path);
+    Error(path, std::string(what) + (reason.empty() ? " cannot be opened" : ": " + reason));
+  }
+  return false;
+}
+
+bool Session::LoadMaterials() {
+  const size_t from = platform_.Boxes.size();
+  platform_.OpenAnswers.push_back(FileChoice{resources_.MaterialsFile, 1});
+  Command(CmdLoadMaterialData);
+  if (app_.materials.CurrentMaterials) return true;
+  outcome_.AffectsAll = true;
+  const std::string reason = UnreadableReason(resources_.MaterialsFile);
+  const BoxesSince boxes = Collect(platform_, from);
+  Error(resources_.MaterialsFile,
+        "no material or view data could be read from it" +
+            (reason.empty() ? (boxes.Debug.empty() ? std::string() : " (" + boxes.Debug[0] + ")")
+                            : ": " + reason));
+  return false;
+}
+
+bool Session::Open(int filter) {
+  Stage("reading");
+  const size_t from = platform_.Boxes.size();
+  platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, filter});
+  Command(CmdOpenMolfile);
+  const BoxesSince boxes = Collect(platform_, from);
+
+  // A failed load shows "Probleme", then the I/O result.
+  const auto failed = std::find(boxes.Debug.begin(), boxes.Debug.end(), kLoadFailedText);
+  if (failed != boxes.Debug.end()) {
+    std::vector<std::string> before(boxes.Debug.begin(), failed);
+    std::string text = "the load failed: cannot be read as " + FormatTitle(filter);
+    for (const std::string& line : Condense(before)) text += ": " + line;
+    const auto number = failed + 1;
+    if (number != boxes.Debug.end() && IsNumber(*number))
+      text += " (" + IoResultText(std::stoll(*number)) + ")";
+    Error(job_.Input, text);
+    return false;
+  }
+  Warn(job_.Input, boxes.Debug);
+  if (!app_.model.CurrentMolecule || app_.model.AtomCount == 0) {
+    Error(job_.Input, "no atoms were read from it as " + FormatTitle(filter));
+    return false;
+  }
+  outcome_.Atoms = app_.model.AtomCount;
+  outcome_.Bonds = app_.model.BondCount;
+  return true;
+}
+
+void Session::Turn(ScrollBar bar, int steps) {
+  const ScrollCode code = steps > 0 ? ScrollCode::LineDown : ScrollCode::LineUp;
+  for (int step = 0; step < std::abs(steps); ++step) app_.OnScroll(bar, code, 0);
+}
+
+bool Session::Export() {
+  Stage("writing");
+  const size_t from = platform_.Boxes.size();
+  platform_.SaveAnswers.push_back(FileChoice{job_.OutputPath, 1});
+  Command(job_.Kind == OutputKind::Asc ? CmdSaveAscFile : CmdSave3dsFile);
+  const BoxesSince boxes = Collect(platform_, from);
+  Warn(job_.Input, boxes.Debug);
+  if (!boxes.Others.empty()) {
+    for (const std::string& text : boxes.Others) Error(job_.Input, text);
+    return false;
+  }
+  if (!FileExists(job_.OutputPath)) {
+    Error(job_.Input, "\"" + job_.Output + "\" was not written");
+    return false;
+  }
+  return true;
+}
+
+bool Session::Preview() {
+  Stage("drawing");
+  const int width = options_.PreviewWidth, height = options_.PreviewHeight;
+  app_.OnSize(width, height);
+  RasterCanvas canvas(width, height);
+  app_.OnPaint(canvas);
+  const ExportResult written =
+      WritePng(resources_.PreviewFile, uint32_t(width), uint32_t(height), canvas.Rgb24());
+  if (written.Ok()) return true;
+  Error(job_.Input, written.Message);
+  return false;
+}
+
+ConvertOutcome Session::Run() {
+  std::string why;
+  const std::optional<int> filter = InputFilter(job_.InputPath, options_, why);
+  if (!filter) {
+    Error(job_.Input, why);
+    return outcome_;
+  }
+  if (!LoadTemplate(TemplateShape::Cylinder) || !LoadTemplate(TemplateShape::Sphere))
+    return outcome_;
+  if (!resources_.MaterialsFile.empty() && !LoadMaterials()) return outcome_;
+  if (!Open(*filter)) return outcome_;
+  if (options_.Mode != ModeChoice::BallStick) Command(int(options_.Mode));
+  Turn(ScrollBar::Vertical, options_.VerticalSteps);
+  Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
+  if (!Export()) return outcome_;
+  if (!resources_.PreviewFile.empty() && !Preview()) return outcome_;
+  outcome_.Ok = true;
+  return outcome_;
+}
+
+}  // namespace
+
+std::optional<int> InputFilter(const std::string& path, const ConvertOptions& options,
+                               std::string& why) {
+  if (std::string reason = UnreadableReason(path); !reason.empty()) {
+    why = reason;
+    return std::nullopt;
+  }
+  if (options.FormatFilter) return options.FormatFilter;
+  const std::string extension = Lower(fs::path(path).extension().string());
+  if (extension == ".mol") {
+    if (const std::optional<int> code = DetectFormat(path))
+      if (const std::optional<int> filter = FilterOfFormatCode(*code)) return filter;
+    why = "cannot tell whether this .mol file is MDL Mol, Alchemy or MOL2 (use --format)";
+    return std::nullopt;
+  }
+  if (const std::optional<int> filter = FilterOfExtension(extension)) return filter;
+  why = extension.empty() ? "unknown input format: the name has no extension (use --format)"
+                          : "unknown input format \"" + extension + "\" (use --format)";
+  return std::nullopt;
+}
+
+ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
+                          const ConvertResources& resources, const TrivexCalls& trivex,
+                          const ProgressFunction& progress) {
+  DirectoryKeeper keeper;
+  Session session(job, options, resources, trivex, progress);
+  return session.Run();
+}
+
+JobPlan PlanJobs(const ConvertOptions& options) {
+  JobPlan plan;
+  std::set<std::string> outputs;
+  const bool toDirectory = options.OutputFile.empty();
+  for (const std::string& input : options.Inputs) {
+    ConvertJob job;
+    job.Input = input;
+    job.InputPath = AbsolutePath(input);
+    if (toDirectory) {
+      job.Kind = options.AscInDirectory ? OutputKind::Asc : OutputKind::ThreeDs;
+      const std::string name =
+          fs::path(input).stem().string() + (job.Kind == OutputKind::Asc ? ".asc" : ".3ds");
+      job.Output = (fs::path(options.OutputDirectory) / name).string();
+    } else {
+      job.Kind = OutputKindOf(options.OutputFile).value_or(OutputKind::ThreeDs);
+      job.Output = options.OutputFile;
+    }
+    job.OutputPath = AbsolutePath(job.Output);
+
+    std::error_code error;
+    if (job.OutputPath == job.InputPath || fs::equivalent(job.OutputPath, job.InputPath, error)) {
+      plan.Refused.push_back({input, "the output \"" + job.Output + "\" would replace the input"});
+      continue;
+    }
+    if (!outputs.insert(job.OutputPath).second) {
+      plan.Refused.push_back(
+          {input, "another input already writes \"" + job.Output + "\" (rename one of them)"});
+      continue;
+    }
+    plan.Jobs.push_back(std::move(job));
+  }
+  return plan;
+}
+
+std::string BundledTemplate(const std::string& executableDirectory, const std::string& name) {
+  std::vector<std::string> candidates;
+  if (!executableDirectory.empty()) {
+#ifdef ZELTO_DATA_INSTALL_DIR
+    candidates.push_back(executableDirectory + "/../" ZELTO_DATA_INSTALL_DIR "/templates/" + name);
+#endif
+    candidates.push_back(executableDirectory + "/../share/zelto/templates/" + name);
+  }
+#ifdef ZELTO_SOURCE_TEMPLATE_DIR
+  candidates.push_back(ZELTO_SOURCE_TEMPLATE_DIR "/" + name);
+#endif
+  for (const std::string& candidate : candidates)
+    if (FileExists(candidate)) return fs::path(candidate).lexically_normal().string();
+  return {};
+}
+
+}  // namespace zelto::cli

@@ -1,0 +1,86 @@
+// The batch conversion: each input runs through the window's own command
+// logic on a fresh application, answered by a scripted platform, so the
+// converter and the window always write the same scenes.
+//
+// For every input: the templates are loaded with the File menu's commands,
+// the material data too when asked for, the molecule is opened with the
+// format's filter (which shows it in ball and stick), the display mode is
+// applied, the view is turned with scroll steps and the export command
+// writes the file. What the platform recorded (the "Debugger" boxes, the
+// export's message box) becomes the error and warning lines.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "scene/trivex_calls.h"
+
+namespace zelto::cli {
+
+// One line for the user about one file.
+struct Diagnostic {
+  std::string File;  // the file concerned, as the user named it
+  std::string Text;
+  bool Error = true;  // false for a warning
+};
+
+struct ConvertJob {
+  std::string Input;       // as given on the command line, for messages
+  std::string InputPath;   // absolute
+  std::string Output;      // for messages
+  std::string OutputPath;  // absolute
+  OutputKind Kind = OutputKind::ThreeDs;
+};
+
+struct ConvertOutcome {
+  bool Ok = false;
+  // The failure concerns every input (a template or the material file), so
+  // the rest of the batch need not be tried.
+  bool AffectsAll = false;
+  std::vector<Diagnostic> Lines;
+  uint32_t Atoms = 0, Bonds = 0;  // of the molecule read
+};
+
+// Where the resources come from, absolute.
+struct ConvertResources {
+  std::string SphereTemplate, CylinderTemplate;
+  std::string MaterialsFile;  // empty: none
+  std::string PreviewFile;    // empty: no preview
+};
+
+// Called with "reading", "writing" and "drawing" as a conversion proceeds.
+using ProgressFunction = std::function<void(std::string_view stage)>;
+
+// Converts one input on a fresh application. The process's current
+// directory is the same afterwards.
+ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
+                          const ConvertResources& resources, const TrivexCalls& trivex,
+                          const ProgressFunction& progress = {});
+
+// The jobs of a command line: absolute paths, the output of each input, its
+// kind. Inputs that cannot be given an output (two inputs writing the same
+// file, an output that would replace its input) get a diagnostic instead.
+struct JobPlan {
+  std::vector<ConvertJob> Jobs;
+  std::vector<Diagnostic> Refused;
+};
+JobPlan PlanJobs(const ConvertOptions& options);
+
+// The bundled template `name` ("sphere-162.asc") for a program in
+// `executableDirectory`: the installed data directory beside it, else the
+// source tree's. Empty when neither has it.
+std::string BundledTemplate(const std::string& executableDirectory, const std::string& name);
+
+constexpr const char* kDefaultSphereTemplate = "sphere-162.asc";
+constexpr const char* kDefaultCylinderTemplate = "cylinder-16.asc";
+
+// The file's format as an Open dialog filter index: --format, else the
+// extension, else (for .mol) the file's content. Empty with the reason in
+// `why` when it cannot be told.
+std::optional<int> InputFilter(const std::string& path, const ConvertOptions& options,
+                               std::string& why);
+
+}  // namespace zelto::cli

@@ -1,0 +1,190 @@
+// zelto-convert: converts molecule files to .3ds or .asc scenes from the
+// command line, through the same command logic as the window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/application.h"
+#include "app/messages.h"
+#include "app/trivex_binding.h"
+#include "cli/convert.h"
+#include "cli/options.h"
+
+#ifndef ZELTO_VERSION
+#define ZELTO_VERSION "unknown"
+#endif
+
+namespace zelto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+void PrintLine(const std::string& line) {
+  std::fprintf(stderr, "zelto-convert: %s\n", line.c_str());
+}
+
+void Print(const Diagnostic& line) {
+  PrintLine(line.File + ": " + (line.Error ? "" : "warning: ") + line.Text);
+}
+
+// The progress line on a terminal, rewritten in place.
+class Progress {
+ public:
+  explicit Progress(bool shown) : shown_(shown) {}
+  ~Progress() { Clear(); }
+
+  void Show(size_t index, size_t count, const std::string& file, std::string_view stage) {
+    if (!shown_) return;
+    std::string text =
+        count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
+    text += file + ": " + std::string(stage) + "...";
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  void Clear() {
+    if (!dirty_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    dirty_ = false;
+  }
+  bool Shown() const { return shown_; }
+
+ private:
+  bool shown_;
+  bool dirty_ = false;
+};
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+// A template or material file named on the command line must be readable
+// before any input is tried: it concerns them all.
+bool CheckResource(const std::string& path, const char* what) {
+  if (FileExists(path)) return true;
+  std::error_code error;
+  const bool exists = fs::exists(path, error);
+  PrintLine(path + ": " + what + (exists ? " is not a readable file" : ": no such file"));
+  return false;
+}
+
+// The bundled template, or a line saying where it was looked for.
+bool FindTemplate(std::string& path, const std::string& given, const char* name,
+                  const std::string& executableDirectory) {
+  if (!given.empty()) {
+    path = Absolute(given);
+    return true;
+  }
+  path = BundledTemplate(executableDirectory, name);
+  if (!path.empty()) return true;
+  PrintLine(std::string("the bundled template ") + name +
+            " was not found (installed beside the program in ../share/zelto/templates); name "
+            "one with --sphere or --cylinder");
+  return false;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  switch (parsed.What) {
+    case ParsedCommandLine::Action::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return kExitOk;
+    case ParsedCommandLine::Action::Version:
+      std::printf("zelto-convert %s\n", ZELTO_VERSION);
+      return kExitOk;
+    case ParsedCommandLine::Action::Error:
+      PrintLine(parsed.Error);
+      std::fprintf(stderr, "%s\nTry 'zelto-convert --help' for more.\n", UsageLine().c_str());
+      return kExitUsage;
+    case ParsedCommandLine::Action::Convert:
+      break;
+  }
+  const ConvertOptions& options = parsed.Options;
+  if (!options.Quiet)
+    for (const std::string& note : parsed.Notes) PrintLine("note: " + note);
+
+  const std::string executableDirectory = ExecutableDirectory();
+  const TrivexBinding trivex = BindTrivex(executableDirectory);
+  if (!trivex.Ok()) {
+    PrintLine(trivex.Error);
+    return kExitFailed;
+  }
+  const uint32_t version = trivex.Calls.GETVERSIONNUMBER();
+  if (version != kTrivexVersion) {
+    PrintLine(trivex.LibraryPath + ": the Trivex library has version " +
+              std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
+              "; this program needs 1.1");
+    return kExitFailed;
+  }
+
+  ConvertResources resources;
+  if (!FindTemplate(resources.SphereTemplate, options.SphereTemplate, kDefaultSphereTemplate,
+                    executableDirectory) ||
+      !FindTemplate(resources.CylinderTemplate, options.CylinderTemplate, kDefaultCylinderTemplate,
+                    executableDirectory))
+    return kExitFailed;
+  if (!CheckResource(resources.SphereTemplate, "the sphere template") ||
+      !CheckResource(resources.CylinderTemplate, "the cylinder template"))
+    return kExitFailed;
+  if (!options.MaterialsFile.empty()) {
+    resources.MaterialsFile = Absolute(options.MaterialsFile);
+    if (!CheckResource(resources.MaterialsFile, "the material file")) return kExitFailed;
+  }
+  if (!options.PreviewFile.empty()) resources.PreviewFile = Absolute(options.PreviewFile);
+
+  if (!options.OutputDirectory.empty()) {
+    std::error_code error;
+    fs::create_directories(options.OutputDirectory, error);
+    if (!fs::is_directory(options.OutputDirectory)) {
+      PrintLine(options.OutputDirectory + ": cannot make the output directory" +
+                (error ? ": " + error.message() : std::string(": a file has that name")));
+      return kExitFailed;
+    }
+  }
+
+  const JobPlan plan = PlanJobs(options);
+  bool allConverted = plan.Refused.empty();
+  for (const Diagnostic& refused : plan.Refused) Print(refused);
+
+  Progress progress(!options.Quiet && ::isatty(STDERR_FILENO));
+  for (size_t i = 0; i < plan.Jobs.size(); ++i) {
+    const ConvertJob& job = plan.Jobs[i];
+    const ConvertOutcome outcome = ConvertOne(
+        job, options, resources, trivex.Calls,
+        [&](std::string_view stage) { progress.Show(i, plan.Jobs.size(), job.Input, stage); });
+    progress.Clear();
+    for (const Diagnostic& line : outcome.Lines)
+      if (line.Error || !options.Quiet) Print(line);
+    if (outcome.Ok) {
+      if (progress.Shown())
+        PrintLine("wrote " + job.Output + " (" + std::to_string(outcome.Atoms) + " atoms, " +
+                  std::to_string(outcome.Bonds) + " bonds)");
+      continue;
+    }
+    allConverted = false;
+    if (outcome.AffectsAll) {
+      if (i + 1 < plan.Jobs.size())
+        PrintLine("stopped: the remaining " + std::to_string(plan.Jobs.size() - i - 1) +
+                  " inputs were not converted");
+      break;
+    }
+  }
+  return allConverted ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+}  // namespace zelto::cli
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return zelto::cli::Run(arguments);
+}
