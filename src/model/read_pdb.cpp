@@ -19,6 +19,8 @@ struct PdbReader {
   // A pair gets at most one bond, so this finds what a walk of the bond list
   // from the front would find, without the walk.
   std::unordered_map<uint64_t, Bond*> bondOfPair;
+  // A file with many new names would otherwise raise one box per atom.
+  bool typeRefusalShown = false;
 };
 
 bool StartsWith(const InputScanner& in, std::string_view text) {
@@ -82,7 +84,8 @@ void PdbAtomRecord(PdbReader& r) {
   if (!atom) return;
   const std::optional<uint8_t> type = TypeIndexOf(r.types, PdbTypeName(in), kPdbTypeLimit);
   if (!type) {
-    r.messages.DebugMessage(kTooManyTypes);
+    if (!r.typeRefusalShown) r.messages.DebugMessage(kTooManyTypes);
+    r.typeRefusalShown = true;
     r.model.CurrentMolecule->AtomList.pop_back();  // not yet indexed by number
     return;
   }

@@ -217,8 +217,8 @@ TEST(PdbReader, FullTypeTableLeavesNewNamesOut) {
   EXPECT_EQ(run.AtomAt(1).Number, 3u);
   EXPECT_EQ(run.model.AtomCount, 2);
   EXPECT_EQ(run.types.TypeCount, kPdbTypeLimit);
-  EXPECT_EQ(run.messages.Texts,
-            (std::vector<std::string>{"Too many new atom types", "Too many new atom types"}));
+  // Two atoms are left out, but the file raises the message once.
+  EXPECT_EQ(run.messages.Texts, std::vector<std::string>{"Too many new atom types"});
   EXPECT_EQ(run.model.BondCount, 1u) << "the left-out atom 2 takes no bond";
 }
 
