@@ -64,11 +64,12 @@ struct Scene {
 void BM_PreviewRepaint(benchmark::State& state) {
   Scene scene(state.range(0));
   QImage image(800, 800, QImage::Format_RGB32);
+  SpriteCache sprites;  // kept between repaints, as the window keeps it
   for (auto _ : state) {
     // As the window does: the background erased, then the preview drawn.
     image.fill(Qt::black);
     QPainter painter(&image);
-    PainterCanvas canvas(painter);
+    PainterCanvas canvas(painter, sprites);
     DrawPreview(scene.model, scene.options, scene.view, scene.switches, canvas);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());

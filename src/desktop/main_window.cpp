@@ -31,7 +31,7 @@ class ClientArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!window_.app_) return;
     QPainter painter(this);
-    PainterCanvas canvas(painter);
+    PainterCanvas canvas(painter, sprites_);
     window_.app_->OnPaint(canvas);
   }
   void resizeEvent(QResizeEvent* event) override {
@@ -41,6 +41,7 @@ class ClientArea : public QWidget {
 
  private:
   MainWindow& window_;
+  SpriteCache sprites_;
 };
 
 namespace {

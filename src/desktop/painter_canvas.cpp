@@ -10,40 +10,131 @@ QColor ToQColor(Rgb colour) {
   return QColor(colour.R, colour.G, colour.B);
 }
 
+uint64_t Key(int kind, int size, Rgb colour) {
+  return (uint64_t(kind) << 56) | (uint64_t(uint32_t(size)) << 24) | (uint64_t(colour.R) << 16) |
+         (uint64_t(colour.G) << 8) | colour.B;
+}
+
+QImage Transparent(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+QPen LinePen(int32_t width, Rgb colour, Qt::PenCapStyle cap) {
+  QPen pen(ToQColor(colour));
+  pen.setWidth(std::max<int32_t>(width, 0));
+  pen.setCapStyle(cap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+// The outlined disc of the box, the right and bottom edges excluded.
+void DrawDisc(QPainter& painter, int left, int top, int right, int bottom) {
+  painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+}
+
+constexpr size_t kMostSprites = 512;
+
 }  // namespace
 
-PainterCanvas::PainterCanvas(QPainter& painter)
-    : painter_(painter), pen_(Qt::black), brush_(Qt::white) {
+const QImage* SpriteCache::Find(uint64_t key) {
+  const auto found = sprites_.find(key);
+  return found == sprites_.end() ? nullptr : &found->second;
+}
+
+const QImage& SpriteCache::Keep(uint64_t key, QImage image) {
+  if (sprites_.size() >= kMostSprites) sprites_.clear();
+  return sprites_.emplace(key, std::move(image)).first->second;
+}
+
+const QImage& SpriteCache::Disc(int size, Rgb fill) {
+  const uint64_t key = Key(1, size, fill);
+  if (const QImage* sprite = Find(key)) return *sprite;
+  QImage image = Transparent(size + 3);
+  QPainter painter(&image);
+  painter.setPen(QPen(Qt::black, 0));
+  painter.setBrush(ToQColor(fill));
+  DrawDisc(painter, 1, 1, size + 1, size + 1);
+  painter.end();
+  return Keep(key, std::move(image));
+}
+
+const QImage& SpriteCache::LineEnd(int width, Rgb colour) {
+  const uint64_t key = Key(2, width, colour);
+  if (const QImage* sprite = Find(key)) return *sprite;
+  const int offset = LineEndOffset(width);
+  QImage image = Transparent(2 * offset + 1);
+  QPainter painter(&image);
+  painter.setPen(LinePen(width, colour, Qt::RoundCap));
+  // A line of no length draws nothing; one of a thousandth of a pixel draws
+  // its two round ends, which is the round end of any line ending here.
+  painter.drawLine(QPointF(offset, offset), QPointF(offset + 0.001, offset));
+  painter.end();
+  return Keep(key, std::move(image));
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, SpriteCache& sprites)
+    : painter_(painter), sprites_(sprites) {
   painter_.setRenderHint(QPainter::Antialiasing, false);
-  // Round caps and joins, like the wide pens of the classic preview.
-  pen_.setCapStyle(Qt::RoundCap);
-  pen_.setJoinStyle(Qt::RoundJoin);
+}
+
+PainterCanvas::~PainterCanvas() {
+  Flush();
 }
 
 void PainterCanvas::SetSolidPen(int32_t width, Rgb colour) {
-  pen_.setWidth(std::max<int32_t>(width, 0));
-  pen_.setColor(ToQColor(colour));
+  width = std::max<int32_t>(width, 0);
+  if (penSelected_ && width == penWidth_ && colour == penColour_) return;
+  Flush();
+  penSelected_ = true;
+  penWidth_ = width;
+  penColour_ = colour;
+  // Lines up to a pixel wide have no ends to round.
+  roundEnds_ = width > 1 && width <= SpriteCache::kLargest;
+  pen_ = LinePen(width, colour, roundEnds_ ? Qt::FlatCap : Qt::RoundCap);
   painter_.setPen(pen_);
 }
 
 void PainterCanvas::SetBlackPen() {
-  pen_.setWidth(0);
-  pen_.setColor(Qt::black);
-  painter_.setPen(pen_);
+  SetSolidPen(0, Rgb{0, 0, 0});
 }
 
 void PainterCanvas::SetSolidBrush(Rgb colour) {
-  brush_ = QBrush(ToQColor(colour));
-  painter_.setBrush(brush_);
+  brush_ = colour;
 }
 
 void PainterCanvas::Line(ScreenPoint from, ScreenPoint to) {
-  painter_.drawLine(from.X, from.Y, to.X, to.Y);
+  lines_.emplace_back(from.X, from.Y, to.X, to.Y);
+  if (roundEnds_) {
+    ends_.emplace_back(from.X, from.Y);
+    ends_.emplace_back(to.X, to.Y);
+  }
 }
 
 void PainterCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  // The box is given by its corners, the right and bottom edges excluded.
-  painter_.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+  Flush();
+  const int size = right - left;
+  if (size <= 0) return;
+  if (size > SpriteCache::kLargest || bottom - top != size) {
+    painter_.setBrush(ToQColor(brush_));
+    DrawDisc(painter_, left, top, right, bottom);
+    return;
+  }
+  painter_.drawImage(left - 1, top - 1, sprites_.Disc(size, brush_));
+}
+
+void PainterCanvas::Flush() {
+  if (!lines_.empty()) {
+    painter_.drawLines(lines_.data(), int(lines_.size()));
+    lines_.clear();
+  }
+  if (!ends_.empty()) {
+    const QImage& end = sprites_.LineEnd(penWidth_, penColour_);
+    const int offset = SpriteCache::LineEndOffset(penWidth_);
+    for (const QPoint& at : ends_) painter_.drawImage(at.x() - offset, at.y() - offset, end);
+    ends_.clear();
+  }
 }
 
 }  // namespace zelto

@@ -82,6 +82,10 @@ struct CpkCase {
   int AtomStored, BondStored;
 };
 
+void PrintTo(const CpkCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class CpkDialogTest : public DesktopTest, public ::testing::WithParamInterface<CpkCase> {};
 
 TEST_P(CpkDialogTest, StoresTheBondClampedByTheNewAtomValue) {

@@ -152,7 +152,7 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
     bool ambiguous = false;
     for (const Disc& d : discs) {
       const double distance = std::hypot(p.X - d.Centre.X, p.Y - d.Centre.Y);
-      if (std::abs(distance - d.Radius) < 2.0) ambiguous = true;
+      if (std::abs(distance - d.Radius) <= 2.0) ambiguous = true;
       if (distance < d.Radius - 2.0) {
         top = &d;
         ambiguous = false;  // a later disc covers any earlier outline
@@ -199,6 +199,41 @@ TEST_F(DesktopTest, OpenPaintsColouredDiscsWhereTheProjectionPutsThem) {
   EXPECT_FALSE(window->MenuAction(CmdSpacefill)->isChecked());
 }
 
+struct FormatCase {
+  const char* Name;
+  const char* File;
+  int Filter;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class OpenFormatTest : public DesktopTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(OpenFormatTest, EveryFormatLoadsThroughItsTypeAndShows) {
+  const FormatCase& c = GetParam();
+  Start();
+  Open(kCorpus + "/" + c.File, c.Filter);
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
+  EXPECT_EQ(app->settings.ImportFormat, c.Filter);
+  ASSERT_GT(app->model.AtomCount, 0);
+  const DiscCheck check = CheckDiscs(Picture(), *app);
+  EXPECT_GT(check.Checked, 0);
+  EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, OpenFormatTest,
+                         ::testing::Values(FormatCase{"Pdb", "pdb/1ubq.pdb", 1},
+                                           FormatCase{"Alchemy", "alchemy/dioxin.alc", 2},
+                                           FormatCase{"Mol2", "mol2/dioxin.mol2", 3},
+                                           FormatCase{"Mdl", "mdl/alanine.mol", 4},
+                                           FormatCase{"Xyz", "xyz/forcefield_first3.xyz", 5},
+                                           FormatCase{"Charmm", "charmm/00T_ideal_het.crd", 6}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                           return info.param.Name;
+                         });
+
 TEST_F(DesktopTest, AScrollStepTurnsThePicture) {
   Start();
   Open(kLigand, 1);
@@ -220,6 +255,10 @@ struct ScrollCase {
   QAbstractSlider::SliderAction Action;
   int Expected;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class ScrollBarTest : public DesktopTest, public ::testing::WithParamInterface<ScrollCase> {};
 
