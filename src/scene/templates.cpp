@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -214,6 +215,12 @@ TemplateReader::~TemplateReader() {
 
 bool TemplateReader::OpenTemplateFile(const std::string& path) {
   CloseTemplateFile();
+  // A device or a pipe may never end a line; only plain files are templates.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    ioResult_ = error ? error.value() : (std::filesystem::exists(path, error) ? EINVAL : ENOENT);
+    return false;
+  }
   errno = 0;
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) {

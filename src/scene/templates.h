@@ -109,7 +109,8 @@ class TemplateReader {
   TemplateReader(const TemplateReader&) = delete;
   TemplateReader& operator=(const TemplateReader&) = delete;
 
-  // Opens the file and reads its first line; false when either fails.
+  // Opens the file and reads its first line; false when either fails or the
+  // path names no plain file.
   bool OpenTemplateFile(const std::string& path);
   // Reads from text in memory instead of a file (always succeeds).
   void OpenText(std::string text);

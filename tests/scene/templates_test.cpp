@@ -204,6 +204,38 @@ TEST_F(TemplateLoad, ReportsStageThenIoResultAndDropsTheOldTemplate) {
   EXPECT_TRUE(store.Vertices.IsNull());
 }
 
+TEST_F(TemplateLoad, DevicesAndFoldersAreNoTemplates) {
+  TemplateStore store;
+  for (const std::string& path : {std::string("/dev/zero"), dir.Path()}) {
+    const TemplateLoadResult result = LoadTemplate(store, TemplateShape::Sphere, path, messages);
+    EXPECT_EQ(result.Status, TemplateLoadStatus::CannotOpen) << path;
+    EXPECT_NE(result.IoResult, 0) << path;
+  }
+}
+
+TEST(TemplateParser, CountsUpToSixteenBitsFit) {
+  // More vertices and faces than a 64 KiB block would hold.
+  constexpr int kVertices = 7000, kFaces = 12000;
+  std::string text = "Tri-mesh, Vertices: " + std::to_string(kVertices) +
+                     "     Faces: " + std::to_string(kFaces) + "\nVertex list:\n";
+  for (int k = 0; k < kVertices; ++k)
+    text += "Vertex " + std::to_string(k) + ":  X: " + std::to_string(k) + ".5     Y: 0     Z: 1\n";
+  text += "Face list:\n";
+  for (int k = 0; k < kFaces; ++k)
+    text += "Face " + std::to_string(k) + ":    A:" + std::to_string(k % kVertices) +
+            " B:1 C:6999 AB:1 BC:1 CA:1\nSmoothing:  1\n";
+  TemplateStore store;
+  ASSERT_EQ(ParseText(TemplateShape::Sphere, text, store), 0);
+  EXPECT_EQ(store.Vertices.Count(), kVertices);
+  EXPECT_EQ(store.Faces.Count(), kFaces);
+  float x, y, z;
+  GetVertex(store.Vertices, kVertices, x, y, z);
+  EXPECT_EQ(x, 6999.5f);
+  SimpleFace face;
+  GetSimpleFace(store.Faces, kFaces, face);
+  EXPECT_EQ(face.A, (kFaces - 1) % kVertices);
+}
+
 TEST_F(TemplateLoad, SameFileTwiceGivesIdenticalBlocks) {
   TemplateStore first, second;
   const std::string path = test::BundledTemplatePath("cylinder-16.asc");
