@@ -255,6 +255,33 @@ TEST_F(AscFixture, EmptyTemplatesWriteEmptyLists) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST(LightRig, FollowsTheMoleculeRadius) {
+  struct Case {
+    int64_t r;
+    float sixteenth, far, three, five;
+  } cases[] = {
+      {0, 0, 0, 0, 0},  // a single atom: everything at the origin
+      {17, 1.0625f, 357, 51, 85},
+      {1000, 62.5f, 21000, 3000, 5000},
+      {1000000000, 62500000, 21e9f, 3e9f, 5e9f},  // products wider than 32 bits
+  };
+  for (const Case& c : cases) {
+    const auto rig = SpotlightRig(c.r);
+    EXPECT_EQ(rig[0].Position, (Point3f{-c.three, c.sixteenth, c.far})) << c.r;
+    EXPECT_EQ(rig[1].Position, (Point3f{c.three, c.sixteenth, c.far})) << c.r;
+    EXPECT_EQ(rig[1].Target, (Point3f{c.sixteenth, c.sixteenth, -static_cast<float>(c.r)}));
+    EXPECT_EQ(rig[2].Position, (Point3f{0, c.five, c.sixteenth})) << c.r;
+    EXPECT_EQ(rig[3].Position, (Point3f{0, -c.five, c.sixteenth})) << c.r;
+    EXPECT_EQ(rig[3].Target, (Point3f{0, 0, 0}));
+    EXPECT_EQ(rig[0].Hotspot, 5);
+    EXPECT_EQ(rig[2].Hotspot, 25);
+    EXPECT_EQ(rig[3].Falloff, 30);
+    const SceneCamera camera = CameraRig(c.r);
+    EXPECT_EQ(camera.Position, (Point3f{0, -c.five, static_cast<float>(c.r)})) << c.r;
+    EXPECT_EQ(camera.Bank, 0);
+  }
+}
+
 // The six-decimal text of printf, with the padding of "%10.6f" removed.
 std::string PrintfText(double value) {
   char text[400];
