@@ -102,6 +102,38 @@ TEST_F(DesktopTest, KeysReachTheirCommandsUnlessTheItemIsGreyed) {
   EXPECT_TRUE(SeenNamed("saveDialog").empty());
 }
 
+TEST_F(DesktopTest, ShiftHeldWhileTheFileMenuOpensOffersTemplateReloads) {
+  Start();
+  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
+  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
+  window->MenuAction(CmdLoadCylinder)->trigger();
+  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
+  window->MenuAction(CmdLoadSphere)->trigger();
+  ASSERT_TRUE(app->templates.BothLoaded());
+  QMenu* file = window->Popups()[0];
+
+  emit file->aboutToShow();
+  EXPECT_FALSE(window->MenuAction(CmdLoadCylinder)->isEnabled());
+  EXPECT_FALSE(window->MenuAction(CmdLoadSphere)->isEnabled());
+
+  QTest::keyPress(window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+  ASSERT_TRUE(platform->ShiftHeld());
+  emit file->aboutToShow();
+  EXPECT_TRUE(window->MenuAction(CmdLoadCylinder)->isEnabled());
+  EXPECT_TRUE(window->MenuAction(CmdLoadSphere)->isEnabled());
+  QTest::keyRelease(window.get(), Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_FALSE(platform->ShiftHeld());
+}
+
+TEST_F(DesktopTest, SelfTestWritesToStandardOutput) {
+  Start();
+  ::testing::internal::CaptureStdout();
+  app->OnCommand(CmdVectorSelfTest);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console.rfind("x:", 0), 0u) << console;
+  EXPECT_NE(console.find("\n----\n"), std::string::npos) << console;
+}
+
 TEST_F(DesktopTest, ShiftF12SavesThe3dsFileOnceItCan) {
   Start();
   window->activateWindow();
