@@ -1,0 +1,233 @@
+// Helpers of the converter tests: a scratch directory, running a program
+// with its output captured, and reading .3DS files back with the
+// independent readers (lib3ds's 3dsdump, assimp).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zelto::cli_testing {
+
+inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
+inline const std::string kExamples = ZELTO_SOURCE_ROOT "/examples";
+inline const std::string kTemplates = ZELTO_SOURCE_ROOT "/data/templates";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zelto-cli-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+struct RunResult {
+  int Status = -1;  // the exit status; -1 when the program did not exit normally
+  std::string Out, Err;
+};
+
+// Runs `argv` (argv[0] a path or a name on PATH) in `directory` (empty: this
+// one), with standard input empty and both outputs captured.
+inline RunResult RunProgram(const std::vector<std::string>& argv,
+                            const std::string& directory = "") {
+  static int serial = 0;
+  const std::string base = std::filesystem::temp_directory_path().string() + "/zelto-cli-run-" +
+                           std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  const std::string outPath = base + ".out", errPath = base + ".err";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  // posix_spawn has no portable change of directory; the child's directory
+  // is set around the spawn (the tests are single-threaded).
+  std::filesystem::path saved = std::filesystem::current_path();
+  if (!directory.empty()) std::filesystem::current_path(directory);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  if (!directory.empty()) std::filesystem::current_path(saved);
+  posix_spawn_file_actions_destroy(&actions);
+
+  RunResult result;
+  if (spawned == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  }
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+inline RunResult Convert(const std::vector<std::string>& arguments,
+                         const std::string& directory = "") {
+  std::vector<std::string> argv{ZELTO_CONVERT_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, directory);
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// How many objects of each kind ("Atom", "Bond", "Spot") lib3ds finds in
+// the file's chunk structure.
+inline std::map<std::string, int> ObjectKinds3ds(const std::string& path) {
+  std::map<std::string, int> kinds;
+  const RunResult dump = RunProgram({"3dsdump", "-s", path});
+  for (const std::string& line : Lines(dump.Out)) {
+    const size_t at = line.find("NAME=");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 5);
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    ++kinds[name];
+  }
+  if (dump.Status != 0) kinds["(3dsdump failed)"] = 1;
+  return kinds;
+}
+
+// One mesh as lib3ds reads it: its points and the material of its faces.
+struct Mesh3ds {
+  std::vector<std::array<double, 3>> Points;
+  std::vector<std::string> FaceMaterials;
+
+  std::array<double, 3> Centre() const {
+    std::array<double, 3> sum{};
+    for (const auto& p : Points)
+      for (int i = 0; i < 3; ++i) sum[i] += p[i];
+    for (double& s : sum) s /= Points.empty() ? 1 : double(Points.size());
+    return sum;
+  }
+  // The largest distance of a point from the centre.
+  double Radius() const {
+    const auto c = Centre();
+    double largest = 0;
+    for (const auto& p : Points) {
+      double s = 0;
+      for (int i = 0; i < 3; ++i) s += (p[i] - c[i]) * (p[i] - c[i]);
+      largest = std::max(largest, std::sqrt(s));
+    }
+    return largest;
+  }
+};
+
+// Every mesh of the file by name, from `3dsdump -t` (small files only: it
+// prints every point and face).
+inline std::map<std::string, Mesh3ds> Meshes3ds(const std::string& path) {
+  std::map<std::string, Mesh3ds> meshes;
+  const RunResult dump = RunProgram({"3dsdump", "-t", path});
+  Mesh3ds* mesh = nullptr;
+  enum { None, Points, Faces } section = None;
+  for (const std::string& line : Lines(dump.Out)) {
+    if (line.starts_with("  ") && !line.starts_with("   ") &&
+        line.find(" vertices=") != std::string::npos) {
+      mesh = &meshes[line.substr(2, line.find(' ', 2) - 2)];
+      section = None;
+    } else if (line == "  point list:") {
+      section = Points;
+    } else if (line == "  facelist:") {
+      section = Faces;
+    } else if (mesh && line.starts_with("    ")) {
+      std::istringstream in(line);
+      if (section == Points) {
+        std::array<double, 3> p{};
+        if (in >> p[0] >> p[1] >> p[2]) mesh->Points.push_back(p);
+      } else if (section == Faces) {
+        const size_t at = line.find("material:\"");
+        if (at != std::string::npos) {
+          const size_t end = line.find('"', at + 10);
+          mesh->FaceMaterials.push_back(line.substr(at + 10, end - at - 10));
+        }
+      }
+    } else if (!line.starts_with("    ")) {
+      section = None;
+    }
+  }
+  return meshes;
+}
+
+// A count from `assimp info` ("Meshes", "Lights"); -1 when assimp cannot read
+// the file or does not print it.
+inline std::map<std::string, int> AssimpCounts(const std::string& path) {
+  std::map<std::string, int> counts;
+  const RunResult info = RunProgram({"assimp", "info", path});
+  if (info.Status != 0) return counts;
+  for (const std::string& line : Lines(info.Out)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.starts_with(" ")) continue;
+    const std::string key = line.substr(0, colon);
+    const std::string value = line.substr(colon + 1);
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (end != value.c_str()) counts[key] = int(number);
+  }
+  return counts;
+}
+
+// Objects of an .ASC scene by the kind in their name ("Sphere", "cylind",
+// "Light", "Camera").
+inline std::map<std::string, int> ObjectKindsAsc(const std::string& path) {
+  std::map<std::string, int> kinds;
+  std::ifstream in(path, std::ios::binary);
+  const std::string lead = "Named object: \"";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(lead)) continue;
+    std::string name = line.substr(lead.size());
+    while (!name.empty() && (name.back() == '\r' || name.back() == '"')) name.pop_back();
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    ++kinds[name];
+  }
+  return kinds;
+}
+
+}  // namespace zelto::cli_testing
