@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace zelto {
@@ -29,6 +30,23 @@ ExportResult Failure(ExportStatus status, std::string message) {
   return {status, std::move(message)};
 }
 
+// The file a target names: a symbolic link is followed, so the export
+// replaces the file it points to and the link stays.
+std::string ResolvedTarget(const std::string& target) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(target, error)) return target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  return error ? target : resolved.string();
+}
+
+// An existing target keeps its permission bits; a new one gets the usual.
+void KeepPermissions(const std::string& target, const std::string& temporary) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(target, error);
+  if (error || !std::filesystem::is_regular_file(status)) return;
+  std::filesystem::permissions(temporary, status.permissions(), error);
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() {
@@ -37,10 +55,10 @@ ReplacingFile::~ReplacingFile() {
 
 ExportResult ReplacingFile::Create(const std::string& target, size_t maxPathBytes) {
   Abandon();
-  target_ = target;
   if (target.empty() || target.back() == '/')
     return Failure(ExportStatus::CannotCreate, "Cannot create \"" + target + "\": no file name");
-  const std::string directory = DirectoryPart(target);
+  target_ = ResolvedTarget(target);
+  const std::string directory = DirectoryPart(target_);
   std::random_device random;
   int error = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -81,6 +99,7 @@ ExportResult ReplacingFile::Commit() {
     return Failure(ExportStatus::WriteFailed,
                    "Cannot write \"" + target_ + "\": " + Reason(error ? error : EIO));
   }
+  KeepPermissions(target_, temporary_);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     Abandon();

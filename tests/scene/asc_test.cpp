@@ -241,6 +241,23 @@ TEST_F(AscFixture, AFullDiskKeepsTheOldFile) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"full.asc"});
 }
 
+TEST_F(AscFixture, ReplacingKeepsLinksAndPermissions) {
+  namespace fs = std::filesystem;
+  m.AddAtom(" C  ", 0, 0, 0);
+  fs::create_directory(dir.File("scenes"));
+  const std::string real = dir.File("scenes/real.asc"), link = dir.File("link.asc");
+  test::WriteFile(real, "old scene");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, link);
+
+  ASSERT_TRUE(Export(link).Ok());
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link is kept";
+  EXPECT_NE(test::ReadFile(real).find("Named object"), std::string::npos) << "its file is replaced";
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.asc", "scenes"}));
+}
+
 TEST_F(AscFixture, EmptyTemplatesWriteEmptyLists) {
   m.AddAtom(" C  ", 0, 0, 0);
   test::ParseText(TemplateShape::Sphere,
