@@ -1,0 +1,38 @@
+# Installation, all in one place: the two programs, libtrivex.so and its
+# header, the bundled templates, the help pages and the desktop entry.
+#
+#   bin/zelto, bin/zelto-convert
+#   <libdir>/libtrivex.so (with its versioned names)
+#   include/trivex/trivex.h
+#   share/zelto/templates/*.asc, share/zelto/help/
+#   share/applications/zelto.desktop
+#
+# The programs find the library in ../<libdir> and the data in ../share/zelto
+# relative to themselves, so an installation can be moved as a whole.
+
+set(ZELTO_PROGRAM_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+
+foreach(program zelto zelto-convert)
+  if(TARGET ${program})
+    # They bind libtrivex.so by path at run time; the run path serves
+    # whatever else of ours they may link one day.
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZELTO_PROGRAM_RPATH}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+if(TARGET trivex)
+  install(TARGETS trivex LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/src/trivex/trivex.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trivex)
+endif()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/templates/
+        DESTINATION ${ZELTO_DATA_INSTALL_DIR}/templates
+        FILES_MATCHING PATTERN "*.asc")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/help/
+        DESTINATION ${ZELTO_DATA_INSTALL_DIR}/help)
+if(TARGET zelto)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/zelto.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
