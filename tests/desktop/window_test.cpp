@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "desktop_test_support.h"
@@ -317,6 +318,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"TopIsIgnored", 50, QAbstractSlider::SliderToMinimum, 50},
         ScrollCase{"BottomIsIgnored", 30, QAbstractSlider::SliderToMaximum, 30}),
     [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.Name; });
+
+TEST_F(DesktopTest, TheWheelOverABarTurnsAsTheBarMoves) {
+  Start();
+  Open(kLigand, 1);
+  QScrollBar& bar = window->Bar(ScrollBar::Horizontal);
+  const QPointF centre(bar.width() / 2.0, bar.height() / 2.0);
+  QWheelEvent wheel(centre, bar.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&bar, &wheel);
+  EXPECT_NE(bar.value(), 50);
+  EXPECT_EQ(platform->ScrollPosition(ScrollBar::Horizontal), bar.value());
+  EXPECT_NEAR(app->view.HorizontalTurn, bar.value() / 50.0 - 1.0, 1e-12);
+}
 
 TEST_F(DesktopTest, DraggingTheThumbTurnsToItsPosition) {
   Start();
