@@ -349,9 +349,14 @@ void ZeltoApp::VectorSelfTest() {
   };
   writeVertex();
   const Matrix3f rotation = DirectionRotation(direction);
-  for (const auto& row : rotation)
-    platform.ConsoleLine("(" + Scientific(row[0]) + "," + Scientific(row[1]) + "," +
-                         Scientific(row[2]) + ")");
+  for (const auto& row : rotation) {
+    // Appended piece by piece: g++ 12 misreads "(" + string as an
+    // overlapping copy (-Wrestrict).
+    std::string line = "(";
+    line.append(Scientific(row[0])).append(",").append(Scientific(row[1]));
+    line.append(",").append(Scientific(row[2])).append(")");
+    platform.ConsoleLine(line);
+  }
   RotateVertices(SelfTestVertices, direction);
   platform.ConsoleLine("----");
   writeVertex();
