@@ -1,6 +1,7 @@
 // Trivex core: the process-wide state, the output file and its buffer, and
 // the exports that drive the two-pass scheme (open, close, size, version).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,11 +72,22 @@ uint16_t openForWriting(const char* path) {
 
   auto* buffer = static_cast<unsigned char*>(std::malloc(kOutputBufferBytes));
   if (buffer == nullptr) return TRIVEX_OPEN_CANNOT_CREATE;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
+  // Truncating only a file that has bytes: on ext4 truncating even an empty
+  // file makes its close wait for the whole file to be flushed.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  struct stat status;
+  if (fd < 0 || ::fstat(fd, &status) != 0 || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+    if (fd >= 0) ::close(fd);
     std::free(buffer);
     return TRIVEX_OPEN_CANNOT_CREATE;
   }
+  // The final size is known from the sizing pass. Reserving it up front spares
+  // the file system a block reservation for every page written; the size
+  // itself grows only as the bytes arrive. Where this is not supported it is
+  // simply not done.
+  const uint64_t finalSize =
+      s.sizeCounter + kHeaderOverhead + copiedBytes(s.table, MaterialTable::kCapacity);
+  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(finalSize));
   s.out = Output{fd, buffer, 0, false};
   std::memcpy(s.outputPath, path, length + 1);
   clearBackgroundFlags();
