@@ -185,7 +185,12 @@ bool Session::LoadMaterials() {
   const size_t from = platform_.Boxes.size();
   platform_.OpenAnswers.push_back(FileChoice{resources_.MaterialsFile, 1});
   Command(CmdLoadMaterialData);
-  if (app_.materials.CurrentMaterials) return true;
+  if (app_.materials.CurrentMaterials) {
+    if (app_.materials.MaterialCount <= 0)
+      outcome_.Lines.push_back({resources_.MaterialsFile,
+                                "holds no material or viewport data: nothing is copied", false});
+    return true;
+  }
   outcome_.AffectsAll = true;
   const std::string reason = UnreadableReason(resources_.MaterialsFile);
   const BoxesSince boxes = Collect(platform_, from);

@@ -28,6 +28,7 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
   WriteFile(dir / "unknown.mol", "neither MDL nor MOL2 nor Alchemy\n");
   WriteFile(dir / "broken.asc", "Named object: \"Sphere\"\nTri-mesh, Vertices: x\n");
   std::filesystem::create_directory(dir / "folder.pdb");
+  std::filesystem::copy_file(kEthanol, dir / "ethanol.3ds");
 
   struct Case {
     std::vector<std::string> Args;
@@ -55,6 +56,8 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
       {{kEthanol, "-o", dir / "no-such-folder/out.asc"},
        "ethanol.mol2: Cannot create \"" + dir / "no-such-folder/out.asc" +
            "\": No such file or directory"},
+      {{dir / "ethanol.3ds", "--format", "mol2", "-o", dir / "ethanol.3ds"},
+       "ethanol.3ds: the output \"" + dir / "ethanol.3ds" + "\" would replace the input"},
       {{kEthanol, "-o", out, "--preview", dir / "no-such-folder/p.png"},
        "ethanol.mol2: Cannot create \"" + dir / "no-such-folder/p.png" + "\""},
   };

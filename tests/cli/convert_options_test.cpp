@@ -217,6 +217,18 @@ TEST_F(OptionTest, MaterialFileDataIsCopiedIntoTheScene) {
   EXPECT_EQ(ReadFile(output).size(), ReadFile(plain).size() + material.size() - 12);
 }
 
+TEST_F(OptionTest, AMaterialFileWithoutMaterialsIsToldAndChangesNothing) {
+  const std::string notes = dir / "notes.3ds";
+  WriteFile(notes, "not a 3DS file at all\n");
+  const std::string output = dir / "out.3ds", plain = dir / "plain.3ds";
+  const RunResult run = Convert({kEthanol, "-o", output, "--materials", notes});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "zelto-convert: " + notes +
+                         ": warning: holds no material or viewport data: nothing is copied\n");
+  ASSERT_EQ(Convert({kEthanol, "-o", plain}).Status, 0);
+  EXPECT_TRUE(ReadFile(output) == ReadFile(plain));
+}
+
 TEST_F(OptionTest, TemplateOptionsChooseTheMeshes) {
   const auto medium = Scene(kEthanol, {});
   const auto coarse = Scene(kEthanol, {"--sphere", kTemplates + "/sphere-42.asc", "--cylinder",

@@ -1,0 +1,76 @@
+// Progress on standard error: shown on a terminal, never otherwise.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli_test_support.h"
+
+namespace zelto {
+namespace {
+
+using namespace cli_testing;
+
+// Runs the converter with its standard error on a terminal; what it wrote there.
+RunResult ConvertOnTerminal(const std::vector<std::string>& arguments) {
+  RunResult result;
+  int terminal = -1, side = -1;
+  if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, side, 2);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  std::vector<std::string> argv{ZELTO_CONVERT_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(side);
+  if (spawned == 0) {
+    // The terminal reports an error once the program has closed its side.
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) <= 0) break;
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.Err.append(buffer, size_t(got));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  }
+  ::close(terminal);
+  return result;
+}
+
+TEST(ProgressTest, ATerminalSeesEachStageAndTheResult) {
+  TempDir dir;
+  const RunResult run = ConvertOnTerminal(
+      {kExamples + "/ethanol.mol2", kExamples + "/benzene.xyz", "-d", dir.Path()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  for (const std::string& stage : {"[1/2] " + kExamples + "/ethanol.mol2: reading...",
+                                   "[1/2] " + kExamples + "/ethanol.mol2: writing...",
+                                   "[2/2] " + kExamples + "/benzene.xyz: writing..."})
+    EXPECT_NE(run.Err.find(stage), std::string::npos) << stage << "\n" << run.Err;
+  EXPECT_NE(run.Err.find("zelto-convert: wrote " + dir / "benzene.3ds" + " (12 atoms, 12 bonds)"),
+            std::string::npos)
+      << run.Err;
+  // The progress line is cleared before anything else is said.
+  EXPECT_NE(run.Err.find("\r\033[Kzelto-convert: wrote"), std::string::npos);
+
+  const RunResult quiet = ConvertOnTerminal({kExamples + "/ethanol.mol2", "-d", dir.Path(), "-q"});
+  EXPECT_EQ(quiet.Status, 0);
+  EXPECT_EQ(quiet.Err, "");
+}
+
+}  // namespace
+}  // namespace zelto
