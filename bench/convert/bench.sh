@@ -126,8 +126,8 @@ IFS='|' read -r _ gt _ gb <<<"${results[1]}"
 IFS='|' read -r _ ot _ _ <<<"${results[2]}"
 awk -v zt="$zt" -v zm="$zm" -v zb="$zb" -v ot="$ot" -v gt="$gt" -v gb="$gb" 'BEGIN {
   zt = zt > 0.005 ? zt : 0.005
-  printf "\nobabel time / zelto time: %6.1f   (target at least 5)      %s\n", ot / zt, ot / zt >= 5 ? "met" : "MISSED"
-  printf "gemmi time / zelto time:  %6.2f   (target at least 1)      %s\n", gt / zt, gt / zt >= 1 ? "met" : "MISSED"
+  printf "\nobabel time / zelto time: %6.1f   (target at least 5)      %s\n", ot / zt, (ot / zt >= 5 ? "met" : "MISSED")
+  printf "gemmi time / zelto time:  %6.2f   (target at least 1)      %s\n", gt / zt, (gt / zt >= 1 ? "met" : "MISSED")
   printf "zelto bytes / gemmi bytes:%6.1f\n", zb / gb
-  printf "zelto peak memory:        %6.0f MB (target under 1024 MB)  %s\n", zm / 1024, zm < 1048576 ? "met" : "MISSED"
+  printf "zelto peak memory:        %6.0f MB (target under 1024 MB)  %s\n", zm / 1024, (zm < 1048576 ? "met" : "MISSED")
 }'
