@@ -1,6 +1,8 @@
 // One conversion through the application's commands, and the batch's plan.
 #include "cli/convert.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -22,11 +24,6 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code error;
   fs::path absolute = fs::absolute(path, error);
   return error ? path : absolute.lexically_normal().string();
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Puts the current directory back: the file dialogs leave it where the
@@ -295,7 +292,7 @@ std::optional<int> InputFilter(const std::string& path, const ConvertOptions& op
     return std::nullopt;
   }
   if (options.FormatFilter) return options.FormatFilter;
-  const std::string extension = Lower(fs::path(path).extension().string());
+  const std::string extension = LowerCase(fs::path(path).extension().string());
   if (extension == ".mol") {
     if (const std::optional<int> code = DetectFormat(path))
       if (const std::optional<int> filter = FilterOfFormatCode(*code)) return filter;

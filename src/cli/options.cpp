@@ -13,11 +13,6 @@
 namespace zelto::cli {
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A whole decimal number with an optional sign, nothing else.
 std::optional<int64_t> ParseWhole(const std::string& text) {
   const char* first = text.data();
@@ -146,7 +141,7 @@ bool Parser::Option(const std::string& option, std::optional<std::string> inline
     if (!options_.OutputDirectory.empty()) return Fail("-d is given twice");
     options_.OutputDirectory = value;
   } else if (option == "--format") {
-    options_.FormatFilter = FilterOfFormatName(Lower(value));
+    options_.FormatFilter = FilterOfFormatName(LowerCase(value));
     if (!options_.FormatFilter)
       return Fail("unknown --format \"" + value + "\" (pdb, alc, mol2, mdl, xyz or chm)");
   } else if (option == "--mode") {
@@ -156,7 +151,7 @@ bool Parser::Option(const std::string& option, std::optional<std::string> inline
         {"ball-and-stick", ModeChoice::BallStick},
         {"cpk", ModeChoice::Cpk},
     };
-    auto mode = modes.find(Lower(value));
+    auto mode = modes.find(LowerCase(value));
     if (mode == modes.end())
       return Fail("unknown --mode \"" + value + "\" (sticks, spacefill, ball-and-stick or cpk)");
     options_.Mode = mode->second;
@@ -172,7 +167,7 @@ bool Parser::Option(const std::string& option, std::optional<std::string> inline
   } else if (option == "--bond-material") {
     static const std::map<std::string, uint8_t> materials = {
         {"copper", BondCopper}, {"silver", BondSilver}, {"gold", BondGold}};
-    auto material = materials.find(Lower(value));
+    auto material = materials.find(LowerCase(value));
     if (material == materials.end())
       return Fail("unknown --bond-material \"" + value + "\" (copper, silver or gold)");
     scene.RenderBondMat = material->second;
@@ -198,7 +193,7 @@ bool Parser::Option(const std::string& option, std::optional<std::string> inline
   } else if (option == "--preview") {
     options_.PreviewFile = value;
   } else if (option == "--size") {
-    const size_t x = Lower(value).find('x');
+    const size_t x = LowerCase(value).find('x');
     std::optional<int64_t> w, h;
     if (x != std::string::npos) {
       w = ParseWhole(value.substr(0, x));
@@ -292,12 +287,17 @@ ParsedCommandLine Parser::Run() {
 
 }  // namespace
 
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return Parser(arguments).Run();
 }
 
 std::optional<OutputKind> OutputKindOf(const std::string& path) {
-  const std::string extension = Lower(std::filesystem::path(path).extension().string());
+  const std::string extension = LowerCase(std::filesystem::path(path).extension().string());
   if (extension == ".3ds") return OutputKind::ThreeDs;
   if (extension == ".asc") return OutputKind::Asc;
   return std::nullopt;
@@ -310,7 +310,7 @@ std::optional<int> FilterOfFormatName(const std::string& name) {
 }
 
 std::optional<int> FilterOfExtension(const std::string& extension) {
-  const std::string lower = Lower(extension);
+  const std::string lower = LowerCase(extension);
   for (const ExtensionEntry& entry : kExtensions)
     if (lower == entry.Extension) return entry.Filter;
   return std::nullopt;

@@ -68,6 +68,9 @@ std::optional<int> FilterOfFormatCode(int code);
 // "PDB", "Alchemy", ... for messages.
 std::string FormatTitle(int filter);
 
+// ASCII letters in lower case.
+std::string LowerCase(std::string text);
+
 std::string HelpText();
 std::string UsageLine();
 
