@@ -245,6 +245,29 @@ TEST_F(ErrorTest, RelativePathsAreTakenFromWhereTheProgramRuns) {
   EXPECT_TRUE(std::filesystem::exists(dir / "ethanol.png"));
 }
 
+TEST_F(ErrorTest, NoSettingsFileIsRead) {
+  const std::string plain = dir / "plain.3ds", configured = dir / "configured.3ds";
+  ASSERT_EQ(Convert({kEthanol, "-o", plain}).Status, 0);
+  // Settings the window would take: other radii, gold bonds, another sphere.
+  std::filesystem::create_directories(dir / "config/zelto");
+  WriteFile(dir / "config/zelto/zelto.ini",
+            "[Variable]\nAtomBallStick=30\nRenderBondMat=2\nAtomCastShadow=0\n"
+            "[Default]\nSphere ASCFile=" +
+                kTemplates + "/sphere-42.asc\n");
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  const RunResult run = Convert({kEthanol, "-o", configured});
+  if (saved)
+    ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ReadFile(plain) == ReadFile(configured));
+  // Nor is one written.
+  EXPECT_EQ(ReadFile(dir / "config/zelto/zelto.ini").find("ImportDir"), std::string::npos);
+}
+
 TEST(HelpTest, HelpAndVersionGoToStandardOutput) {
   const RunResult help = Convert({"--help"});
   EXPECT_EQ(help.Status, 0);
