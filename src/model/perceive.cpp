@@ -13,11 +13,11 @@ namespace zelto {
 
 namespace {
 
-// Real molecules hold at most a few dozen atoms in a cell (4.3 Angstrom on a
+// Real molecules hold at most about 16 atoms in a cell (4.3 Angstrom on a
 // side at the most) and give no atom more than about a dozen bonds. Files
 // past these bounds are piles of duplicated or coincident atoms, for which
 // testing every pair would take quadratic time.
-constexpr uint32_t kMaxAtomsPerCell = 256;
+constexpr uint32_t kMaxAtomsPerCell = 64;
 constexpr int kMaxPerceivedBondsPerAtom = 32;
 constexpr const char* kNotAMolecule = "Too many atoms in one place: bonds not perceived";
 
@@ -95,6 +95,8 @@ std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed
   }
 
   std::vector<uint64_t> pairs;
+  // Bonds counted as they are found, so a crowded file is refused early.
+  std::vector<uint8_t> bondsOf(placed.size(), 0);
   std::array<size_t, 9> columnCursor{};
   for (const Column& home : columns) {
     // The neighbouring columns that exist, each with a cursor on its atoms.
@@ -116,20 +118,16 @@ std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed
         while (lo[k] < hi[k] && placed[lo[k]].CellZ < int64_t{q.CellZ} - 1) ++lo[k];
         for (uint32_t j = lo[k]; j < hi[k] && placed[j].CellZ <= int64_t{q.CellZ} + 1; ++j) {
           const Placed& r = placed[j];
-          if (r.Index > q.Index && Bondable(q, r))
-            pairs.push_back(uint64_t{q.Index} << 32 | r.Index);
+          if (r.Index <= q.Index || !Bondable(q, r)) continue;
+          if (++bondsOf[q.Index] > kMaxPerceivedBondsPerAtom ||
+              ++bondsOf[r.Index] > kMaxPerceivedBondsPerAtom)
+            return std::nullopt;
+          pairs.push_back(uint64_t{q.Index} << 32 | r.Index);
         }
       }
     }
   }
   std::sort(pairs.begin(), pairs.end());
-
-  std::vector<uint8_t> bondsOf(placed.size(), 0);
-  for (uint64_t pair : pairs) {
-    for (uint32_t atom : {uint32_t(pair >> 32), uint32_t(pair)}) {
-      if (++bondsOf[atom] > kMaxPerceivedBondsPerAtom) return std::nullopt;
-    }
-  }
   return pairs;
 }
 

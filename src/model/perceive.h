@@ -18,7 +18,7 @@ constexpr int64_t kMinBondDistance2 = 10000;  // (0.4 Angstrom)^2: closer pairs 
 // bond list ends up exactly as that walk would leave it; a spatial grid keeps
 // the cost linear in the number of atoms.
 //
-// A pile of atoms that no molecule has (over 256 atoms in one grid cell, or
+// A pile of atoms that no molecule has (over 64 atoms in one grid cell, or
 // an atom with over 32 bonds) gets no bonds at all, every atom stays
 // Unbonded, and the message "Too many atoms in one place: bonds not
 // perceived" says why.

@@ -149,7 +149,7 @@ TEST(PerceiveBonds, PilesOfAtomsAreRefusedWithAMessage) {
   };
   std::vector<Placed> pile(300, Placed{" C  ", 1000, 1000, 1000});
   pile.push_back({" C  ", 1400, 1000, 1000});
-  std::vector<Placed> smallPile(200, Placed{" C  ", 1000, 1000, 1000});
+  std::vector<Placed> smallPile(60, Placed{" C  ", 1000, 1000, 1000});
   smallPile.push_back({" C  ", 9000, 1000, 1000});
   smallPile.push_back({" C  ", 9380, 1000, 1000});
   // A carbon with 40 hydrogens 1.2 A away on a ring: every hydrogen bonds to it.
@@ -160,7 +160,7 @@ TEST(PerceiveBonds, PilesOfAtomsAreRefusedWithAMessage) {
   }
   std::vector<Placed> ring(crowded.begin(), crowded.begin() + 31);
   const Case cases[] = {{"300 coincident atoms", pile, true},
-                        {"200 coincident atoms beside a bonded pair", smallPile, false},
+                        {"60 coincident atoms beside a bonded pair", smallPile, false},
                         {"an atom with 40 bonds", crowded, true},
                         {"an atom with 30 bonds", ring, false}};
   for (const Case& c : cases) {
