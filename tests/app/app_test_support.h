@@ -9,30 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "support/test_files.h"
+
 namespace zelto::testing_support {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zelto-app-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, error);
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using zelto::test_files::ReadFile;
+using zelto::test_files::TempDir;
+using zelto::test_files::WriteFile;
 
 // The tests change the current directory as the program does; each puts it
 // back so later tests see the directory they started in.
@@ -48,14 +31,5 @@ class CurrentDirectoryGuard {
   std::filesystem::path saved_;
 };
 
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace zelto::testing_support

@@ -11,7 +11,7 @@ namespace zelto {
 namespace {
 
 using testing_support::TempDir;
-using testing_support::WriteText;
+using testing_support::WriteFile;
 
 TEST(TrivexBinding, BindsAllTwelveExportsOfTheBuiltLibrary) {
   TrivexBinding binding = BindTrivexFile(TRIVEX_LIBRARY_PATH);
@@ -46,7 +46,7 @@ TEST(TrivexBinding, ALibraryWithoutTheExportsIsRefusedByName) {
 
 TEST(TrivexBinding, MissingOrBrokenFilesAreReportedWithTheirPath) {
   TempDir dir;
-  WriteText(dir / "libtrivex.so", "not an ELF file");
+  WriteFile(dir / "libtrivex.so", "not an ELF file");
   TrivexBinding broken = BindTrivexFile(dir / "libtrivex.so");
   EXPECT_FALSE(broken.Ok());
   EXPECT_NE(broken.Error.find("Cannot load the Trivex library " + dir / "libtrivex.so"),
@@ -73,7 +73,7 @@ TEST(TrivexBinding, SearchesBesideTheExecutableFirst) {
 
 TEST(TrivexBinding, NothingFoundNamesWhereItLooked) {
   TempDir dir;
-  WriteText(dir / "libtrivex.so", "broken");
+  WriteFile(dir / "libtrivex.so", "broken");
   TrivexBinding binding =
       BindFirstTrivex({dir / "libtrivex.so", dir / "../lib/libtrivex.so", "libtrivex-none.so"});
   EXPECT_FALSE(binding.Ok());

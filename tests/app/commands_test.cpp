@@ -20,9 +20,9 @@ namespace zelto {
 namespace {
 
 using testing_support::CurrentDirectoryGuard;
-using testing_support::ReadText;
+using testing_support::ReadFile;
 using testing_support::TempDir;
-using testing_support::WriteText;
+using testing_support::WriteFile;
 
 const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus/";
 
@@ -83,8 +83,8 @@ struct AppTest : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(RealTrivex().GETVERSIONNUMBER) << "libtrivex.so not bound";
     std::filesystem::create_directories(meshes);
-    WriteText(sphere, kSphereTemplate);
-    WriteText(cylinder, kCylinderTemplate);
+    WriteFile(sphere, kSphereTemplate);
+    WriteFile(cylinder, kCylinderTemplate);
     ASSERT_TRUE(ChangeDirectory(dir.Path()));
     app = MakeApp(RealTrivex());
   }
@@ -96,7 +96,7 @@ struct AppTest : ::testing::Test {
 
   void WriteSettings(const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
-    WriteText(settingsFile, text);
+    WriteFile(settingsFile, text);
   }
 
   // Start-up with both templates remembered, the posted loads run.
@@ -452,9 +452,9 @@ TEST_F(AppTest, SavesWriteBothFormatsAndRememberTheirDirectories) {
   EXPECT_TRUE(app->ShowModel);
   EXPECT_EQ(platform.WaitCursorDepth, 0);
 
-  const std::string asc = ReadText(dir / "out/asc/Ubiquitin.ASC");
+  const std::string asc = ReadFile(dir / "out/asc/Ubiquitin.ASC");
   EXPECT_NE(asc.find("Named object: \"Sphere1\""), std::string::npos);
-  const std::string threeDs = ReadText(dir / "out/3ds/Ubiquitin.3DS");
+  const std::string threeDs = ReadFile(dir / "out/3ds/Ubiquitin.3DS");
   ASSERT_GE(threeDs.size(), 6u);
   EXPECT_EQ(threeDs.substr(0, 2), std::string("\x4D\x4D"));
 
@@ -522,7 +522,7 @@ TEST_F(AppTest, TemplateMenuCommandsAlwaysAskAndCancelLeavesNone) {
 }
 
 TEST_F(AppTest, ABrokenTemplateReportsItsStage) {
-  WriteText(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
+  WriteFile(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
   platform.OpenAnswers.push_back(FileChoice{dir / "broken.asc", 1});
   app->OnCommand(CmdLoadCylinder);
   EXPECT_FALSE(app->templates.Cylinder.Loaded);
@@ -601,7 +601,7 @@ TEST_F(AppTest, PlotDumpWritesTheCylinderEdgesHere) {
   StartWithTemplates();
   ASSERT_TRUE(ChangeDirectory(dir.Path()));
   app->OnCommand(CmdPlotDump);
-  const std::string plot = ReadText(dir / "test.plt");
+  const std::string plot = ReadFile(dir / "test.plt");
   // Two faces with two visible edges each: four pen-up, pen-down pairs.
   EXPECT_EQ(std::count(plot.begin(), plot.end(), '\n'), 8);
   EXPECT_EQ(plot.substr(0, 3), "pu ");

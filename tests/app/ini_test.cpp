@@ -11,9 +11,9 @@
 namespace zelto {
 namespace {
 
-using testing_support::ReadText;
+using testing_support::ReadFile;
 using testing_support::TempDir;
-using testing_support::WriteText;
+using testing_support::WriteFile;
 
 IniDocument Doc(std::initializer_list<std::string> lines) {
   return IniDocument{lines};
@@ -128,7 +128,7 @@ TEST(IniFile, SavesAtomicallyAndLoadsBack) {
   WriteIntSetting(ini, "Variable", "AtomBallStick", 55);
   WriteBoolSetting(ini, "Variable", "AtomCastShadow", false);
   ASSERT_TRUE(SaveIni(ini, path));  // creates the missing directories
-  EXPECT_EQ(ReadText(path), "[Variable]\nAtomBallStick=55\nAtomCastShadow=0\n");
+  EXPECT_EQ(ReadFile(path), "[Variable]\nAtomBallStick=55\nAtomCastShadow=0\n");
   // Nothing but the file itself is left in its directory.
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir / "sub/dir")) {
@@ -141,7 +141,7 @@ TEST(IniFile, SavesAtomicallyAndLoadsBack) {
 
 TEST(IniFile, CrLfFilesReadLikeLfFiles) {
   TempDir dir;
-  WriteText(dir / "crlf.ini", "[S]\r\nK=value\r\n");
+  WriteFile(dir / "crlf.ini", "[S]\r\nK=value\r\n");
   EXPECT_EQ(GetProfileString(LoadIni(dir / "crlf.ini"), "S", "K", "", 100), "value");
 }
 
@@ -149,17 +149,17 @@ TEST(IniFile, AFailedSaveLeavesNoTemporaryBehind) {
   TempDir dir;
   const std::string target = dir / "zelto.ini";
   std::filesystem::create_directory(target);  // a directory cannot be replaced by a file
-  WriteText(target + "/inside", "kept");
+  WriteFile(target + "/inside", "kept");
   IniDocument ini;
   WriteProfileString(ini, "S", "K", "new");
   EXPECT_FALSE(SaveIni(ini, target));
-  EXPECT_EQ(ReadText(target + "/inside"), "kept");
+  EXPECT_EQ(ReadFile(target + "/inside"), "kept");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"zelto.ini"});
   // A file in place of the directory: the directory cannot be made.
-  WriteText(dir / "plain", "x");
+  WriteFile(dir / "plain", "x");
   EXPECT_FALSE(SaveIni(ini, dir / "plain/zelto.ini"));
 }
 

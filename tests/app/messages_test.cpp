@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::CurrentDirectoryGuard;
 using testing_support::TempDir;
-using testing_support::WriteText;
+using testing_support::WriteFile;
 
 TEST(Filters, MoleculeFormatsInDialogOrder) {
   struct Case {
@@ -47,8 +47,8 @@ TEST(Filters, MoleculeFormatsInDialogOrder) {
 
 TEST(Files, OnlyReadableRegularFilesExist) {
   TempDir dir;
-  WriteText(dir / "file.pdb", "ATOM");
-  WriteText(dir / "empty.pdb", "");
+  WriteFile(dir / "file.pdb", "ATOM");
+  WriteFile(dir / "empty.pdb", "");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir / "file.pdb", dir / "link.pdb");
   const std::pair<std::string, bool> cases[] = {
@@ -71,7 +71,7 @@ TEST(Directories, ChangeDropsTrailingSlashesAndReportsFailure) {
   EXPECT_EQ(CurrentDirectory(), dir / "data");
   EXPECT_FALSE(ChangeDirectory(dir / "missing"));
   EXPECT_EQ(CurrentDirectory(), dir / "data");
-  WriteText(dir / "file", "x");
+  WriteFile(dir / "file", "x");
   EXPECT_FALSE(ChangeDirectory(dir / "file"));
   ASSERT_TRUE(ChangeDirectory("/"));
   EXPECT_EQ(CurrentDirectory(), "/");
@@ -85,7 +85,7 @@ struct DialogTest : ::testing::Test {
 
 TEST_F(DialogTest, OpenKeepsTheChosenNameAndEntersItsDirectory) {
   std::filesystem::create_directory(dir / "Data");
-  WriteText(dir / "Data/Caffeine.PDB", "");
+  WriteFile(dir / "Data/Caffeine.PDB", "");
   platform.OpenAnswers.push_back(FileChoice{dir / "Data/Caffeine.PDB", 1});
   std::string fileName = "*.PDB;*.ENT";
   EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 0), 1);

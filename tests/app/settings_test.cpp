@@ -15,9 +15,9 @@ namespace zelto {
 namespace {
 
 using testing_support::CurrentDirectoryGuard;
-using testing_support::ReadText;
+using testing_support::ReadFile;
 using testing_support::TempDir;
-using testing_support::WriteText;
+using testing_support::WriteFile;
 
 struct SettingsTest : ::testing::Test {
   CurrentDirectoryGuard cwd;
@@ -30,7 +30,7 @@ struct SettingsTest : ::testing::Test {
     ASSERT_TRUE(ChangeDirectory(start));
   }
   Settings Load(const std::string& text) {
-    WriteText(file, text);
+    WriteFile(file, text);
     Settings settings;
     LoadSettings(settings, file);
     return settings;
@@ -58,7 +58,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
 
   ASSERT_TRUE(SaveSettings(settings, file));
   const std::string d = start;
-  EXPECT_EQ(ReadText(file),
+  EXPECT_EQ(ReadFile(file),
             "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
                 "\nExportDir=" + d + "\nExportDir3DS=" + d +
                 "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, DirectoriesThatCannotBeEnteredTakeTheStartDirectory) {
 
 TEST_F(SettingsTest, PathsNamingNoReadableFileAreEmptied) {
   const std::string cylinder = dir / "cyl.asc", missing = dir / "gone.asc";
-  WriteText(cylinder, "Tri-mesh, Vertices: 0     Faces: 0\n");
+  WriteFile(cylinder, "Tri-mesh, Vertices: 0     Faces: 0\n");
   Settings s = Load("[Default]\nCylinder ASCFile=" + cylinder + "\nSphere ASCFile=" + missing +
                     "\nHeader 3DSFile=" + dir.Path() + "\n");
   EXPECT_EQ(s.CylinderPath, cylinder);
@@ -150,7 +150,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   for (const std::string& d : {d1, d2, d3}) std::filesystem::create_directory(d);
   const std::string cylinder = d2 + "/Cyl 16.asc", sphere = d1 + "/Sphere.ASC",
                     header = d3 + "/Head.3DS";
-  for (const std::string& f : {cylinder, sphere, header}) WriteText(f, "x");
+  for (const std::string& f : {cylinder, sphere, header}) WriteFile(f, "x");
 
   Settings saved;
   saved.ImportDir = d1;
@@ -200,7 +200,7 @@ TEST_F(SettingsTest, LongPathsAreKeptWhole) {
   while (deep.size() < 300) deep += "/a-rather-long-directory-name";
   std::filesystem::create_directories(deep);
   const std::string sphere = deep + "/sphere.asc";
-  WriteText(sphere, "x");
+  WriteFile(sphere, "x");
   Settings s =
       Load("[Directory]\nImportDir=" + deep + "\n[Default]\nSphere ASCFile=" + sphere + "\n");
   EXPECT_EQ(s.ImportDir, deep);
@@ -208,7 +208,7 @@ TEST_F(SettingsTest, LongPathsAreKeptWhole) {
 }
 
 TEST_F(SettingsTest, SavingKeepsWhatElseTheFileHolds) {
-  WriteText(file, "; my notes\n[Variable]\nAtomBallStick=40\nMine=keep\n[Other]\nx=1\n");
+  WriteFile(file, "; my notes\n[Variable]\nAtomBallStick=40\nMine=keep\n[Other]\nx=1\n");
   Settings s;
   LoadSettings(s, file);
   s.Scene.AtomBallStick = 45;

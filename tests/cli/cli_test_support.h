@@ -20,44 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 extern char** environ;
 
 namespace zelto::cli_testing {
 
-inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
-inline const std::string kExamples = ZELTO_SOURCE_ROOT "/examples";
-inline const std::string kTemplates = ZELTO_SOURCE_ROOT "/data/templates";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zelto-cli-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using zelto::test_files::kCorpus;
+using zelto::test_files::kExamples;
+using zelto::test_files::kTemplates;
+using zelto::test_files::ReadFile;
+using zelto::test_files::TempDir;
+using zelto::test_files::WriteFile;
 
 struct RunResult {
   int Status = -1;  // the exit status; -1 when the program did not exit normally

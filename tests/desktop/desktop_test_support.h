@@ -24,6 +24,7 @@
 #include "app/trivex_binding.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_platform.h"
+#include "support/test_files.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -31,6 +32,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace zelto::desktop_testing {
+
+using zelto::test_files::ReadFile;
+using zelto::test_files::TempDir;
+using zelto::test_files::WriteFile;
 
 inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
 
@@ -58,35 +63,6 @@ inline void Pump() {
 inline const TrivexBinding& Trivex() {
   static const TrivexBinding binding = BindTrivexFile(TRIVEX_LIBRARY_PATH);
   return binding;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zelto-desktop-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // A dialog as the runner saw it when it was to be run.

@@ -254,7 +254,7 @@ TEST_F(DesktopTest, ChosenFileNameIsKeptExactlyAsChosen) {
 TEST_F(DesktopTest, FailedLoadShowsProblemeThenTheNumber) {
   Start();
   const std::string broken = dir / "broken.xyz";
-  WriteText(broken, "no atom count here\n");
+  WriteFile(broken, "no atom count here\n");
   Open(broken, 5);
   const auto boxes = SeenNamed("messageBox");
   ASSERT_EQ(boxes.size(), 2u);
@@ -299,7 +299,7 @@ TEST_F(DesktopTest, ExportsBothFormatsThroughTheMenu) {
     return ChooseFile(asc)(dialog);
   });
   window->MenuAction(CmdSaveAscFile)->trigger();
-  EXPECT_NE(ReadText(asc).find("Named object"), std::string::npos);
+  EXPECT_NE(ReadFile(asc).find("Named object"), std::string::npos);
 
   const std::string threeDs = dir / "ligand";  // the dialog adds the extension
   answers.push_back(ChooseFile(threeDs));

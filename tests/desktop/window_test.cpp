@@ -152,7 +152,7 @@ TEST_F(DesktopTest, ShiftF12SavesThe3dsFileOnceItCan) {
   QTest::keyClick(window.get(), Qt::Key_F12, Qt::ShiftModifier);
   Pump();
   ASSERT_EQ(SeenNamed("saveDialog").size(), 1u);
-  const std::string bytes = ReadText(out);
+  const std::string bytes = ReadFile(out);
   ASSERT_GE(bytes.size(), 6u) << "Shift+F12 writes the .3DS file its menu label names";
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x4D);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x4D);
@@ -350,7 +350,7 @@ TEST_F(DesktopTest, ClosingWritesTheSettingsOnce) {
   ASSERT_FALSE(std::filesystem::exists(SettingsFile()));
   window->close();
   Pump();
-  const std::string text = ReadText(SettingsFile());
+  const std::string text = ReadFile(SettingsFile());
   EXPECT_NE(text.find("AtomBallStick=55"), std::string::npos) << text;
   EXPECT_NE(text.find("[Directory]"), std::string::npos) << text;
 

@@ -14,12 +14,19 @@
 #include <string>
 
 #include "model/elements.h"
+#include "support/test_files.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/templates.h"
 #include "view/view.h"
 
 namespace zelto::test {
+
+using zelto::test_files::CommandOutput;
+using zelto::test_files::ReadFile;
+using zelto::test_files::RunCommand;
+using zelto::test_files::TempDir;
+using zelto::test_files::WriteFile;
 
 // A molecule with its type table, made the way the readers make one.
 struct TestMolecule {
@@ -113,63 +120,6 @@ inline TemplateStores BundledTemplates(const char* sphere = "sphere-42.asc",
                            messages)
                   .Ok());
   return stores;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelto-scene-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    EXPECT_FALSE(path_.empty());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // Names of the entries, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-// Output of a shell command (stdout and stderr), and its exit status.
-struct CommandOutput {
-  int Status = -1;
-  std::string Text;
-};
-
-inline CommandOutput RunCommand(const std::string& command) {
-  CommandOutput result;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.Text.append(chunk, got);
-  result.Status = pclose(pipe);
-  return result;
 }
 
 inline size_t CountOccurrences(const std::string& text, const std::string& what) {
