@@ -44,7 +44,7 @@ fi
 convert="$root/build/release/src/cli/zelto-convert"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelto-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n "${ZELTO_BENCH_KEEP:-}" ]] || rm -rf "$work"' EXIT
 input="$work/tiled-100k.pdb"
 
 python3 - "$protein" "$input" "$atoms" "$gap" <<'EOF'

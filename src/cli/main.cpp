@@ -41,9 +41,16 @@ class Progress {
 
   void Show(size_t index, size_t count, const std::string& file, std::string_view stage) {
     if (!shown_) return;
-    std::string text =
-        count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
-    text += file + ": " + std::string(stage) + "...";
+    // Appended piece by piece: g++ 12 misreads "[" + string as an
+    // overlapping copy (-Wrestrict).
+    std::string text;
+    if (count > 1)
+      text.append("[")
+          .append(std::to_string(index + 1))
+          .append("/")
+          .append(std::to_string(count))
+          .append("] ");
+    text.append(file).append(": ").append(stage).append("...");
     std::fprintf(stderr, "\r\033[K%s", text.c_str());
     std::fflush(stderr);
     dirty_ = true;

@@ -1,5 +1,11 @@
 // Trivex mesh objects: one named object holding a triangle mesh (vertices,
 // faces, material group, smoothing groups) and its shadow options.
+#include <bit>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "chunk_writer.h"
 
 namespace trivex {
@@ -58,6 +64,11 @@ uint32_t smoothingBits(uint16_t group) {
 void writeVertices(const unsigned char* points, uint32_t count, uint32_t length) {
   writeChunkHeader(kVertexList, length);
   writeU16(static_cast<uint16_t>(count));
+  // The caller's floats are already the file's little-endian reals.
+  if constexpr (std::endian::native == std::endian::little) {
+    writeBytes(points, size_t{count} * kVertexBytes);
+    return;
+  }
   writeRecords(count, kVertexBytes, [points](uint32_t i, unsigned char* at) {
     const unsigned char* point = points + size_t{i} * kVertexBytes;
     storeReal(at, loadReal(point));
@@ -103,6 +114,89 @@ void writeFaces(const unsigned char* records, bool simple, const char* material,
   writeSmoothingGroups(records, l.faces, simple);
 }
 
+// The face chunk (face list, material group, smoothing groups) of the last
+// face list written. A scene copies one template many times over, so the same
+// face list comes with call after call: its bytes are made once and copied
+// after that. Only the face list's contents and the material decide, never
+// the caller's address.
+struct FaceChunkCache {
+  std::vector<unsigned char> source;  // the face list block, count included
+  bool simple = false;
+  bool hasMaterial = false;
+  std::string material;
+  std::vector<unsigned char> chunk;  // the bytes of the 0x4120 chunk
+};
+
+FaceChunkCache& faceChunkCache() {
+  static FaceChunkCache cache;
+  return cache;
+}
+
+bool cacheHolds(const FaceChunkCache& c, const unsigned char* block, size_t blockBytes, bool simple,
+                const char* material) {
+  return !c.chunk.empty() && c.simple == simple && c.hasMaterial == (material != nullptr) &&
+         (material == nullptr || c.material.compare(0, std::string::npos, material,
+                                                    strnlen(material, kMaxNameChars)) == 0) &&
+         c.source.size() == blockBytes && std::memcmp(c.source.data(), block, blockBytes) == 0;
+}
+
+// The same bytes as writeFaces, laid out in memory.
+void serializeFaces(const unsigned char* records, bool simple, const char* material,
+                    const MeshLayout& l, unsigned char* at) {
+  const size_t stride = simple ? kSimpleFaceBytes : kFullFaceBytes;
+  storeU16(at, kFaceList);
+  storeU32(at + 2, static_cast<uint32_t>(l.faceChunk));
+  storeU16(at + 6, static_cast<uint16_t>(l.faces));
+  at += 8;
+  for (uint32_t i = 0; i < l.faces; ++i, at += 8) {
+    const unsigned char* face = records + size_t{i} * stride;
+    storeU16(at, loadU16(face));
+    storeU16(at + 2, loadU16(face + 2));
+    storeU16(at + 4, loadU16(face + 4));
+    storeU16(at + 6, simple ? kAllEdgesVisible : face[6]);
+  }
+  if (l.materialChunk > 0) {
+    storeU16(at, kFaceMaterialGroup);
+    storeU32(at + 2, static_cast<uint32_t>(l.materialChunk));
+    const size_t chars = strnlen(material, kMaxNameChars);
+    std::memcpy(at + 6, material, chars);
+    at[6 + chars] = 0;
+    at += 6 + chars + 1;
+    storeU16(at, static_cast<uint16_t>(l.faces));
+    at += 2;
+    for (uint32_t i = 0; i < l.faces; ++i, at += 2) storeU16(at, static_cast<uint16_t>(i));
+  }
+  storeU16(at, kSmoothingGroups);
+  storeU32(at + 2, static_cast<uint32_t>(6 + 4 * uint64_t{l.faces}));
+  at += 6;
+  for (uint32_t i = 0; i < l.faces; ++i, at += 4)
+    storeU32(at, simple ? 1u : smoothingBits(loadU16(records + size_t{i} * kFullFaceBytes + 7)));
+}
+
+// Writes the face chunk through the cache; false when the cache cannot be
+// had (no memory), and nothing was written.
+bool writeCachedFaces(const unsigned char* faceList, bool simple, const char* material,
+                      const MeshLayout& l) {
+  FaceChunkCache& c = faceChunkCache();
+  const size_t blockBytes = 2 + size_t{l.faces} * (simple ? kSimpleFaceBytes : kFullFaceBytes);
+  if (!cacheHolds(c, faceList, blockBytes, simple, material)) {
+    try {
+      c.chunk.assign(l.faceChunk, 0);
+      c.source.assign(faceList, faceList + blockBytes);
+      c.material.assign(material != nullptr ? material : "",
+                        material != nullptr ? strnlen(material, kMaxNameChars) : 0);
+    } catch (const std::bad_alloc&) {
+      c = FaceChunkCache{};
+      return false;
+    }
+    c.simple = simple;
+    c.hasMaterial = material != nullptr;
+    serializeFaces(faceList + 2, simple, material, l, c.chunk.data());
+  }
+  writeBytes(c.chunk.data(), c.chunk.size());
+  return true;
+}
+
 }  // namespace
 }  // namespace trivex
 
@@ -124,7 +218,8 @@ extern "C" TRIVEX_API uint16_t WRITE3DSMESH(const char* name, const void* faces,
   writeChunkHeader(kTriangleMesh, static_cast<uint32_t>(l.meshChunk));
   if (l.vertices > 0)
     writeVertices(vertexList + 2, l.vertices, static_cast<uint32_t>(l.vertexChunk));
-  if (l.faces > 0) writeFaces(faceList + 2, simpleFaces != 0, material, l);
+  if (l.faces > 0 && !writeCachedFaces(faceList, simpleFaces != 0, material, l))
+    writeFaces(faceList + 2, simpleFaces != 0, material, l);
   if (castsNoShadows(shadowMode)) writeEmptyChunk(kCastsNoShadows);
   if (receivesNoShadows(shadowMode)) writeEmptyChunk(kReceivesNoShadows);
   return 1;

@@ -179,5 +179,33 @@ TEST_F(MeshLayoutTest, LargestMeshIsWrittenThroughSeveralBufferFlushes) {
   EXPECT_EQ(objectBytes(call), e.object.data);
 }
 
+TEST_F(MeshLayoutTest, RepeatedFaceListsFollowTheirContentsNotTheirAddress) {
+  // A scene hands the same face block again and again; a block changed in
+  // place, another material or the other face kind must still be written
+  // as given.
+  MeshBlocks m = cube();
+  const MeshBlocks original = m;
+  MeshBlocks changed = cube();
+  changed.faces[2] = 7;  // the first face's first vertex (after the count)
+  const auto call = [&] {
+    m.faces = original.faces;
+    WRITE3DSMESH("Cube01", m.faces.data(), m.vertices.data(), 1, "Copper", 0);
+    WRITE3DSMESH("Cube02", m.faces.data(), m.vertices.data(), 1, "Copper", 0);
+    m.faces[2] = 7;
+    WRITE3DSMESH("Cube03", m.faces.data(), m.vertices.data(), 1, "Copper", 0);
+    WRITE3DSMESH("Cube04", m.faces.data(), m.vertices.data(), 1, "Silver", 0);
+    WRITE3DSMESH("Cube05", m.faces.data(), m.vertices.data(), 1, nullptr, 0);
+  };
+  ByteVector expected;
+  for (const ExpectedMesh& e : {expectedSimpleMesh("Cube01", original, "Copper", 0),
+                                expectedSimpleMesh("Cube02", original, "Copper", 0),
+                                expectedSimpleMesh("Cube03", changed, "Copper", 0),
+                                expectedSimpleMesh("Cube04", changed, "Silver", 0),
+                                expectedSimpleMesh("Cube05", changed, std::nullopt, 0)})
+    expected.insert(expected.end(), e.object.data.begin(), e.object.data.end());
+  EXPECT_EQ(countedSize(call), expected.size());
+  EXPECT_EQ(objectBytes(call), expected);
+}
+
 }  // namespace
 }  // namespace trivex_test
