@@ -60,11 +60,23 @@ bool ColumnBefore(const Column& c, int64_t x, int64_t y) {
   return c.CellX < x || (c.CellX == x && c.CellY < y);
 }
 
+// The bond rule on two positions: 10000 < d^2 <= reach^2, exactly. An axis
+// difference beyond the reach already decides; below it the squares are
+// small, so the sum is exact in 64 bits.
+bool WithinReach(int32_t qx, int32_t qy, int32_t qz, int32_t rx, int32_t ry, int32_t rz,
+                 int32_t reach) {
+  const int64_t dx = std::llabs(int64_t{qx} - rx);
+  if (dx > reach) return false;
+  const int64_t dy = std::llabs(int64_t{qy} - ry);
+  if (dy > reach) return false;
+  const int64_t dz = std::llabs(int64_t{qz} - rz);
+  if (dz > reach) return false;
+  const int64_t s = dx * dx + dy * dy + dz * dz;
+  return s <= int64_t{reach} * reach && s > kMinBondDistance2;
+}
+
 bool Bondable(const Placed& q, const Placed& r) {
-  Atom a, b;
-  a.X = q.X, a.Y = q.Y, a.Z = q.Z;
-  b.X = r.X, b.Y = r.Y, b.Z = r.Z;
-  return WithinBondReach(a, b, q.Reach + r.Reach - kBondTolerance);
+  return WithinReach(q.X, q.Y, q.Z, r.X, r.Y, r.Z, q.Reach + r.Reach - kBondTolerance);
 }
 
 // All bonded pairs (earlier atom in the high half), found by sweeping cubic
@@ -159,16 +171,7 @@ int32_t BondReach(const TypeTable& types, const Atom& q, const Atom& r) {
 }
 
 bool WithinBondReach(const Atom& q, const Atom& r, int32_t reach) {
-  // An axis difference beyond the reach already decides; below it the
-  // squares are small, so the sum is exact in 64 bits.
-  const int64_t dx = std::llabs(int64_t{q.X} - r.X);
-  if (dx > reach) return false;
-  const int64_t dy = std::llabs(int64_t{q.Y} - r.Y);
-  if (dy > reach) return false;
-  const int64_t dz = std::llabs(int64_t{q.Z} - r.Z);
-  if (dz > reach) return false;
-  const int64_t s = dx * dx + dy * dy + dz * dz;
-  return s <= int64_t{reach} * reach && s > kMinBondDistance2;
+  return WithinReach(q.X, q.Y, q.Z, r.X, r.Y, r.Z, reach);
 }
 
 void TryBond(Model& model, const TypeTable& types, Atom& q, Atom& r, MessageSink& messages) {

@@ -136,6 +136,16 @@ class DesktopTest : public ::testing::Test {
     Pump();
   }
 
+  // Loads the small bundled cylinder and sphere through their menu commands
+  // and the real file dialog.
+  void LoadTemplatesThroughTheMenu() {
+    const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
+    answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
+    window->MenuAction(CmdLoadCylinder)->trigger();
+    answers.push_back(ChooseFile(templates + "sphere-42.asc"));
+    window->MenuAction(CmdLoadSphere)->trigger();
+  }
+
   QImage Picture() { return window->Client().grab().toImage(); }
 
   std::vector<SeenDialog> SeenNamed(const std::string& name) const {

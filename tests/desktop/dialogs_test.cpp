@@ -278,11 +278,7 @@ TEST_F(DesktopTest, EmptyDebugTextShowsEmpty) {
 
 TEST_F(DesktopTest, ExportsBothFormatsThroughTheMenu) {
   Start();
-  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
-  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
-  window->MenuAction(CmdLoadCylinder)->trigger();
-  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
-  window->MenuAction(CmdLoadSphere)->trigger();
+  LoadTemplatesThroughTheMenu();
   Open(kLigand, 1);
 
   // Opening the File menu enables both saves now.

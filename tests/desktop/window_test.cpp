@@ -105,11 +105,7 @@ TEST_F(DesktopTest, KeysReachTheirCommandsUnlessTheItemIsGreyed) {
 
 TEST_F(DesktopTest, ShiftHeldWhileTheFileMenuOpensOffersTemplateReloads) {
   Start();
-  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
-  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
-  window->MenuAction(CmdLoadCylinder)->trigger();
-  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
-  window->MenuAction(CmdLoadSphere)->trigger();
+  LoadTemplatesThroughTheMenu();
   ASSERT_TRUE(app->templates.BothLoaded());
   QMenu* file = window->Popups()[0];
 
@@ -139,11 +135,7 @@ TEST_F(DesktopTest, ShiftF12SavesThe3dsFileOnceItCan) {
   Start();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
-  answers.push_back(ChooseFile(templates + "cylinder-8.asc"));
-  window->MenuAction(CmdLoadCylinder)->trigger();
-  answers.push_back(ChooseFile(templates + "sphere-42.asc"));
-  window->MenuAction(CmdLoadSphere)->trigger();
+  LoadTemplatesThroughTheMenu();
   Open(kLigand, 1);
   ASSERT_TRUE(app->templates.BothLoaded());
 
