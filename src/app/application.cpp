@@ -184,6 +184,31 @@ void ZeltoApp::OnScroll(ScrollBar bar, ScrollCode code, int thumb) {
   TurnFromScroll(view, model, platform, bar, code, thumb);
 }
 
+void ZeltoApp::Turn(const std::vector<ScrollStep>& steps) {
+  for (const ScrollStep& step : steps)
+    OnScroll(step.Bar, step.Code, platform.ScrollPosition(step.Bar));
+}
+
+void ZeltoApp::OnTurnKey(TurnKey key, bool shift) {
+  Turn({StepOfKey(key, shift)});
+}
+
+void ZeltoApp::OnWheel(int angleX, int angleY) {
+  Turn(WheelSteps(gestures, angleX, angleY));
+}
+
+void ZeltoApp::OnDragStart(int x, int y) {
+  StartDrag(gestures, x, y);
+}
+
+void ZeltoApp::OnDragMove(int x, int y) {
+  Turn(DragSteps(gestures, x, y));
+}
+
+void ZeltoApp::OnDragEnd() {
+  EndDrag(gestures);
+}
+
 void ZeltoApp::OpenMolfile() {
   FileName = MoleculePattern(settings.ImportFormat);
   ChangeDirectory(settings.ImportDir);

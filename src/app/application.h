@@ -14,6 +14,7 @@
 #include "app/menu.h"
 #include "app/platform.h"
 #include "app/settings.h"
+#include "app/turning.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "model/scan.h"
@@ -65,6 +66,13 @@ class ZeltoApp {
   // The client area has a new size.
   void OnSize(int width, int height);
   void OnScroll(ScrollBar bar, ScrollCode code, int thumb);
+  // Turning from the preview: keys, the wheel and dragging, each as the
+  // matching steps of the scroll bars.
+  void OnTurnKey(TurnKey key, bool shift);
+  void OnWheel(int angleX, int angleY);
+  void OnDragStart(int x, int y);
+  void OnDragMove(int x, int y);
+  void OnDragEnd();
   // The window closes: settings written, templates released. False when the
   // settings file could not be written (nothing else is affected).
   bool OnClose();
@@ -97,6 +105,7 @@ class ZeltoApp {
   TemplateStores templates;
   OutputSwitches switches;
   ObjectCounters counters;
+  TurnGestures gestures;
   MaterialBlock materials;  // from the last "Load Material/View data"
 
   // Main window fields.
@@ -109,6 +118,7 @@ class ZeltoApp {
   VertexList SelfTestVertices;
 
  private:
+  void Turn(const std::vector<ScrollStep>& steps);
   void ReportExport(std::string_view caption, const std::string& path, const ExportResult& result);
 };
 

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "app/menu.h"
@@ -14,6 +17,10 @@
 #include "desktop/scroll_actions.h"
 
 namespace zelto {
+
+namespace {
+std::optional<TurnKey> TurnKeyOf(int key);
+}  // namespace
 
 // The client area: black, painted by the application, sized by the layout.
 class ClientArea : public QWidget {
@@ -39,6 +46,43 @@ class ClientArea : public QWidget {
     if (window_.app_) window_.app_->OnSize(width(), height());
   }
 
+  void keyPressEvent(QKeyEvent* event) override {
+    const std::optional<TurnKey> key = TurnKeyOf(event->key());
+    if (!key || !window_.Ready()) return QWidget::keyPressEvent(event);
+    window_.app_->OnTurnKey(*key, event->modifiers().testFlag(Qt::ShiftModifier));
+  }
+
+  void wheelEvent(QWheelEvent* event) override {
+    if (!window_.Ready()) return QWidget::wheelEvent(event);
+    QPoint angle = event->angleDelta();
+    // Shift turns the vertical wheel into the horizontal one, as over any
+    // scrolled view.
+    if (event->modifiers().testFlag(Qt::ShiftModifier) && angle.x() == 0)
+      angle = QPoint(angle.y(), 0);
+    window_.app_->OnWheel(angle.x(), angle.y());
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton || !window_.Ready())
+      return QWidget::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    window_.app_->OnDragStart(at.x(), at.y());
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!event->buttons().testFlag(Qt::LeftButton) || !window_.Ready())
+      return QWidget::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    window_.app_->OnDragMove(at.x(), at.y());
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !window_.Ready())
+      return QWidget::mouseReleaseEvent(event);
+    window_.app_->OnDragEnd();
+  }
+
  private:
   MainWindow& window_;
   SpriteCache sprites_;
@@ -46,8 +90,27 @@ class ClientArea : public QWidget {
 
 namespace {
 
+std::optional<TurnKey> TurnKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+      return TurnKey::Left;
+    case Qt::Key_Right:
+      return TurnKey::Right;
+    case Qt::Key_Up:
+      return TurnKey::Up;
+    case Qt::Key_Down:
+      return TurnKey::Down;
+    case Qt::Key_PageUp:
+      return TurnKey::PageUp;
+    case Qt::Key_PageDown:
+      return TurnKey::PageDown;
+    default:
+      return std::nullopt;
+  }
+}
+
 QScrollBar* MakeBar(Qt::Orientation orientation, QWidget* parent, const char* name) {
-  auto* bar = new QScrollBar(orientation, parent);
+  auto* bar = new KeyedScrollBar(orientation, parent);
   bar->setObjectName(name);
   bar->setRange(kScrollMin, kScrollMax);
   // Qt moves the thumb by these steps before the view decides; keeping them
@@ -55,8 +118,8 @@ QScrollBar* MakeBar(Qt::Orientation orientation, QWidget* parent, const char* na
   bar->setSingleStep(5);
   bar->setPageStep(10);
   bar->setValue(kScrollStart);
-  // The bars belong to the window frame: the keyboard stays with the window.
-  bar->setFocusPolicy(Qt::NoFocus);
+  // A bar takes the keyboard when clicked or tabbed to (KeyedScrollBar); its
+  // keys then move it through the same logic as the mouse.
   return bar;
 }
 
@@ -96,6 +159,8 @@ MainWindow::MainWindow() {
   BuildMenu();
   BuildAccelerators();
   resize(400, 400);
+  // The preview has the keyboard from the start, so the arrow keys turn.
+  clientArea_->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() = default;
@@ -209,6 +274,14 @@ void MainWindow::HookScrollBar(ScrollBar which) {
   connect(&bar, &QScrollBar::sliderReleased, this, [this, which] {
     Scroll(which, ScrollCode::ThumbPosition);
     Bar(which).setValue(ScrollPosition(which));
+  });
+  // Qt also sets a bar's value without an action (its context menu's
+  // "Scroll here"); such a value is a thumb position for the logic too, and
+  // the bar then shows what the logic made of it.
+  connect(&bar, &QScrollBar::valueChanged, this, [this, which](int value) {
+    if (value == ScrollPosition(which)) return;
+    if (app_ && !closed_) app_->OnScroll(which, ScrollCode::ThumbPosition, value);
+    SetScrollPosition(which, ScrollPosition(which));
   });
 }
 

@@ -51,6 +51,9 @@ class MainWindow : public QMainWindow {
 
   void Repaint();
 
+  // An application is attached and the window is not closed.
+  bool Ready() const { return app_ && !closed_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -46,6 +46,14 @@ void FollowRadiusBar(ResourceDialog& dialog, RadiusDialogState& state, int barId
     bar->setValue(position());
     readout->setText(readoutText());
   });
+  // A value Qt sets without an action ("Scroll here" in the bar's context
+  // menu) is a thumb position for the dialog state as well.
+  QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [=, &state](int value) {
+    if (value == position()) return;
+    ScrollRadiusDialog(state, barId, ScrollCode::ThumbPosition, value);
+    bar->setValue(position());
+    readout->setText(readoutText());
+  });
 }
 
 }  // namespace

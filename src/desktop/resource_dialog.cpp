@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "desktop/icons.h"
+#include "desktop/scroll_actions.h"
 
 namespace zelto {
 
@@ -78,7 +79,7 @@ void ResourceDialog::AddControl(const DialogControl& control) {
       widget = new QGroupBox(text, this);
       break;
     case ControlKind::HorizontalScrollBar:
-      widget = new QScrollBar(Qt::Horizontal, this);
+      widget = new KeyedScrollBar(Qt::Horizontal, this);
       break;
     case ControlKind::DefaultPushButton:
     case ControlKind::PushButton: {

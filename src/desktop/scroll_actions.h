@@ -5,6 +5,7 @@
 // Qt move the bar on its own.
 #pragma once
 
+#include <QScrollBar>
 #include <optional>
 
 #include "view/view.h"
@@ -14,5 +15,18 @@ namespace zelto {
 // The scroll code of a QAbstractSlider::SliderAction value; empty for
 // SliderNoAction and anything unknown.
 std::optional<ScrollCode> ScrollCodeForAction(int sliderAction);
+
+// A scroll bar whose keys step it the way its arrows do: Left and Up are a
+// step towards the start, Right and Down towards the end, Page Up and Page
+// Down page steps, Home and End the two ends. (Qt's own horizontal bar steps
+// the other way on the arrow keys.) Every key is a scroll action, so it goes
+// through the bar's logic like a click.
+class KeyedScrollBar : public QScrollBar {
+ public:
+  KeyedScrollBar(Qt::Orientation orientation, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
 
 }  // namespace zelto

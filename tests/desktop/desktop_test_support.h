@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +88,28 @@ inline Answer ChooseFile(const std::string& path, int filter = 1) {
     static_cast<QDialog&>(files).accept();  // QFileDialog::accept, which checks the name
     return files.result();
   };
+}
+
+// Opens the widget's own context menu at `at` (widget coordinates) as a
+// right click does, and chooses the item labelled `item` with the keyboard.
+// False when the menu did not show or holds no such item.
+inline bool ChooseFromContextMenu(QWidget& widget, QPoint at, const QString& item) {
+  bool chosen = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == item) {
+        menu->setActiveAction(action);
+        chosen = true;
+        break;
+      }
+    }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+  QApplication::sendEvent(&widget, &event);
+  return chosen;
 }
 
 inline int Cancel(QDialog& dialog) {
