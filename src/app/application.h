@@ -39,8 +39,9 @@ struct AppPaths {
 // source tree's help when run from the build tree.
 AppPaths DefaultAppPaths(const std::string& executableDirectory);
 
-// The version Trivex must report: 1.1.
-constexpr uint32_t kTrivexVersion = 0x00010001;
+// The version Trivex must report: 1.2 (1.1 and its twelve exports lack the
+// material definitions).
+constexpr uint32_t kTrivexVersion = 0x00010002;
 
 class ZeltoApp {
  public:

@@ -1,4 +1,4 @@
-// dlopen and dlsym of the twelve exports.
+// dlopen and dlsym of the thirteen exports.
 #include "app/trivex_binding.h"
 
 #include <dlfcn.h>
@@ -21,6 +21,7 @@ std::string BindAll(void* handle, TrivexCalls& calls) {
   std::string missing;
   Bind(handle, "OPEN3DSFILE", calls.OPEN3DSFILE, missing);
   Bind(handle, "WRITE3DSHEADER", calls.WRITE3DSHEADER, missing);
+  Bind(handle, "WRITE3DSMATERIAL", calls.WRITE3DSMATERIAL, missing);
   Bind(handle, "WRITE3DSMESH", calls.WRITE3DSMESH, missing);
   Bind(handle, "WRITE3DSOMNILIGHT", calls.WRITE3DSOMNILIGHT, missing);
   Bind(handle, "WRITE3DSSPOTLIGHT", calls.WRITE3DSSPOTLIGHT, missing);

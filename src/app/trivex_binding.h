@@ -1,4 +1,4 @@
-// Loading libtrivex.so at run time and binding its twelve exports by name.
+// Loading libtrivex.so at run time and binding its thirteen exports by name.
 //
 // The library is looked for beside the executable, then in the library
 // directory of an installation (../lib relative to the executable), then on
@@ -31,7 +31,7 @@ TrivexBinding BindTrivexFile(const std::string& path);
 std::vector<std::string> TrivexCandidates(const std::string& executableDirectory);
 
 // Binds the first of `candidates` (paths, or bare names searched on the
-// library path) that loads and has all twelve exports. When none does, the
+// library path) that loads and has all thirteen exports. When none does, the
 // error lists every place looked at and why each file found was refused.
 TrivexBinding BindFirstTrivex(const std::vector<std::string>& candidates);
 

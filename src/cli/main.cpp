@@ -129,7 +129,8 @@ int Run(const std::vector<std::string>& arguments) {
   if (version != kTrivexVersion) {
     PrintLine(trivex.LibraryPath + ": the Trivex library has version " +
               std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
-              "; this program needs 1.1");
+              "; this program needs " + std::to_string(kTrivexVersion >> 16) + "." +
+              std::to_string(kTrivexVersion & 0xFFFF));
     return kExitFailed;
   }
 

@@ -10,17 +10,6 @@
 
 #include "trivex.h"
 
-// The table LOADMATERIAL hands out. The program only ever sees its address.
-struct MaterialTable {
-  static constexpr int kCapacity = 4;
-  struct Entry {
-    unsigned char* chunk;  // whole captured chunk, 6-byte header included
-    uint32_t length;       // equal to the length field in that header
-  };
-  Entry entries[kCapacity];  // unused entries stay null and 0
-  uint16_t count;
-};
-
 namespace trivex {
 
 // Chunk ids the library writes or looks for.
@@ -50,11 +39,40 @@ enum ChunkId : uint16_t {
   kRayTraceBias = 0x4658,
   kLightMultiplier = 0x465B,
   kViewportLayout = 0x7001,
+  kMaterialName = 0xA000,
+  kMaterialAmbient = 0xA010,
+  kMaterialDiffuse = 0xA020,
+  kMaterialSpecular = 0xA030,
+  kMaterialShininess = 0xA040,
   kMaterialEntry = 0xAFFF,
+  kColour24 = 0x0011,
+  kPercentage = 0x0030,
 };
 
 inline constexpr uint32_t kChunkHeaderBytes = 6;
 inline constexpr size_t kMaxNameChars = 80;
+
+// A name as the file holds it: at most kMaxNameChars characters, then zero.
+struct Name {
+  char text[kMaxNameChars + 1];
+};
+
+}  // namespace trivex
+
+// The table LOADMATERIAL hands out. The program only ever sees its address.
+struct MaterialTable {
+  static constexpr int kCapacity = 4;
+  struct Entry {
+    unsigned char* chunk;  // whole captured chunk, 6-byte header included
+    uint32_t length;       // equal to the length field in that header
+    // For a material entry, the name its name chunk holds; empty otherwise.
+    trivex::Name material;
+  };
+  Entry entries[kCapacity];  // unused entries stay null and 0
+  uint16_t count;
+};
+
+namespace trivex {
 inline constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 // Bytes WRITE3DSHEADER puts around the object chunks besides the copied ones.
 inline constexpr uint64_t kHeaderOverhead = 32;
@@ -72,6 +90,23 @@ struct Output {
   bool failed;
 };
 
+// The material definitions (WRITE3DSMATERIAL) of one export. The sizing pass
+// records each accepted name in call order; the writing pass must repeat
+// them in that order, since the header's lengths already count them.
+struct Definitions {
+  Name* names;  // malloc'd, `capacity` slots
+  uint32_t count;
+  uint32_t capacity;
+  uint64_t bytes;     // size of all recorded definitions
+  uint32_t repeated;  // writing pass: how many came again so far
+  // Set by WRITE3DSHEADER: the names of the copied materials, which take
+  // priority over a definition of the same name, and what skipping those
+  // definitions takes off `bytes`.
+  Name copied[MaterialTable::kCapacity];
+  int copiedCount;
+  uint64_t skippedBytes;
+};
+
 struct LibraryState {
   char outputPath[TRIVEX_MAX_PATH + 1];  // empty exactly when no file is open
   Output out;
@@ -82,6 +117,9 @@ struct LibraryState {
   bool solidBackgroundWritten;
   bool bitmapBackgroundWritten;
   MaterialTable* table;  // the latest LOADMATERIAL result, or null
+  Definitions definitions;
+  bool headerWritten;  // in the writing pass, once WRITE3DSHEADER succeeded
+  bool objectsBegun;   // an object or background call came in this pass
 };
 
 inline constexpr uint64_t kCounterCeiling = kLargestLength + 1;
@@ -202,6 +240,35 @@ inline float loadReal(const unsigned char* at) {
   std::memcpy(&value, at, sizeof value);
   return value;
 }
+
+// Copies at most kMaxNameChars characters of `text`, stopping at a zero.
+inline void setName(Name& name, const char* text, size_t available) {
+  const size_t chars = strnlen(text, available < kMaxNameChars ? available : kMaxNameChars);
+  std::memcpy(name.text, text, chars);
+  name.text[chars] = 0;
+}
+
+// Whether `text` as the file would hold it (cut at kMaxNameChars) is `name`.
+inline bool sameName(const Name& name, const char* text) {
+  return std::strncmp(name.text, text, kMaxNameChars) == 0;
+}
+
+// Called by every object and background call: the material definitions of
+// this pass end here. In the writing pass, definitions the sizing pass
+// counted but that did not come again leave the header's lengths wrong, so
+// the file is marked failed.
+void beginObjects();
+
+// Forgets the material definitions of the last pass and frees their list.
+void clearDefinitions();
+
+// Bytes the material definitions add to the editor data in the writing pass.
+uint64_t definitionBytes();
+
+// Takes note of the materials WRITE3DSHEADER copies (`count` entries of a
+// live `table`, or none for null) and of what skipping their definitions
+// saves.
+void noteCopiedMaterials(const MaterialTable* table, int32_t count);
 
 // Sum of the lengths WRITE3DSHEADER would copy from `table` for `count`.
 uint64_t copiedBytes(const MaterialTable* table, int32_t count);

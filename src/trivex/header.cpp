@@ -1,5 +1,6 @@
-// Trivex file header: the main and editor data chunks around the objects,
-// with the chunks captured by LOADMATERIAL copied in front of them.
+// Trivex file header: the main and editor data chunks around the material
+// definitions and the objects, with the chunks captured by LOADMATERIAL
+// copied in front of them.
 #include "chunk_writer.h"
 
 namespace trivex {
@@ -33,8 +34,9 @@ extern "C" TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* table, int32_
   LibraryState& s = state();
   if (!fileOpen() || s.sizeCounter == 0) return 0;
   const uint64_t copied = copiedBytes(table, count);
-  const uint64_t editor = s.sizeCounter + copied + kHeaderOverhead - kMainOverhead;
-  const uint64_t main = s.sizeCounter + copied + kHeaderOverhead;
+  noteCopiedMaterials(copied > 0 ? table : nullptr, count);
+  const uint64_t main = s.sizeCounter + copied + definitionBytes() + kHeaderOverhead;
+  const uint64_t editor = main - kMainOverhead;
   if (main > kLargestLength) {
     // Only reachable when a bigger table was loaded after the file was
     // opened. Lengths that wrapped would make the whole file unreadable, so
@@ -54,5 +56,6 @@ extern "C" TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* table, int32_
       if (entry.chunk != nullptr) writeBytes(entry.chunk, entry.length);
     }
   }
+  s.headerWritten = true;
   return 1;
 }

@@ -60,6 +60,7 @@ extern "C" {
 
 TRIVEX_API uint16_t WRITE3DSOMNILIGHT(const char* name, const float* position, uint32_t colour) {
   if (name == nullptr || position == nullptr) return 0;
+  beginObjects();
   if (!fileOpen()) {
     addToCounter(kChunkHeaderBytes + nameBytes(name) + kLightChunk);
     return 1;
@@ -73,6 +74,7 @@ TRIVEX_API uint16_t WRITE3DSSPOTLIGHT(const char* name, const float* position, c
                                       uint16_t shadowed) {
   if (name == nullptr || position == nullptr || target == nullptr) return 0;
   const uint32_t spot = kSpotChunk + (shadowed != 0 ? kChunkHeaderBytes : 0);
+  beginObjects();
   if (!fileOpen()) {
     addToCounter(kChunkHeaderBytes + nameBytes(name) + kLightChunk + spot);
     return 1;
@@ -89,6 +91,7 @@ TRIVEX_API uint16_t WRITE3DSSPOTLIGHT(const char* name, const float* position, c
 }
 
 TRIVEX_API uint16_t WRITE3DSCOLOR(uint32_t colour) {
+  beginObjects();
   if (backgroundTaken()) return 1;
   state().solidBackgroundWritten = true;
   if (!fileOpen()) {
@@ -105,6 +108,7 @@ TRIVEX_API uint16_t WRITE3DSCOLOR(uint32_t colour) {
 TRIVEX_API uint16_t WRITE3DSBITMAP(const char* fileName) {
   if (backgroundTaken()) return 1;
   if (fileName == nullptr) return 0;
+  beginObjects();
   state().bitmapBackgroundWritten = true;
   const uint32_t bitmap = kChunkHeaderBytes + nameBytes(fileName);
   if (!fileOpen()) {

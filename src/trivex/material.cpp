@@ -34,6 +34,14 @@ struct Capture {
 
 enum class Rule { kMainChunk, kEditorData };
 
+uint16_t littleU16(const unsigned char* at) {
+  return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+uint32_t littleU32(const unsigned char* at) {
+  return littleU16(at) | static_cast<uint32_t>(littleU16(at + 2)) << 16;
+}
+
 // Reads up to `count` bytes at `offset`; the number read, short at the end
 // of the file or on an error.
 size_t readAt(int fd, void* into, size_t count, uint64_t offset) {
@@ -54,12 +62,30 @@ bool readChunk(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
   unsigned char header[kChunkHeaderBytes];
   if (at + kChunkHeaderBytes > limit) return false;
   if (readAt(fd, header, sizeof header, at) != sizeof header) return false;
-  chunk.id = static_cast<uint16_t>(header[0] | header[1] << 8);
-  chunk.length = static_cast<uint32_t>(header[2]) | static_cast<uint32_t>(header[3]) << 8 |
-                 static_cast<uint32_t>(header[4]) << 16 | static_cast<uint32_t>(header[5]) << 24;
+  chunk.id = littleU16(header);
+  chunk.length = littleU32(header + 2);
   chunk.start = at;
   chunk.end = at + chunk.length;
   return chunk.length >= kChunkHeaderBytes && chunk.end <= limit;
+}
+
+// The name a captured material entry gives itself: the first name chunk
+// among its children, cut at its zero byte or at its end; empty without one.
+Name materialName(const unsigned char* block, uint32_t length) {
+  Name name{};
+  uint64_t at = kChunkHeaderBytes;
+  while (at + kChunkHeaderBytes <= length) {
+    const uint16_t id = littleU16(block + at);
+    const uint32_t child = littleU32(block + at + 2);
+    if (child < kChunkHeaderBytes || at + child > length) break;
+    if (id == kMaterialName) {
+      setName(name, reinterpret_cast<const char*>(block + at + kChunkHeaderBytes),
+              child - kChunkHeaderBytes);
+      break;
+    }
+    at += child;
+  }
+  return name;
 }
 
 // Copies the whole chunk into a block of its own; false when it could not be
@@ -75,7 +101,8 @@ bool capture(int fd, const Chunk& chunk, MaterialTable& table) {
     return false;
   }
   if (table.count < MaterialTable::kCapacity) {
-    table.entries[table.count++] = MaterialTable::Entry{block, chunk.length};
+    const Name material = chunk.id == kMaterialEntry ? materialName(block, chunk.length) : Name{};
+    table.entries[table.count++] = MaterialTable::Entry{block, chunk.length, material};
   } else {
     std::free(block);
   }
@@ -128,6 +155,7 @@ void freeTable(MaterialTable* table) {
 // unloaded would leave it behind.
 __attribute__((destructor)) void releaseAtUnload() {
   CLOSE3DSFILE();
+  clearDefinitions();
   releaseTable();
 }
 

@@ -209,6 +209,7 @@ extern "C" TRIVEX_API uint16_t WRITE3DSMESH(const char* name, const void* faces,
   const auto* faceList = static_cast<const unsigned char*>(faces);
   const auto* vertexList = static_cast<const unsigned char*>(vertices);
   const MeshLayout l = layoutOf(name, loadU16(vertexList), loadU16(faceList), material, shadowMode);
+  beginObjects();
   if (!fileOpen()) {
     addToCounter(l.namedObject);
     return 1;

@@ -6,11 +6,14 @@
  *
  * One export writes one file in this order:
  *   OPEN3DSFILE(NULL)          start the sizing pass (nothing is written)
+ *   WRITE3DSMATERIAL calls...  optional material definitions, recorded
  *   object calls...            each adds its exact byte size to the counter
  *   OPEN3DSFILE(path)          create the file (0 on success)
  *   WRITE3DSHEADER(table, n)   file header, editor data, copied materials
+ *   the same WRITE3DSMATERIAL calls, now written
  *   the same object calls      now written, front to back
  *   CLOSE3DSFILE()
+ * Object calls are WRITE3DSMESH, the lights and the backgrounds.
  *
  * Mesh blocks are packed, little-endian, exactly as laid out in memory:
  *   vertex list: u16 count, then count x (float x, float y, float z)
@@ -27,6 +30,20 @@
  *   CLOSE3DSFILE returns 0 when any byte failed to reach the file (disk
  *     full, device error, failing close); 1 otherwise, also with no file open.
  *   READMESHSIZE saturates at 0xFFFFFFFF once the scene passes the format.
+ *   WRITE3DSMATERIAL(name, ambient, diffuse, specular, shininess) defines
+ *     the material `name` (as meshes name it: cut at 80 characters) with
+ *     three colours and a shininess of 0..100 percent, as a material entry
+ *     chunk placed after the copied chunks and before the objects. It
+ *     returns 0 and writes and counts nothing for a null or empty name, a
+ *     shininess over 100, a name already defined in this pass, a call after
+ *     the first object call of the pass, or (writing pass) a call before
+ *     WRITE3DSHEADER. The writing pass must repeat the sizing pass's
+ *     accepted calls in their order: one that differs, or one left out when
+ *     the objects begin, makes CLOSE3DSFILE return 0. A definition whose
+ *     name equals that of a material WRITE3DSHEADER copied is skipped (the
+ *     copied one has priority) and returns 1. Definitions are not part of
+ *     READMESHSIZE, and a pass of definitions alone counts as nothing for
+ *     OPEN3DSFILE.
  *   LOADMATERIAL releases the table of the previous call, successful or
  *     not: only the latest address may be passed to WRITE3DSHEADER (an
  *     older one is treated as no table). Count out: -1 no memory, -2 file
@@ -50,7 +67,7 @@ extern "C" {
 #endif
 
 /* Library version: high word major, low word minor. */
-#define TRIVEX_VERSION 0x00010001u
+#define TRIVEX_VERSION 0x00010002u
 
 /* Results of OPEN3DSFILE with a path. */
 enum {
@@ -70,6 +87,8 @@ typedef struct MaterialTable MaterialTable;
 
 TRIVEX_API uint16_t OPEN3DSFILE(const char* path);
 TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* table, int32_t count);
+TRIVEX_API uint16_t WRITE3DSMATERIAL(const char* name, uint32_t ambient, uint32_t diffuse,
+                                     uint32_t specular, uint16_t shininessPercent);
 TRIVEX_API uint16_t WRITE3DSMESH(const char* name, const void* faces, const void* vertices,
                                  uint16_t simpleFaces, const char* material, uint16_t shadowMode);
 TRIVEX_API uint16_t WRITE3DSOMNILIGHT(const char* name, const float* position, uint32_t colour);
@@ -87,6 +106,7 @@ TRIVEX_API uint32_t GETVERSIONNUMBER(void);
 /* Pointer types of the exports, for binding them by name. */
 typedef uint16_t (*OPEN3DSFILE_t)(const char*);
 typedef uint16_t (*WRITE3DSHEADER_t)(const MaterialTable*, int32_t);
+typedef uint16_t (*WRITE3DSMATERIAL_t)(const char*, uint32_t, uint32_t, uint32_t, uint16_t);
 typedef uint16_t (*WRITE3DSMESH_t)(const char*, const void*, const void*, uint16_t, const char*,
                                    uint16_t);
 typedef uint16_t (*WRITE3DSOMNILIGHT_t)(const char*, const float*, uint32_t);

@@ -42,9 +42,12 @@ bool closeOutput() {
   return written;
 }
 
-void clearBackgroundFlags() {
+// What every pass starts without: a background, a header, an object.
+void startPass() {
   g_state.solidBackgroundWritten = false;
   g_state.bitmapBackgroundWritten = false;
+  g_state.headerWritten = false;
+  g_state.objectsBegun = false;
 }
 
 void startSizingPass() {
@@ -52,21 +55,23 @@ void startSizingPass() {
   // does, the old file is finished rather than left open for good.
   if (fileOpen()) closeOutput();
   g_state.sizeCounter = 0;
-  clearBackgroundFlags();
+  clearDefinitions();
+  startPass();
 }
 
-// What the finished file's outer lengths would need: the objects, the
-// header chunks and every chunk the current table could have copied.
-bool fitsFormat() {
+// The most the finished file can hold: the objects, the material
+// definitions, the header chunks and every chunk the current table could
+// have copied.
+uint64_t largestFileSize() {
   const uint64_t copied = copiedBytes(g_state.table, MaterialTable::kCapacity);
-  return g_state.sizeCounter + kHeaderOverhead + copied <= kLargestLength;
+  return g_state.sizeCounter + g_state.definitions.bytes + kHeaderOverhead + copied;
 }
 
 uint16_t openForWriting(const char* path) {
   LibraryState& s = g_state;
   if (s.sizeCounter == 0) return TRIVEX_OPEN_NOTHING_COUNTED;
   if (fileOpen()) return TRIVEX_OPEN_ALREADY_OPEN;
-  if (!fitsFormat()) return TRIVEX_OPEN_TOO_LARGE;
+  if (largestFileSize() > kLargestLength) return TRIVEX_OPEN_TOO_LARGE;
   const size_t length = strnlen(path, TRIVEX_MAX_PATH + 1);
   if (length == 0 || length > TRIVEX_MAX_PATH) return TRIVEX_OPEN_CANNOT_CREATE;
 
@@ -85,12 +90,11 @@ uint16_t openForWriting(const char* path) {
   // the file system a block reservation for every page written; the size
   // itself grows only as the bytes arrive. Where this is not supported it is
   // simply not done.
-  const uint64_t finalSize =
-      s.sizeCounter + kHeaderOverhead + copiedBytes(s.table, MaterialTable::kCapacity);
-  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(finalSize));
+  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(largestFileSize()));
   s.out = Output{fd, buffer, 0, false};
   std::memcpy(s.outputPath, path, length + 1);
-  clearBackgroundFlags();
+  s.definitions.repeated = 0;
+  startPass();
   return TRIVEX_OPEN_OK;
 }
 
@@ -138,6 +142,7 @@ TRIVEX_API uint16_t CLOSE3DSFILE(void) {
   if (!fileOpen()) return 1;
   const bool written = closeOutput();
   state().sizeCounter = 0;
+  clearDefinitions();
   return written ? 1 : 0;
 }
 

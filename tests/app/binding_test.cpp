@@ -13,13 +13,14 @@ namespace {
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-TEST(TrivexBinding, BindsAllTwelveExportsOfTheBuiltLibrary) {
+TEST(TrivexBinding, BindsAllThirteenExportsOfTheBuiltLibrary) {
   TrivexBinding binding = BindTrivexFile(TRIVEX_LIBRARY_PATH);
   ASSERT_TRUE(binding.Ok()) << binding.Error;
   const TrivexCalls& c = binding.Calls;
   const void* pointers[] = {
       reinterpret_cast<const void*>(c.OPEN3DSFILE),
       reinterpret_cast<const void*>(c.WRITE3DSHEADER),
+      reinterpret_cast<const void*>(c.WRITE3DSMATERIAL),
       reinterpret_cast<const void*>(c.WRITE3DSMESH),
       reinterpret_cast<const void*>(c.WRITE3DSOMNILIGHT),
       reinterpret_cast<const void*>(c.WRITE3DSSPOTLIGHT),
@@ -32,12 +33,12 @@ TEST(TrivexBinding, BindsAllTwelveExportsOfTheBuiltLibrary) {
       reinterpret_cast<const void*>(c.GETVERSIONNUMBER),
   };
   for (const void* pointer : pointers) EXPECT_NE(pointer, nullptr);
-  EXPECT_EQ(c.GETVERSIONNUMBER(), 0x00010001u);
+  EXPECT_EQ(c.GETVERSIONNUMBER(), 0x00010002u);
   EXPECT_EQ(binding.LibraryPath, TRIVEX_LIBRARY_PATH);
 }
 
 TEST(TrivexBinding, ALibraryWithoutTheExportsIsRefusedByName) {
-  // The C library loads fine but exports none of the twelve names.
+  // The C library loads fine but exports none of the thirteen names.
   TrivexBinding binding = BindTrivexFile("libc.so.6");
   EXPECT_FALSE(binding.Ok());
   EXPECT_EQ(binding.Error, "The Trivex library libc.so.6 has no export OPEN3DSFILE.");

@@ -157,7 +157,8 @@ uint32_t FakeVersion() {
 }
 
 TEST_F(AppTest, AWrongLibraryVersionAlertsAndClosesWritingTheSettings) {
-  const uint32_t versions[] = {0x00010002, 0x00020001, 0x00000001, 0x00010000, 0x00110001};
+  const uint32_t versions[] = {0x00010001, 0x00010003, 0x00020002,
+                               0x00000002, 0x00010000, 0x00120002};
   for (uint32_t version : versions) {
     ScriptedPlatform fresh;
     TrivexCalls trivex = RealTrivex();

@@ -352,7 +352,7 @@ TEST_F(DesktopTest, ClosingWritesTheSettingsOnce) {
 }
 
 uint32_t WrongVersion() {
-  return 0x00010002;
+  return 0x00010001;  // the version before material definitions
 }
 
 TEST_F(DesktopTest, WrongLibraryVersionAlertsWhileHiddenThenClosesAndSaves) {

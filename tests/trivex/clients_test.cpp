@@ -165,3 +165,136 @@ TEST_F(RealClientsTest, AssimpImportsTheSameScene) {
 
 }  // namespace
 }  // namespace trivex_test
+
+namespace trivex_test {
+namespace {
+
+struct Colours {
+  uint32_t ambient, diffuse, specular;
+};
+
+// Material definitions read back: a copied Copper that keeps priority over a
+// definition of its name, and two defined materials with their own colours.
+class DefinedMaterialClientsTest : public TrivexTest {
+ protected:
+  void SetUp() override {
+    TrivexTest::SetUp();
+    const auto source = dir_ / "materials.3ds";
+    writeFile(source, sourceFile({copperEntry()}).data);
+    int32_t count = 0;
+    const MaterialTable* table = LOADMATERIAL(source.c_str(), &count);
+    ASSERT_EQ(count, 1);
+    path_ = dir_ / "coloured.3ds";
+    const ByteVector file = exportScene([this] { scene(); }, table, count, "coloured.3ds");
+    ASSERT_EQ(u32At(file, 2), file.size());
+  }
+
+  void scene() {
+    EXPECT_EQ(WRITE3DSMATERIAL("Copper", 0x00010203, 0x00040506, 0x00070809, 70), 1);
+    for (const auto& [name, c] : defined_) {
+      EXPECT_EQ(WRITE3DSMATERIAL(name.c_str(), c.ambient, c.diffuse, c.specular, 40), 1);
+    }
+    const float position[3] = {500, 500, 500};
+    const float target[3] = {0, 0, 0};
+    WRITE3DSSPOTLIGHT("Spot01", position, target, 0x00C0C0C0, 5, 30, 1);
+    const MeshBlocks m = cube();
+    WRITE3DSMESH("Atom01", m.faces.data(), m.vertices.data(), 1, "Red Plstc", 0);
+    WRITE3DSMESH("Atom02", m.faces.data(), m.vertices.data(), 1, "Blue Plstc", 0);
+    WRITE3DSMESH("Atom03", m.faces.data(), m.vertices.data(), 1, "Copper", 0);
+  }
+
+  // Every material a reader should see, with its colours.
+  std::map<std::string, Colours> expected() const {
+    std::map<std::string, Colours> all = defined_;
+    all["Copper"] = {0x00C86432, 0x00D26E3C, 0x00FFFFFF};  // the bytes copperEntry holds
+    return all;
+  }
+
+  const std::map<std::string, Colours> defined_ = {
+      {"Red Plstc", {0x00400000, 0x00FF0000, 0x00FFFFFF}},
+      {"Blue Plstc", {0x00000040, 0x000000FF, 0x00808080}}};
+  std::filesystem::path path_;
+};
+
+float channel(uint32_t colour, int shift) {
+  return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+}
+
+// lib3ds prints a colour as "(r, g, b)" with printf's %f.
+std::string dumped(uint32_t colour) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%f, %f, %f)", channel(colour, 16), channel(colour, 8),
+                channel(colour, 0));
+  return text;
+}
+
+TEST_F(DefinedMaterialClientsTest, Lib3dsReadsEveryMaterialWithItsColours) {
+  const CommandResult r = run("/usr/bin/3dsdump -m " + path_.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::map<std::string, std::vector<std::string>> read;
+  std::vector<std::string> names;  // each as often as it is defined
+  const std::regex block(
+      R"(\n  name:\s+([^\n]+)\n  ambient:\s+(\([^)]*\))\n  diffuse:\s+(\([^)]*\))\n  specular:\s+(\([^)]*\))\n  shininess:\s+(\S+))");
+  for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), block);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1].str());
+    read[(*it)[1].str()] = {(*it)[2].str(), (*it)[3].str(), (*it)[4].str(), (*it)[5].str()};
+  }
+  const std::map<std::string, Colours> all = expected();
+  ASSERT_EQ(names.size(), all.size()) << r.output;
+  for (const auto& [name, c] : all) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(std::count(names.begin(), names.end(), name), 1) << r.output;
+    EXPECT_EQ(read[name][0], dumped(c.ambient));
+    EXPECT_EQ(read[name][1], dumped(c.diffuse));
+    EXPECT_EQ(read[name][2], dumped(c.specular));
+    // The copied entry has no shininess of its own (lib3ds fills in its
+    // default); the skipped definition's 70 percent must not show.
+    if (name == "Copper") {
+      EXPECT_NE(read[name][3], "0.700000");
+    } else {
+      EXPECT_EQ(read[name][3], "0.400000");
+    }
+  }
+}
+
+TEST_F(DefinedMaterialClientsTest, AssimpExportsEveryMaterialWithItsColours) {
+  const auto obj = dir_ / "coloured.obj";
+  const CommandResult r = run("/usr/bin/assimp export " + path_.string() + " " + obj.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const ByteVector mtlBytes = readFile(dir_ / "coloured.mtl");
+  const std::string mtl(mtlBytes.begin(), mtlBytes.end());
+
+  std::map<std::string, std::map<std::string, std::array<float, 3>>> read;
+  std::istringstream lines(mtl);
+  std::string line, current;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    if (key == "newmtl") {
+      std::getline(fields >> std::ws, current);
+    } else if (key == "Ka" || key == "Kd" || key == "Ks") {
+      std::array<float, 3> rgb{};
+      fields >> rgb[0] >> rgb[1] >> rgb[2];
+      read[current][key] = rgb;
+    }
+  }
+  const std::map<std::string, Colours> all = expected();
+  ASSERT_EQ(read.size(), all.size()) << mtl;
+  for (const auto& [name, c] : all) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(read.count(name), 1u) << mtl;
+    const std::vector<std::pair<std::string, uint32_t>> keys = {
+        {"Ka", c.ambient}, {"Kd", c.diffuse}, {"Ks", c.specular}};
+    for (const auto& [key, colour] : keys) {
+      ASSERT_EQ(read[name].count(key), 1u) << key << "\n" << mtl;
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(read[name][key][i], channel(colour, 16 - 8 * i), 1e-6) << key;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trivex_test

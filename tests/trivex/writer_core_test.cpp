@@ -1,5 +1,7 @@
 // The two-pass scheme: results of OPEN3DSFILE and CLOSE3DSFILE, the size
 // counter, write failures, and scenes too large for the format's lengths.
+#include <tuple>
+
 #include "trivex_test_support.h"
 
 namespace trivex_test {
@@ -105,8 +107,8 @@ TEST_F(OpenCloseTest, NewSizingPassFinishesAFileLeftOpen) {
   EXPECT_EQ(OPEN3DSFILE((dir_ / "other.3ds").c_str()), TRIVEX_OPEN_NOTHING_COUNTED);
 }
 
-TEST_F(OpenCloseTest, VersionIsOnePointOne) {
-  EXPECT_EQ(GETVERSIONNUMBER(), 0x00010001u);
+TEST_F(OpenCloseTest, VersionIsOnePointTwo) {
+  EXPECT_EQ(GETVERSIONNUMBER(), 0x00010002u);
 }
 
 TEST_F(OpenCloseTest, FailedWritesAreReportedByClose) {
@@ -140,7 +142,9 @@ class FormatLimitTest : public TrivexTest {
  protected:
   static constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 
-  void countUpTo(uint64_t target) {
+  // `definitions` come first in the pass and are not part of `target`.
+  void countUpTo(
+      uint64_t target, const std::function<void()>& definitions = [] {}) {
     ByteVector points = vertexBlock(std::vector<std::array<float, 3>>(65535, {1, 2, 3}));
     const ByteVector noFaces = simpleFaceBlock({});
     // A nameless mesh of v vertices and no faces is 21 + 12 v bytes.
@@ -151,6 +155,7 @@ class FormatLimitTest : public TrivexTest {
       return 21 + 12 * uint64_t{v};
     };
     OPEN3DSFILE(nullptr);
+    definitions();
     uint64_t counted = 0;
     while (target - counted > 21 + 12 * 65535 + 200) counted += mesh(65535);
     const uint64_t rest = target - counted;
@@ -194,6 +199,31 @@ TEST_F(FormatLimitTest, ScenesWhoseFileWouldPass4GiBAreRefusedUncreated) {
     const auto path = dir_ / "huge.3ds";
     EXPECT_EQ(OPEN3DSFILE(path.c_str()), c.result);
     EXPECT_EQ(std::filesystem::exists(path), c.result == TRIVEX_OPEN_OK);
+    EXPECT_EQ(CLOSE3DSFILE(), 1);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(FormatLimitTest, MaterialDefinitionsCountTowardsTheLimit) {
+  const auto define = [] { EXPECT_EQ(WRITE3DSMATERIAL("Red", 1, 2, 3, 4), 1); };
+  // A definition's size, from a small export with and without it.
+  const size_t plain = exportScene(omni).size();
+  const size_t defined = exportScene([&] {
+                           define();
+                           omni();
+                         }).size();
+  ASSERT_GT(defined, plain);
+  const uint64_t definition = defined - plain;
+  for (const auto& [label, counted, result] : {
+           std::tuple{"largest_file", kLargestLength - 32 - definition, TRIVEX_OPEN_OK},
+           std::tuple{"one_byte_more", kLargestLength - 31 - definition, TRIVEX_OPEN_TOO_LARGE},
+       }) {
+    SCOPED_TRACE(label);
+    resetLibrary();
+    countUpTo(counted, define);
+    const auto path = dir_ / "huge.3ds";
+    EXPECT_EQ(OPEN3DSFILE(path.c_str()), result);
+    EXPECT_EQ(std::filesystem::exists(path), result == TRIVEX_OPEN_OK);
     EXPECT_EQ(CLOSE3DSFILE(), 1);
     std::filesystem::remove(path);
   }
