@@ -307,6 +307,8 @@ void ZeltoApp::Save3dsFile() {
 
 void ZeltoApp::ReportExport(std::string_view caption, const std::string& path,
                             const ExportResult& result) {
+  // A file written in place rather than replaced is said, as a diagnostic.
+  if (result.Ok() && !result.Note.empty()) platform.DebugMessage(result.Note);
   // Without a molecule there is nothing to write, and nothing was touched.
   if (result.Ok() || result.Status == ExportStatus::NoMolecule) return;
   std::string text = result.Message.empty() ? "The file could not be written." : result.Message;

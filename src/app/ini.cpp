@@ -2,11 +2,12 @@
 #include "app/ini.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 
-#include "app/atomic_file.h"
+#include "scene/replace_file.h"
 
 namespace zelto {
 namespace {
@@ -119,7 +120,10 @@ bool SaveIni(const IniDocument& ini, const std::string& path) {
     text += line;
     text += '\n';
   }
-  return WriteFileAtomically(path, text);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  return ReplaceFileContents(path, text).Ok();
 }
 
 std::string GetProfileString(const IniDocument& ini, std::string_view section, std::string_view key,

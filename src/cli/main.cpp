@@ -13,6 +13,7 @@
 #include "app/trivex_binding.h"
 #include "cli/convert.h"
 #include "cli/options.h"
+#include "scene/live_temporaries.h"
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "unknown"
@@ -193,6 +194,7 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace zelto::cli
 
 int main(int argc, char** argv) {
+  zelto::RemoveTemporariesOnSignals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return zelto::cli::Run(arguments);
 }

@@ -9,8 +9,10 @@
 #include "app/trivex_binding.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_platform.h"
+#include "scene/live_temporaries.h"
 
 int main(int argc, char** argv) {
+  zelto::RemoveTemporariesOnSignals();
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Zelto");
 

@@ -18,8 +18,15 @@ enum class ExportStatus {
 };
 
 struct ExportResult {
+  ExportResult() = default;
+  ExportResult(ExportStatus status, std::string message)
+      : Status(status), Message(std::move(message)) {}
+
   ExportStatus Status = ExportStatus::Written;
   std::string Message;  // empty when written
+  // Something the user should know although the file was written: that it
+  // was written in place rather than replaced, and why.
+  std::string Note;
   bool Ok() const { return Status == ExportStatus::Written; }
 };
 

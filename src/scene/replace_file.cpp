@@ -1,18 +1,34 @@
-// Temporary-and-rename writing of export files.
+// Temporary-and-rename writing, the in-place fallback and the resolution of
+// symbolic links.
 #include "scene/replace_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
+#include <vector>
+
+#include "scene/live_temporaries.h"
 
 namespace zelto {
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
 std::string DirectoryPart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string RandomSuffix(std::random_device& random) {
@@ -26,25 +42,59 @@ std::string Reason(int error) {
   return error ? std::strerror(error) : "unknown error";
 }
 
-ExportResult Failure(ExportStatus status, std::string message) {
-  return {status, std::move(message)};
+// The file a target names: symbolic links are followed, a relative link from
+// the folder that holds it, so the file it points to is replaced and the link
+// stays. A dangling link names the file it would point to. Zero, or the
+// error that stopped the resolution.
+int FollowLinks(const std::string& target, std::string& resolved) {
+  std::string path = target;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      resolved = path;
+      return 0;
+    }
+    std::vector<char> link(PATH_MAX);
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) return errno;
+    if (size_t(length) >= link.size()) return ENAMETOOLONG;
+    std::string next(link.data(), size_t(length));
+    path = next.starts_with('/') ? next : DirectoryPart(path) + next;
+  }
+  return ELOOP;
 }
 
-// The file a target names: a symbolic link is followed, so the export
-// replaces the file it points to and the link stays.
-std::string ResolvedTarget(const std::string& target) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(target, error)) return target;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  return error ? target : resolved.string();
+// A folder for staging the data of a file written in place.
+std::string StagingFolder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
-// An existing target keeps its permission bits; a new one gets the usual.
-void KeepPermissions(const std::string& target, const std::string& temporary) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(target, error);
-  if (error || !std::filesystem::is_regular_file(status)) return;
-  std::filesystem::permissions(temporary, status.permissions(), error);
+bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= size_t(written);
+    offset += written;
+  }
+  return true;
+}
+
+// An existing target's owner (where we may set it) and permission bits pass
+// to the file that replaces it; a new file keeps what the umask gave it.
+void KeepOwnerAndPermissions(const std::string& target, int fd) {
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  // Only root may give a file away, and a group only to one of our own;
+  // where that is not allowed the file is ours, as any new file would be.
+  if (::fchown(fd, status.st_uid, status.st_gid) != 0) (void)::fchown(fd, uid_t(-1), status.st_gid);
+  (void)::fchmod(fd, status.st_mode & 07777);
 }
 
 }  // namespace
@@ -53,68 +103,237 @@ ReplacingFile::~ReplacingFile() {
   Abandon();
 }
 
+ExportResult ReplacingFile::Failure(ExportStatus status, const char* what, int error) const {
+  return {status, std::string(what) + " \"" + target_ + "\": " + Reason(error)};
+}
+
 ExportResult ReplacingFile::Create(const std::string& target, size_t maxPathBytes) {
   Abandon();
+  target_ = target;
   if (target.empty() || target.back() == '/')
-    return Failure(ExportStatus::CannotCreate, "Cannot create \"" + target + "\": no file name");
-  target_ = ResolvedTarget(target);
-  const std::string directory = DirectoryPart(target_);
-  std::random_device random;
-  int error = 0;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string candidate = directory + ".zelto-" + RandomSuffix(random) + ".tmp";
-    if (maxPathBytes && candidate.size() > maxPathBytes)
-      return Failure(ExportStatus::CannotCreate,
-                     "Cannot create \"" + target + "\": the folder's path is too long");
-    errno = 0;
-    // "x": never take over a file someone else just created.
-    stream_ = std::fopen(candidate.c_str(), "wbx");
-    if (stream_) {
-      temporary_ = std::move(candidate);
-      streamFailed_ = false;
-      return {};
-    }
-    error = errno;
-    if (error != EEXIST) break;
+    return {ExportStatus::CannotCreate, "Cannot create \"" + target + "\": no file name"};
+
+  struct stat status {};
+  const bool exists = ::stat(target.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode))
+    return Failure(ExportStatus::CannotCreate, "Cannot create", EISDIR);
+  if (exists && !S_ISREG(status.st_mode)) return OpenDirect();
+
+  if (const int error = FollowLinks(target, resolved_))
+    return Failure(ExportStatus::CannotCreate, "Cannot create", error);
+  if (exists && status.st_nlink > 1)
+    return StageInPlace("it has other hard links, which a new file would not share", maxPathBytes);
+  return CreateBeside(maxPathBytes);
+}
+
+ExportResult ReplacingFile::CreateBeside(size_t maxPathBytes) {
+  const std::string folder = DirectoryPart(resolved_);
+  directoryFd_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int error = directoryFd_ < 0 ? errno : CreateTemporary(folder, maxPathBytes);
+  if (error == 0) {
+    way_ = Way::Replace;
+    return {};
   }
-  return Failure(ExportStatus::CannotCreate, "Cannot create \"" + target + "\": " + Reason(error));
+  // A writable file in a folder that takes no new file is written in place.
+  if ((error == EACCES || error == EPERM) && ::access(resolved_.c_str(), W_OK) == 0) {
+    Abandon();
+    return StageInPlace("its folder does not allow a temporary file beside it", maxPathBytes);
+  }
+  Abandon();
+  return Failure(ExportStatus::CannotCreate, "Cannot create", error);
+}
+
+// The data is collected in the system's temporary folder and copied into the
+// target only once it is complete, so an export that fails or is stopped
+// still leaves the old file as it was.
+ExportResult ReplacingFile::StageInPlace(std::string reason, size_t maxPathBytes) {
+  Abandon();
+  targetFd_ = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (targetFd_ < 0) {
+    const int error = errno;
+    Abandon();
+    return Failure(ExportStatus::CannotCreate, "Cannot create", error);
+  }
+  const std::string folder = StagingFolder();
+  directoryFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int error = directoryFd_ < 0 ? errno : CreateTemporary(folder, maxPathBytes);
+  if (error != 0) {
+    Abandon();
+    return {ExportStatus::CannotCreate, "Cannot create \"" + target_ + "\": " + reason +
+                                            ", and no temporary file can be made in " + folder +
+                                            ": " + Reason(error)};
+  }
+  inPlaceReason_ = std::move(reason);
+  way_ = Way::InPlace;
+  return {};
+}
+
+// A device or a pipe has nothing to replace: it is written as it is.
+ExportResult ReplacingFile::OpenDirect() {
+  stream_ = std::fopen(target_.c_str(), "wb");
+  if (!stream_) return Failure(ExportStatus::CannotCreate, "Cannot create", errno);
+  workPath_ = target_;
+  way_ = Way::Direct;
+  return {};
+}
+
+// Creates and records a fresh temporary in the folder open as directoryFd_
+// (its path `folder`, empty for the current one). Zero, or the error.
+int ReplacingFile::CreateTemporary(const std::string& folder, size_t maxPathBytes) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = ".zelto-" + RandomSuffix(random) + ".tmp";
+    std::string path = folder + name;
+    if (maxPathBytes && path.size() > maxPathBytes) {
+      // The same file through the folder we hold open.
+      path = "/proc/self/fd/" + std::to_string(directoryFd_) + "/" + name;
+      if (path.size() > maxPathBytes || ::access("/proc/self/fd", X_OK) != 0) return ENAMETOOLONG;
+    }
+    int fd = -1;
+    {
+      // Created and recorded in one step, so a signal finds it recorded.
+      const StopSignalsHeld held;
+      fd = ::openat(directoryFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      slot_ = RememberTemporary(directoryFd_, name.c_str());
+      if (slot_ < 0) {
+        ::unlinkat(directoryFd_, name.c_str(), 0);
+        ::close(fd);
+        return EMFILE;
+      }
+    }
+    temporaryName_ = name;
+    workPath_ = std::move(path);
+    stream_ = ::fdopen(fd, "wb");
+    if (!stream_) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    streamFailed_ = false;
+    streamError_ = 0;
+    return 0;
+  }
+  return EEXIST;
 }
 
 bool ReplacingFile::CloseStream() {
   if (!stream_) return !streamFailed_;
-  const bool failed = std::ferror(stream_) != 0;
+  errno = 0;
+  const bool failed = std::ferror(stream_) != 0 || std::fflush(stream_) != 0;
+  const int flushError = errno;
   const bool closeFailed = std::fclose(stream_) != 0;
   stream_ = nullptr;
-  if (failed || closeFailed) streamFailed_ = true;
+  if (failed || closeFailed) {
+    streamFailed_ = true;
+    streamError_ = flushError ? flushError : (errno ? errno : EIO);
+  }
   return !streamFailed_;
 }
 
+// Flushed to disk, given the target's owner and permissions, renamed over it.
+int ReplacingFile::RenameOverTarget() {
+  const int fd = ::openat(directoryFd_, temporaryName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  KeepOwnerAndPermissions(resolved_, fd);
+  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (synced != 0) return synced;
+  const StopSignalsHeld held;
+  if (::renameat(directoryFd_, temporaryName_.c_str(), directoryFd_, NamePart(resolved_).c_str()) !=
+      0)
+    return errno;
+  ForgetTemporary(slot_);
+  slot_ = -1;
+  temporaryName_.clear();
+  return 0;
+}
+
+// The complete data copied over the target's own bytes, and the target cut
+// to its new length. The stop signals wait meanwhile: they could only leave
+// the file half old, half new.
+int ReplacingFile::CopyIntoTarget() {
+  const int in = ::openat(directoryFd_, temporaryName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const StopSignalsHeld held;
+  std::vector<char> buffer(size_t{1} << 20);
+  off_t offset = 0;
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAll(targetFd_, buffer.data(), size_t(got), offset)) {
+      error = errno;
+      break;
+    }
+    offset += got;
+  }
+  ::close(in);
+  if (error == 0 && ::ftruncate(targetFd_, offset) != 0) error = errno;
+  if (error == 0 && ::fsync(targetFd_) != 0) error = errno;
+  return error;
+}
+
 ExportResult ReplacingFile::Commit() {
-  if (temporary_.empty())
-    return Failure(ExportStatus::CannotCreate, "Cannot create \"" + target_ + "\"");
-  errno = 0;
+  if (way_ == Way::None) return {ExportStatus::CannotCreate, "Cannot create \"" + target_ + "\""};
   if (!CloseStream()) {
-    const int error = errno;
+    const ExportResult failed = Failure(ExportStatus::WriteFailed, "Cannot write", streamError_);
     Abandon();
-    return Failure(ExportStatus::WriteFailed,
-                   "Cannot write \"" + target_ + "\": " + Reason(error ? error : EIO));
+    return failed;
   }
-  KeepPermissions(target_, temporary_);
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
-    Abandon();
-    return Failure(ExportStatus::WriteFailed,
-                   "Cannot replace \"" + target_ + "\": " + Reason(error));
+  ExportResult result;
+  if (way_ == Way::Replace) {
+    if (const int error = RenameOverTarget())
+      result = Failure(ExportStatus::WriteFailed, "Cannot replace", error);
+  } else if (way_ == Way::InPlace) {
+    if (const int error = CopyIntoTarget())
+      result = {ExportStatus::WriteFailed, "Cannot write \"" + target_ + "\" in place (" +
+                                               inPlaceReason_ + "): " + Reason(error)};
+    else
+      result.Note = "\"" + target_ + "\" was written in place: " + inPlaceReason_;
   }
-  temporary_.clear();
-  return {};
+  Abandon();
+  return result;
 }
 
 void ReplacingFile::Abandon() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
-  temporary_.clear();
+  if (!temporaryName_.empty()) {
+    const StopSignalsHeld held;
+    ::unlinkat(directoryFd_, temporaryName_.c_str(), 0);
+    ForgetTemporary(slot_);
+  }
+  slot_ = -1;
+  temporaryName_.clear();
+  if (directoryFd_ >= 0) ::close(directoryFd_);
+  if (targetFd_ >= 0) ::close(targetFd_);
+  directoryFd_ = targetFd_ = -1;
+  workPath_.clear();
+  inPlaceReason_.clear();
+  way_ = Way::None;
+  streamFailed_ = false;
+  streamError_ = 0;
+}
+
+ExportResult ReplaceFileContents(const std::string& target, std::string_view contents) {
+  ReplacingFile file;
+  if (ExportResult created = file.Create(target); !created.Ok()) return created;
+  errno = 0;
+  if (std::fwrite(contents.data(), 1, contents.size(), file.Stream()) != contents.size()) {
+    const int error = errno ? errno : EIO;
+    file.Abandon();
+    return {ExportStatus::WriteFailed, "Cannot write \"" + target + "\": " + Reason(error)};
+  }
+  return file.Commit();
 }
 
 }  // namespace zelto

@@ -280,5 +280,28 @@ TEST(HelpTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(version.Out.starts_with("zelto-convert 1.")) << version.Out;
 }
 
+// An output with other hard links cannot be replaced by a rename without
+// parting it from them: it is written in place, and the converter says so.
+TEST_F(ErrorTest, AHardLinkedOutputIsWrittenInPlaceWithAWarning) {
+  const std::string output = dir / "scene.3ds", other = dir / "other-name.3ds";
+  WriteFile(output, "an old scene");
+  std::filesystem::create_hard_link(output, other);
+  const RunResult run = Convert({kEthanol, "-o", output});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Err.find("ethanol.mol2: warning: \"" + output +
+                         "\" was written in place: it has other hard links"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(ReadFile(other).substr(0, 2), std::string("\x4d\x4d", 2));
+  EXPECT_EQ(ReadFile(other), ReadFile(output));
+  EXPECT_EQ(std::filesystem::hard_link_count(output), 2u);
+
+  // Without other links the same command is silent.
+  std::filesystem::remove(other);
+  const RunResult again = Convert({kEthanol, "-o", output});
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_EQ(again.Err, "");
+}
+
 }  // namespace
 }  // namespace zelto

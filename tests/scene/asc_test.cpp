@@ -199,11 +199,14 @@ TEST_F(AscFixture, CreateAndRenameFailuresAreReported) {
   EXPECT_EQ(missing.Status, ExportStatus::CannotCreate);
   EXPECT_NE(missing.Message.find("x.asc"), std::string::npos);
 
-  // A folder in the target's place cannot be replaced; the temporary goes.
+  // A folder in the target's place is refused before anything is written.
   std::filesystem::create_directory(dir.File("taken.asc"));
   test::WriteFile(dir.File("taken.asc/inside"), "x");
-  EXPECT_EQ(Export(dir.File("taken.asc")).Status, ExportStatus::WriteFailed);
+  const ExportResult folder = Export(dir.File("taken.asc"));
+  EXPECT_EQ(folder.Status, ExportStatus::CannotCreate);
+  EXPECT_NE(folder.Message.find("Is a directory"), std::string::npos) << folder.Message;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken.asc"});
+  EXPECT_EQ(test::ReadFile(dir.File("taken.asc/inside")), "x");
 }
 
 // Makes every write past `bytes` fail as on a full disk.

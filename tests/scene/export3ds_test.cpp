@@ -302,23 +302,27 @@ TEST_F(Export3dsFixture, PathsAndFoldersThatCannotBeWritten) {
   MakeSmallMolecule();
   EXPECT_EQ(Export(dir.File("none/x.3ds")).Status, ExportStatus::CannotCreate);
 
-  // Only the temporary's path has to fit the library: a long file name in a
-  // short folder is fine, a folder too deep for the library is refused.
+  // The library takes a path of limited length; neither a long file name
+  // nor a folder deeper than that limit keeps a scene from being written.
   const std::string longName = dir.File(std::string(240, 'n') + ".3ds");
   ASSERT_TRUE(Export(longName).Ok());
   EXPECT_TRUE(std::filesystem::exists(longName));
   std::string deep = dir.Path();
-  while (deep.size() < 240) {
+  while (deep.size() < 2 * TRIVEX_MAX_PATH) {
     deep += "/" + std::string(40, 'd');
     std::filesystem::create_directory(deep);
   }
-  const ExportResult tooDeep = Export(deep + "/x.3ds");
-  EXPECT_EQ(tooDeep.Status, ExportStatus::CannotCreate);
-  EXPECT_NE(tooDeep.Message.find("too long"), std::string::npos);
+  const ExportResult inDeepFolder = Export(deep + "/x.3ds");
+  EXPECT_TRUE(inDeepFolder.Ok()) << inDeepFolder.Message;
+  EXPECT_EQ(test::ReadFile(deep + "/x.3ds").substr(0, 2), std::string("\x4d\x4d", 2));
+  std::vector<std::string> deepEntries;
+  for (const auto& entry : std::filesystem::directory_iterator(deep))
+    deepEntries.push_back(entry.path().filename().string());
+  EXPECT_EQ(deepEntries, std::vector<std::string>{"x.3ds"});
 
   std::filesystem::create_directory(dir.File("taken.3ds"));
   test::WriteFile(dir.File("taken.3ds/inside"), "x");
-  EXPECT_EQ(Export(dir.File("taken.3ds")).Status, ExportStatus::WriteFailed);
+  EXPECT_EQ(Export(dir.File("taken.3ds")).Status, ExportStatus::CannotCreate);
   for (const auto& entry : dir.Entries()) EXPECT_EQ(entry.find(".zelto-"), std::string::npos);
 }
 

@@ -1,0 +1,141 @@
+// A converter stopped by SIGINT or SIGTERM while it writes a large scene
+// removes its temporary, leaves the old file as it was and ends by the
+// signal (a shell reports 130 or 143).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cli_test_support.h"
+
+namespace zelto {
+namespace {
+
+using namespace cli_testing;
+
+// A protein of the corpus repeated on a grid, far enough apart that no bond
+// joins two copies: large enough that writing its scene takes a while.
+std::string TiledProtein(const std::string& path, int copies) {
+  std::ifstream in(kCorpus + "/pdb/1ubq.pdb");
+  std::vector<std::string> atoms;
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("ATOM  ") && line.size() >= 54) atoms.push_back(line);
+  EXPECT_FALSE(atoms.empty());
+  std::ofstream out(path);
+  int serial = 1;
+  for (int copy = 0; copy < copies; ++copy) {
+    const double shift[3] = {50.0 * (copy % 5), 50.0 * (copy / 5 % 5), 50.0 * (copy / 25)};
+    for (const std::string& line : atoms) {
+      char place[32];
+      std::snprintf(
+          place, sizeof place, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + shift[0],
+          std::stod(line.substr(38, 8)) + shift[1], std::stod(line.substr(46, 8)) + shift[2]);
+      char number[8];
+      std::snprintf(number, sizeof number, "%5d", serial++ % 100000);
+      out << line.substr(0, 6) << number << line.substr(11, 19) << place << line.substr(54) << "\n";
+    }
+  }
+  out << "END\n";
+  return path;
+}
+
+// The temporary an export is writing in `folder`, once it holds data.
+std::string GrowingTemporary(const std::string& folder, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      std::error_code error;
+      if (name.starts_with(".zelto-") && entry.file_size(error) > 0 && !error)
+        return entry.path().string();
+    }
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return "";  // ended before it could be seen
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return "";
+}
+
+TEST(SignalTest, AStoppedExportLeavesNoTemporaryAndTheOldFile) {
+  TempDir dir;
+  const std::string input = TiledProtein(dir / "tiled.pdb", 30);
+  struct Case {
+    int Signal;
+    const char* Output;
+  } cases[] = {
+      {SIGINT, "scene.3ds"}, {SIGTERM, "scene.3ds"}, {SIGINT, "scene.asc"}, {SIGTERM, "scene.asc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.Signal)) + " writing " + c.Output);
+    const std::string folder = dir / "out";
+    std::filesystem::create_directory(folder);
+    const std::string output = folder + "/" + c.Output;
+    WriteFile(output, "the old scene");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv{ZELTO_CONVERT_PATH, input, "-o", output, "-q"};
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string temporary = GrowingTemporary(folder, pid);
+    ASSERT_FALSE(temporary.empty()) << "the export ended before it was seen writing";
+    ASSERT_EQ(::kill(pid, c.Signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.Signal);
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
+    EXPECT_EQ(ReadFile(output), "the old scene");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.Output});
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// Through a shell, as a user sees it: the status is 128 plus the signal.
+TEST(SignalTest, AShellSeesTheStatusOfTheSignal) {
+  TempDir dir;
+  const std::string input = TiledProtein(dir / "tiled.pdb", 30);
+  for (const auto& [signal, expected] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string output = dir / "scene.3ds";
+    // The shell starts the converter in the background (with job control,
+    // so that SIGINT is not ignored there), stops it once its temporary
+    // holds data, and reports the status it waited for.
+    std::filesystem::remove(output);
+    const std::string script = "set -m; '" ZELTO_CONVERT_PATH "' '" + input + "' -o '" + output +
+                               "' -q & pid=$!; "
+                               "while ! find '" +
+                               dir.Path() +
+                               "' -name '.zelto-*' -size +0 | grep -q .; do "
+                               "  kill -0 $pid 2>/dev/null || break; sleep 0.01; done; "
+                               "kill -" +
+                               std::to_string(signal) + " $pid; wait $pid; echo \"status $?\"";
+    const RunResult run = RunProgram({"bash", "-c", script});
+    EXPECT_NE(run.Out.find("status " + std::to_string(expected)), std::string::npos)
+        << run.Out << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".zelto-"));
+  }
+}
+
+}  // namespace
+}  // namespace zelto
