@@ -240,6 +240,8 @@ bool Parser::Finish() {
       return Fail("--asc goes with -d; with -o the output's extension decides");
   }
   options_.AscInDirectory = ascOption_;
+  if (!options_.PreviewFile.empty() && !LowerCase(options_.PreviewFile).ends_with(".png"))
+    return Fail("--preview writes a PNG image: name it .png, not \"" + options_.PreviewFile + "\"");
   if (!options_.PreviewFile.empty() && options_.Inputs.size() > 1)
     return Fail("--preview draws one molecule, but " + std::to_string(options_.Inputs.size()) +
                 " inputs are given");

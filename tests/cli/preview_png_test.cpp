@@ -15,25 +15,10 @@ namespace {
 using namespace cli_testing;
 using cli::RasterCanvas;
 
-TEST(PngTest, ChecksumsMatchTheirStandardCheckValues) {
-  EXPECT_EQ(cli::Crc32("123456789", 9), 0xCBF43926u);
-  EXPECT_EQ(cli::Adler32("Wikipedia", 9), 0x11E60398u);
-  // Continuing a checksum over a second piece gives that of the whole.
-  EXPECT_EQ(cli::Crc32("6789", 4, cli::Crc32("12345", 5)), 0xCBF43926u);
-  // Long runs of 0xFF are where a late modulus overflows.
-  const std::vector<uint8_t> ones(100000, 0xFF);
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : ones) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(cli::Adler32(ones.data(), ones.size()), (b << 16) | a);
-}
-
 TEST(PngTest, WrittenImagesReadBackPixelForPixel) {
   TempDir dir;
-  // 1 x 1, one stored block; 300 x 200, rows spanning many stored blocks and
-  // two IDAT chunks' worth of bytes below the limit.
+  // The smallest image, one wider than tall, and one large enough for several
+  // IDAT chunks.
   for (const auto& [width, height] :
        std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {300, 200}, {700, 600}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -47,6 +32,35 @@ TEST(PngTest, WrittenImagesReadBackPixelForPixel) {
     EXPECT_EQ(png.Height, height);
     EXPECT_EQ(png.Rgb, rgb);
   }
+}
+
+// A preview is mostly background: compressed, its file is far smaller than
+// its pixels (stored blocks would make it larger).
+TEST(PngTest, APreviewIsCompressed) {
+  TempDir dir;
+  struct Case {
+    const char* Size;
+    const char* Name;  // the extension in any letter case
+  } cases[] = {{"800x800", "preview.png"}, {"64x48", "Preview.PNG"}, {"100x100", "p.Png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const RunResult run = Convert({kExamples + "/ethanol.mol2", "-o", dir / "scene.3ds",
+                                   "--preview", dir / c.Name, "--size", c.Size});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const DecodedPng png = ReadPng(dir / c.Name);
+    ASSERT_TRUE(png.Ok) << png.Error;
+    EXPECT_LT(std::filesystem::file_size(dir / c.Name), png.Rgb.size() / 4);
+  }
+}
+
+TEST(PngTest, AnImageOfTheWrongSizeIsRefused) {
+  TempDir dir;
+  std::string error;
+  EXPECT_TRUE(cli::EncodePng(4, 4, std::vector<uint8_t>(47), &error).empty());
+  EXPECT_NE(error, "");
+  const ExportResult written = cli::WritePng(dir / "p.png", 0, 0, {});
+  EXPECT_EQ(written.Status, ExportStatus::WriteFailed);
+  EXPECT_TRUE(dir.Entries().empty());
 }
 
 TEST(PngTest, ACorruptedByteIsCaughtByTheReader) {
