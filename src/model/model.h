@@ -33,7 +33,7 @@ constexpr uint8_t OrderTriple = 0x40;
 constexpr uint8_t OrderAromatic = 0x80;
 
 struct Atom {
-  int32_t X = 0, Y = 0, Z = 0;  // readers store the file's z negated (but XYZ)
+  int32_t X = 0, Y = 0, Z = 0;  // the file's axes, as every reader stores them
   uint32_t Number = 0;          // serial number as the file gives it
   uint16_t Radius = 375;        // sphere radius, written by the display modes
   uint8_t TypeIndex = 0;        // index into the type table

@@ -69,7 +69,7 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
     atom->Number = static_cast<uint32_t>(ColumnInt(in, 1, 5));
     atom->X = ColumnInt(in, 13, 7) / 4;
     atom->Y = ColumnInt(in, 22, 7) / 4;
-    atom->Z = -ColumnInt(in, 31, 7) / 4;
+    atom->Z = ColumnInt(in, 31, 7) / 4;
     FinishAtom(model, types, *atom);
   }
 

@@ -31,7 +31,7 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
     atom->Number = static_cast<uint32_t>(ColumnInt(in, 1, 5));
     atom->X = ColumnInt(in, 21, 8) / 4;
     atom->Y = ColumnInt(in, 31, 8) / 4;
-    atom->Z = -ColumnInt(in, 41, 8) / 4;
+    atom->Z = ColumnInt(in, 41, 8) / 4;
     FinishAtom(model, types, *atom);
   }
   return true;

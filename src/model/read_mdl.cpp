@@ -91,7 +91,7 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
     atom->Number = static_cast<uint32_t>(i);  // the bond block names atoms from 1
     atom->X = ColumnInt(in, 1, 10) / 40;
     atom->Y = ColumnInt(in, 11, 10) / 40;
-    atom->Z = -ColumnInt(in, 21, 10) / 40;
+    atom->Z = ColumnInt(in, 21, 10) / 40;
     FinishAtom(model, types, *atom);
   }
 

@@ -51,7 +51,7 @@ bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSi
     atom->Number = static_cast<uint32_t>(id);
     atom->X = ModelUnitsOfAngstrom(x);
     atom->Y = ModelUnitsOfAngstrom(y);
-    atom->Z = -ModelUnitsOfAngstrom(z);
+    atom->Z = ModelUnitsOfAngstrom(z);
     FinishAtom(model, types, *atom);
   }
   return true;

@@ -94,7 +94,7 @@ void PdbAtomRecord(PdbReader& r) {
   atom->Number = static_cast<uint32_t>(ColumnInt(in, 7, 5));
   atom->X = x / 4;
   atom->Y = y / 4;
-  atom->Z = -z / 4;
+  atom->Z = z / 4;
   FinishAtom(r.model, r.types, *atom);
 }
 

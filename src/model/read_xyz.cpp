@@ -1,6 +1,6 @@
 // The XMol XYZ reader: a count line, a comment line, then one line per atom
 // of element symbol and Cartesian coordinates in Angstrom. Only the first
-// frame is read, and z keeps its sign.
+// frame is read.
 #include "model/readers.h"
 
 namespace zelto {

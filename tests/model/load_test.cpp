@@ -327,12 +327,11 @@ TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
   struct Other {
     const char* path;
     int code;
-    int zSign;
     bool positions;
   } others[] = {
-      {"mol2/1ubq.mol2", FormatMol2, 1, true},    {"alchemy/1ubq.alc", FormatAlchemy, 1, true},
-      {"charmm/1ubq.crd", FormatCharmm, 1, true}, {"xyz/1ubq.xyz", FormatXyz, -1, true},
-      {"mdl/1ubq.mdl", FormatMdl, 1, false},  // rescaled to its carbon bond
+      {"mol2/1ubq.mol2", FormatMol2, true},    {"alchemy/1ubq.alc", FormatAlchemy, true},
+      {"charmm/1ubq.crd", FormatCharmm, true}, {"xyz/1ubq.xyz", FormatXyz, true},
+      {"mdl/1ubq.mdl", FormatMdl, false},  // rescaled to its carbon bond
   };
   for (const Other& o : others) {
     LoadRun run;
@@ -344,7 +343,7 @@ TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
       const Atom &a = run.AtomAt(i), &b = pdb.AtomAt(i);
       EXPECT_LE(std::abs(a.X - b.X), 1) << o.path << " atom " << i;
       EXPECT_LE(std::abs(a.Y - b.Y), 1) << o.path << " atom " << i;
-      EXPECT_LE(std::abs(a.Z - o.zSign * b.Z), 1) << o.path << " atom " << i;
+      EXPECT_LE(std::abs(a.Z - b.Z), 1) << o.path << " atom " << i;
     }
   }
 }

@@ -71,8 +71,8 @@ TEST(Mol2Reader, AtomLinesAndBondTypes) {
   const Atom& a = run.AtomAt(0);
   EXPECT_EQ(a.Number, 1u);
   EXPECT_EQ(run.TypeOf(0), " C  ");
-  EXPECT_EQ((std::vector<int32_t>{a.X, a.Y, a.Z}), (std::vector<int32_t>{250, 500, -750}));
-  EXPECT_EQ(run.AtomAt(2).Z, -2147483647) << "saturated, then negated";
+  EXPECT_EQ((std::vector<int32_t>{a.X, a.Y, a.Z}), (std::vector<int32_t>{250, 500, 750}));
+  EXPECT_EQ(run.AtomAt(2).Z, 2147483647) << "saturated";
   EXPECT_EQ(run.ElementOf(2), 17);
   EXPECT_EQ(run.ElementOf(4), 7);
   EXPECT_EQ(BondFlags(run),
@@ -178,7 +178,7 @@ TEST(AlchemyReader, AtomsAndBondKinds) {
   EXPECT_EQ(c.Number, 1u);
   EXPECT_EQ(c.X, 6835);
   EXPECT_EQ(c.Y, -308);  // -1.234 in the seven columns
-  EXPECT_EQ(c.Z, -653);
+  EXPECT_EQ(c.Z, 653);
   EXPECT_EQ(run.TypeOf(0), " C3 ");
   EXPECT_EQ(run.ElementOf(2), 17);
   EXPECT_EQ(BondFlags(run),
@@ -229,7 +229,7 @@ TEST(CharmmReader, TitlesCountAndAtoms) {
   EXPECT_EQ(a.Number, 1u);
   EXPECT_EQ(a.X, -604);
   EXPECT_EQ(a.Y, 6835);
-  EXPECT_EQ(a.Z, -250);
+  EXPECT_EQ(a.Z, 250);
   EXPECT_EQ(run.TypeOf(0), " CA ");
   EXPECT_EQ(run.TypeOf(1), " CL1");
   EXPECT_EQ(run.ElementOf(1), 6) << "left-justified names lose the element column";

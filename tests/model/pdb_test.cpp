@@ -84,12 +84,12 @@ TEST(PdbReader, CoordinatesSerialsAndSkippedRecords) {
   EXPECT_EQ(n.Number, 7u);
   EXPECT_EQ(n.X, 250);
   EXPECT_EQ(n.Y, -501) << "-2004 thousandths div 4, toward zero";
-  EXPECT_EQ(n.Z, -750) << "z changes sign";
+  EXPECT_EQ(n.Z, 750) << "z keeps its sign";
   const Atom& c = run.AtomAt(1);
   EXPECT_EQ(c.Number, 99999u);
   EXPECT_EQ(c.X, 3086);
   EXPECT_EQ(c.Y, 0);
-  EXPECT_EQ(c.Z, 1);
+  EXPECT_EQ(c.Z, -1) << "-7 thousandths div 4, toward zero";
   EXPECT_EQ(run.AtomAt(2).Number, 5u);
   EXPECT_EQ(run.AtomAt(3).Number, 8u);
 }

@@ -153,7 +153,7 @@ TEST(MdlReader, AtomsBondsAndOrders) {
   EXPECT_EQ(n.Number, 1u);
   EXPECT_EQ(n.X, -308);
   EXPECT_EQ(n.Y, 500);
-  EXPECT_EQ(n.Z, -750);
+  EXPECT_EQ(n.Z, 750);
   EXPECT_EQ(run.AtomAt(4).Number, 5u);
   EXPECT_EQ(run.ElementOf(2), 17);
   EXPECT_EQ(run.ElementOf(4), 0) << "a lower-case symbol names no element";
