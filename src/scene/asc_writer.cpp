@@ -313,7 +313,7 @@ class AscSink : public SceneSink {
         templates_(templates),
         work_(work),
         counters_(counters),
-        bondMaterial_(BondMaterialName(options.RenderBondMat)) {}
+        options_(options) {}
 
   void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
     if (!PlaceAscSphere(templates_.Sphere.Vertices, work_.SphereWork, centre, radius)) return;
@@ -322,11 +322,12 @@ class AscSink : public SceneSink {
     ++counters_.SphereNumber;
   }
 
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t, uint16_t) override {
+  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
+                uint16_t) override {
     if (!PlaceAscCylinder(templates_.Cylinder.Vertices, work_.CylinderWork, first, second, radius))
       return;
     writer_.AscMesh(AscMeshKind::Cylinder, counters_.CylinderNumber, work_.CylinderWork,
-                    templates_.Cylinder.Faces, bondMaterial_);
+                    templates_.Cylinder.Faces, CylinderSceneMaterial(options_, firstColour).Name);
     ++counters_.CylinderNumber;
   }
 
@@ -335,7 +336,7 @@ class AscSink : public SceneSink {
   const TemplateStores& templates_;
   WorkingCopies& work_;
   ObjectCounters& counters_;
-  const char* bondMaterial_;
+  const SceneOptions& options_;
 };
 
 }  // namespace

@@ -6,21 +6,24 @@
 
 namespace zelto {
 
-const std::array<const char*, kMaterialCount> MaterialNames = {
-    "Black Plstc",     "Blue Plastic", "Red Plstc",  "Yellow Plstc",   "White Plstc",
-    "Pink Plstc ref",  "Gold (light)", "Blue Metal", "Orange Plastic", "Silver",
-    "Beige plstc ref", "Purple plstc", "Pink Plstc", "Green Plstc",    "Red Plstc Ref",
-    "Green Plstc Ref", "Copper",       "Silver",     "Gold (light)",
-};
+namespace {
+
+std::array<const char*, kMaterialCount> NamesOfMaterials() {
+  std::array<const char*, kMaterialCount> names{};
+  for (int i = 0; i < kMaterialCount; ++i) names[i] = SceneMaterials[i].Name;
+  return names;
+}
+
+}  // namespace
+
+const std::array<const char*, kMaterialCount> MaterialNames = NamesOfMaterials();
 
 const char* AtomMaterial(uint16_t colour) {
-  return MaterialNames[colour % 16];
+  return AtomSceneMaterial(colour).Name;
 }
 
 const char* BondMaterialName(uint8_t renderBondMat) {
-  // A setting outside the three bond materials falls back to copper.
-  const int bond = renderBondMat <= BondGold ? int{renderBondMat} : int{BondCopper};
-  return MaterialNames[16 + bond];
+  return BondSceneMaterial(renderBondMat).Name;
 }
 
 void SetAllSpheres(Model& model, DisplayState& display, uint16_t radius) {

@@ -9,6 +9,7 @@
 
 #include "model/elements.h"
 #include "model/model.h"
+#include "scene/materials.h"
 #include "scene/options.h"
 
 namespace zelto {
@@ -39,9 +40,8 @@ constexpr uint16_t kAscSphereRadius = 120;
 constexpr uint16_t kAscBondRadius = 40;
 
 // Material names by colour index: 0 to 15 the atom materials, 16 to 18 the
-// bond materials chosen by RenderBondMat. They must match the renderer's
-// material library letter for letter.
-constexpr int kMaterialCount = 19;
+// bond materials chosen by RenderBondMat (the names of SceneMaterials). They
+// must match the renderer's material library letter for letter.
 extern const std::array<const char*, kMaterialCount> MaterialNames;
 
 // Material of an atom sphere (colour index mod 16) and of every bond cylinder.

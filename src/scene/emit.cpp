@@ -45,6 +45,14 @@ ModelPoint PositionOf(const Atom& atom) {
   return {atom.X, atom.Y, atom.Z};
 }
 
+int32_t Halfway(int32_t a, int32_t b) {
+  return static_cast<int32_t>((int64_t{a} + b) / 2);
+}
+
+ModelPoint Midpoint(ModelPoint a, ModelPoint b) {
+  return {Halfway(a.X, b.X), Halfway(a.Y, b.Y), Halfway(a.Z, b.Z)};
+}
+
 }  // namespace
 
 void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
@@ -59,8 +67,17 @@ void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwit
     if (!(bond.Flags & DrawCylinder) || bond.Radius == 0) continue;
     const uint16_t firstColour = bond.ColourOverride ? bond.ColourOverride : first.Colour;
     const uint16_t secondColour = bond.ColourOverride ? bond.ColourOverride : second.Colour;
-    EmitCylinder(switches, sinks, PositionOf(first), PositionOf(second), bond.Radius, firstColour,
-                 secondColour);
+    if (options.BondColoursByAtoms) {
+      // Two halves that meet at the midpoint, each of one atom's colour.
+      const ModelPoint middle = Midpoint(PositionOf(first), PositionOf(second));
+      EmitCylinder(switches, sinks, PositionOf(first), middle, bond.Radius, firstColour,
+                   firstColour);
+      EmitCylinder(switches, sinks, middle, PositionOf(second), bond.Radius, secondColour,
+                   secondColour);
+    } else {
+      EmitCylinder(switches, sinks, PositionOf(first), PositionOf(second), bond.Radius, firstColour,
+                   secondColour);
+    }
   }
 }
 

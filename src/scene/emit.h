@@ -76,7 +76,11 @@ void EmitCylinder(const OutputSwitches& switches, const SceneSinks& sinks, Model
                   ModelPoint second, uint16_t radius, uint16_t firstColour, uint16_t secondColour);
 
 // The walks. Bonds in list order (newest first): hidden hydrogens' bonds and
-// line bonds are skipped, cylinder bonds of radius 0 emit nothing. Atoms in
+// line bonds are skipped, cylinder bonds of radius 0 emit nothing. With
+// BondColoursByAtoms a bond is two cylinders meeting at its midpoint, the
+// first with both colours the first atom's, the second the second atom's;
+// otherwise one cylinder with the two atoms' colours (the outputs then draw
+// it in the bond metal). Atoms in
 // file order: emitted when they have a sphere and are not hidden.
 void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
                const SceneSinks& sinks);

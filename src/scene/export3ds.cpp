@@ -21,7 +21,7 @@ class LibrarySink : public SceneSink {
         work_(work),
         rotation_(view.Rotation),
         counters_(counters),
-        bondMaterial_(BondMaterialName(options.RenderBondMat)),
+        options_(options),
         shadowMode_(ShadowMode(options)) {}
 
   bool Sizing = true;
@@ -37,7 +37,8 @@ class LibrarySink : public SceneSink {
     ++counters_.SphereNumber;
   }
 
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t, uint16_t) override {
+  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
+                uint16_t) override {
     if (Sizing ? !HasLength(first, second)
                : !PlaceLibraryCylinder(templates_.Cylinder.Vertices, work_.CylinderWork, rotation_,
                                        first, second, radius))
@@ -45,7 +46,7 @@ class LibrarySink : public SceneSink {
     char name[32];
     FormatObjectName(name, "Bond", counters_.CylinderNumber, 2);
     trivex_.WRITE3DSMESH(name, templates_.Cylinder.Faces.Block(), work_.CylinderWork.Block(), 0,
-                         bondMaterial_, shadowMode_);
+                         CylinderSceneMaterial(options_, firstColour).Name, shadowMode_);
     ++counters_.CylinderNumber;
   }
 
@@ -62,7 +63,7 @@ class LibrarySink : public SceneSink {
   WorkingCopies& work_;
   const Matrix3& rotation_;
   ObjectCounters& counters_;
-  const char* bondMaterial_;
+  const SceneOptions& options_;
   uint16_t shadowMode_;
 };
 

@@ -1,5 +1,5 @@
 // The user's scene options: radius percentages of the ball-and-stick modes,
-// shadow flags, bond material and the two display options. The application
+// shadow flags, bond material and colouring, and the two display options. The application
 // keeps them in its settings; the display modes and the exporters read them.
 #pragma once
 
@@ -19,6 +19,9 @@ struct SceneOptions {
   uint8_t RenderBondMat = BondCopper;
   bool HideHydrogens = false;  // "Display Hydrogen atoms" off
   bool HideUnbonded = false;   // "Display non-bonded atoms" off
+  // "Colour bonds by their atoms": each bond is two half cylinders, each in
+  // its atom's material, instead of one cylinder in the bond metal.
+  bool BondColoursByAtoms = false;
 };
 
 }  // namespace zelto

@@ -1,34 +1,27 @@
-// The preview: bonds as grey lines, atoms as outlined discs.
+// The preview: bonds as lines, atoms as outlined discs.
 #include "scene/preview.h"
 
 namespace zelto {
 
-const std::array<Rgb, 16> PreviewColours = {{
-    {200, 200, 200},
-    {143, 143, 255},
-    {240, 0, 0},
-    {255, 200, 50},
-    {255, 255, 255},
-    {255, 192, 203},
-    {218, 165, 32},
-    {0, 0, 255},
-    {255, 165, 0},
-    {128, 128, 144},
-    {165, 42, 42},
-    {160, 32, 240},
-    {255, 20, 147},
-    {0, 255, 0},
-    {178, 34, 34},
-    {34, 139, 34},
-}};
+namespace {
+
+std::array<Rgb, kAtomMaterialCount> DiffuseColours() {
+  std::array<Rgb, kAtomMaterialCount> colours{};
+  for (int i = 0; i < kAtomMaterialCount; ++i) colours[i] = SceneMaterials[i].Diffuse;
+  return colours;
+}
+
+}  // namespace
+
+const std::array<Rgb, kAtomMaterialCount> PreviewColours = DiffuseColours();
 
 Rgb PreviewColour(uint16_t colour) {
   return colour < PreviewColours.size() ? PreviewColours[colour] : kPreviewGrey;
 }
 
 void ScreenCylinder(Canvas& canvas, const ViewState& view, ModelPoint first, ModelPoint second,
-                    uint16_t radius) {
-  canvas.SetSolidPen(ProjectLength(view, radius), kPreviewGrey);
+                    uint16_t radius, Rgb colour) {
+  canvas.SetSolidPen(ProjectLength(view, radius), colour);
   canvas.Line(Project(view, first.X, first.Y, first.Z),
               Project(view, second.X, second.Y, second.Z));
 }
@@ -46,19 +39,23 @@ namespace {
 
 class ScreenSink : public SceneSink {
  public:
-  ScreenSink(Canvas& canvas, const ViewState& view) : canvas_(canvas), view_(view) {}
+  ScreenSink(Canvas& canvas, const ViewState& view, const SceneOptions& options)
+      : canvas_(canvas), view_(view), byAtoms_(options.BondColoursByAtoms) {}
 
   void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
     ScreenSphere(canvas_, view_, centre, radius, colour);
   }
 
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t, uint16_t) override {
-    ScreenCylinder(canvas_, view_, first, second, radius);
+  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
+                uint16_t) override {
+    ScreenCylinder(canvas_, view_, first, second, radius,
+                   byAtoms_ ? PreviewColour(firstColour % kAtomMaterialCount) : kPreviewGrey);
   }
 
  private:
   Canvas& canvas_;
   const ViewState& view_;
+  bool byAtoms_;
 };
 
 }  // namespace
@@ -69,7 +66,7 @@ void DrawPreview(const Model& model, const SceneOptions& options, const ViewStat
   switches.SinkScreen = true;
   switches.SinkAsc = false;
   switches.Sink3ds = false;
-  ScreenSink sink(canvas, view);
+  ScreenSink sink(canvas, view, options);
   const SceneSinks sinks{nullptr, nullptr, &sink};
   EmitBonds(model, options, switches, sinks);
   EmitAtoms(model, options, switches, sinks);

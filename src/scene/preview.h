@@ -1,5 +1,6 @@
-// The flat preview in the main window: every shown bond a thick grey line,
-// every shown atom a disc in its element's colour, drawn by the same walk as
+// The flat preview in the main window: every shown bond a thick grey line
+// (or, coloured by its atoms, two lines in their colours), every shown atom
+// a disc in its element's colour, drawn by the same walk as
 // the exports so it always shows what an export would write. Bonds first,
 // then atoms, in list order, without depth sorting: later items paint over
 // earlier ones.
@@ -11,18 +12,15 @@
 #include "model/model.h"
 #include "scene/emit.h"
 #include "scene/geometry.h"
+#include "scene/materials.h"
 #include "scene/options.h"
 #include "view/view.h"
 
 namespace zelto {
 
-struct Rgb {
-  uint8_t R = 0, G = 0, B = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// Disc colours by colour index; other indexes are drawn in kPreviewGrey.
-extern const std::array<Rgb, 16> PreviewColours;
+// Disc colours by colour index, the diffuse colours of the atom materials;
+// other indexes are drawn in kPreviewGrey, as are bonds in their metal.
+extern const std::array<Rgb, kAtomMaterialCount> PreviewColours;
 constexpr Rgb kPreviewGrey{192, 192, 192};
 Rgb PreviewColour(uint16_t colour);
 
@@ -42,9 +40,10 @@ class Canvas {
   virtual void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
 };
 
-// One bond: a grey line as wide as the bond, between its projected ends.
+// One bond: a line as wide as the bond, between its projected ends, grey
+// (the bond metal) or in the colour of one of its atoms (a half bond).
 void ScreenCylinder(Canvas& canvas, const ViewState& view, ModelPoint first, ModelPoint second,
-                    uint16_t radius);
+                    uint16_t radius, Rgb colour = kPreviewGrey);
 // One atom: an outlined disc of its projected radius.
 void ScreenSphere(Canvas& canvas, const ViewState& view, ModelPoint centre, uint16_t radius,
                   uint16_t colour);

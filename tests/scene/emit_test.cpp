@@ -92,6 +92,26 @@ TEST(EmissionWalk, HiddenHydrogensTakeTheirBondsAlongAndUnbondedAtomsGoAlone) {
   EXPECT_EQ(log.back(), "s sphere 0,300,0 r120 c2");
 }
 
+TEST(EmissionWalk, BondsColouredByTheirAtomsAreTwoHalvesMeetingHalfway) {
+  Methanolish m;
+  m.AtomAt(2).X = -7;  // C-O from (0,0,0) to (-7,300,0): the middle rounds toward zero
+  m.BondAt(1).ColourOverride = 9;
+  SceneOptions byAtoms;
+  byAtoms.BondColoursByAtoms = true;
+  byAtoms.HideUnbonded = true;
+  EXPECT_EQ(Walk(m.model, byAtoms), (std::vector<std::string>{
+                                        "s cylinder 0,0,0--3,150,0 r40 c0/0",
+                                        "s cylinder -3,150,0--7,300,0 r40 c2/2",
+                                        "s cylinder 0,0,0-125,0,0 r40 c9/9",  // the override
+                                        "s cylinder 125,0,0-250,0,0 r40 c9/9",
+                                        "s sphere 0,0,0 r120 c0",
+                                        "s sphere 250,0,0 r120 c4",
+                                        "s sphere -7,300,0 r120 c2",
+                                    }));
+  byAtoms.HideHydrogens = true;
+  EXPECT_EQ(Walk(m.model, byAtoms).size(), 4u) << "the C-H halves go with the hydrogen";
+}
+
 TEST(EmissionWalk, BondKindsRadiusOverrideAndCoincidentEnds) {
   Methanolish m;
   Bond& co = m.BondAt(0);

@@ -92,6 +92,22 @@ TEST_F(Preview, BondsAsGreyLinesThenAtomsAsOutlinedDiscs) {
   EXPECT_FALSE(switches.Sink3ds);
 }
 
+TEST_F(Preview, BondsColouredByTheirAtomsDrawTwoLinesInTheAtomColours) {
+  options.BondColoursByAtoms = true;
+  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  EXPECT_EQ(std::vector<std::string>(canvas.Calls.begin(), canvas.Calls.begin() + 8),
+            (std::vector<std::string>{
+                "pen 2 200/200/200",  // the carbon half of C-H
+                "line 200,100 175,100",
+                "pen 2 255/255/255",
+                "line 175,100 150,100",
+                "pen 2 200/200/200",  // the carbon half of C-O
+                "line 200,100 225,112",
+                "pen 2 240/0/0",
+                "line 225,112 250,125",
+            }));
+}
+
 TEST_F(Preview, ThinPensOverridesAndUnknownColours) {
   m.BondAt(0).ColourOverride = 3;  // the line stays grey
   m.AtomAt(0).Colour = 20;         // outside the table: grey disc
