@@ -59,7 +59,8 @@ struct Name {
 
 }  // namespace trivex
 
-// The table LOADMATERIAL hands out. The program only ever sees its address.
+// The captured chunks of one LOADMATERIAL call. The program never sees this
+// block's address, only the table's handle (see tableHandle).
 struct MaterialTable {
   static constexpr int kCapacity = 4;
   struct Entry {
@@ -117,6 +118,11 @@ struct LibraryState {
   bool solidBackgroundWritten;
   bool bitmapBackgroundWritten;
   MaterialTable* table;  // the latest LOADMATERIAL result, or null
+  // The address LOADMATERIAL returned for `table`, null without one. It is
+  // not the table's block: a released block and the next one often share an
+  // address, so the handle comes from the call's generation instead.
+  MaterialTable* tableHandle;
+  uint32_t tableGeneration;  // LOADMATERIAL calls that made a table
   Definitions definitions;
   bool headerWritten;  // in the writing pass, once WRITE3DSHEADER succeeded
   bool objectsBegun;   // an object or background call came in this pass
@@ -266,11 +272,17 @@ void clearDefinitions();
 uint64_t definitionBytes();
 
 // Takes note of the materials WRITE3DSHEADER copies (`count` entries of a
-// live `table`, or none for null) and of what skipping their definitions
-// saves.
+// resolved `table`, or none for null) and of what skipping their
+// definitions saves.
 void noteCopiedMaterials(const MaterialTable* table, int32_t count);
 
-// Sum of the lengths WRITE3DSHEADER would copy from `table` for `count`.
+// The table a handle from LOADMATERIAL stands for: the latest table for the
+// latest handle, null for any other address, which may be that of a
+// released table.
+const MaterialTable* resolveTable(const MaterialTable* handle);
+
+// Sum of the lengths WRITE3DSHEADER would copy from `table` (a resolved
+// table, or null) for `count`.
 uint64_t copiedBytes(const MaterialTable* table, int32_t count);
 
 // Frees the latest table and its blocks.

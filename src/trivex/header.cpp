@@ -11,16 +11,10 @@ constexpr uint32_t kFormatVersion = 3;
 // Main chunk header plus the file version chunk.
 constexpr uint64_t kMainOverhead = kChunkHeaderBytes + kVersionChunk;
 
-// Only the latest table is alive; any other address is one released by a
-// later load, and reading it would touch freed memory.
-bool isLiveTable(const MaterialTable* table) {
-  return table != nullptr && table == state().table;
-}
-
 }  // namespace
 
 uint64_t copiedBytes(const MaterialTable* table, int32_t count) {
-  if (!isLiveTable(table) || count <= 0 || count > MaterialTable::kCapacity) return 0;
+  if (table == nullptr || count <= 0 || count > MaterialTable::kCapacity) return 0;
   uint64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += table->entries[i].length;
   return total;
@@ -30,9 +24,10 @@ uint64_t copiedBytes(const MaterialTable* table, int32_t count) {
 
 using namespace trivex;
 
-extern "C" TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* table, int32_t count) {
+extern "C" TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* handle, int32_t count) {
   LibraryState& s = state();
   if (!fileOpen() || s.sizeCounter == 0) return 0;
+  const MaterialTable* table = resolveTable(handle);
   const uint64_t copied = copiedBytes(table, count);
   noteCopiedMaterials(copied > 0 ? table : nullptr, count);
   const uint64_t main = s.sizeCounter + copied + definitionBytes() + kHeaderOverhead;

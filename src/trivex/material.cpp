@@ -151,6 +151,16 @@ void freeTable(MaterialTable* table) {
   delete table;
 }
 
+// Handles are addresses in this block, one byte per generation, so a handle
+// repeats only after kHandles loads; the block is never read or written, and
+// its pages are never touched.
+constexpr uint32_t kHandles = uint32_t{1} << 20;
+unsigned char g_tableHandles[kHandles];
+
+MaterialTable* handleOf(uint32_t generation) {
+  return reinterpret_cast<MaterialTable*>(g_tableHandles + generation % kHandles);
+}
+
 // Nothing else frees the latest table; without this a library that is
 // unloaded would leave it behind.
 __attribute__((destructor)) void releaseAtUnload() {
@@ -164,6 +174,11 @@ __attribute__((destructor)) void releaseAtUnload() {
 void releaseTable() {
   freeTable(state().table);
   state().table = nullptr;
+  state().tableHandle = nullptr;
+}
+
+const MaterialTable* resolveTable(const MaterialTable* handle) {
+  return handle != nullptr && handle == state().tableHandle ? state().table : nullptr;
 }
 
 }  // namespace trivex
@@ -192,9 +207,11 @@ TRIVEX_API MaterialTable* LOADMATERIAL(const char* path, int32_t* count) {
   }
   captureFrom(fd, size, *table);
   ::close(fd);
-  state().table = table;
+  LibraryState& s = state();
+  s.table = table;
+  s.tableHandle = handleOf(++s.tableGeneration);
   result = table->count;
-  return table;
+  return s.tableHandle;
 }
 
 TRIVEX_API uint16_t LOADBYTE(const char* path, int32_t offset, uint32_t count, void* destination) {

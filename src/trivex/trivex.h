@@ -46,7 +46,9 @@
  *     OPEN3DSFILE.
  *   LOADMATERIAL releases the table of the previous call, successful or
  *     not: only the latest address may be passed to WRITE3DSHEADER (an
- *     older one is treated as no table). Count out: -1 no memory, -2 file
+ *     older one is treated as no table). The address is the table's
+ *     identity, not its memory: no call returns one that any of the
+ *     previous 1,048,575 calls returned. Count out: -1 no memory, -2 file
  *     not readable as a regular file, else 0..2 captured chunks.
  *
  * The library keeps one process-wide state and is not thread-safe.

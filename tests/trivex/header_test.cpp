@@ -129,5 +129,33 @@ TEST_F(HeaderTest, ReleasedTableIsNeverReadAgain) {
   EXPECT_EQ(file.size(), 352u);
 }
 
+TEST_F(HeaderTest, OnlyTheLatestOfManyTablesIsCopied) {
+  // Blocks of one size are handed out again and again by the allocator, so
+  // an address of an earlier load may well be that of a later table.
+  const auto source = dir_ / "materials.3ds";
+  std::vector<const MaterialTable*> tables;
+  for (uint8_t seed = 1; seed <= 8; ++seed) {
+    writeFile(source, sourceFile({filledChunk(0xAFFF, 60, seed)}).data);
+    int32_t count = 0;
+    tables.push_back(LOADMATERIAL(source.c_str(), &count));
+    ASSERT_EQ(count, 1);
+    if (seed % 3 == 0) {  // a failed load between two tables
+      EXPECT_EQ(LOADMATERIAL("/nonexistent/none.3ds", &count), nullptr);
+      writeFile(source, sourceFile({filledChunk(0xAFFF, 60, seed)}).data);
+      tables.back() = LOADMATERIAL(source.c_str(), &count);
+    }
+  }
+  const Bytes latest = filledChunk(0xAFFF, 60, 8);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ByteVector file = exportScene(writeCube, tables[i], 1);
+    const bool isLatest = i + 1 == tables.size();
+    ASSERT_EQ(file.size(), 352u + (isLatest ? latest.size() : 0));
+    if (isLatest) {
+      EXPECT_EQ(ByteVector(file.begin() + 32, file.begin() + 92), latest.data);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trivex_test
