@@ -4,7 +4,11 @@
 //
 // Source files are untrusted: every chunk must lie inside its parent and
 // inside the file, so no block is larger than the file and a damaged file
-// ends the walk instead of being misread.
+// ends the walk instead of being misread. Only the two enclosing chunks, the
+// main chunk and the editor data, may claim to run past the end of the file
+// (a file cut short, or a writer that never went back to fill in the
+// length): they then end where the file ends, so that the chunks wholly
+// inside the file are still found.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@ struct Chunk {
 // What the walk has captured so far; each kind is taken only once.
 struct Capture {
   MaterialTable* table;
+  uint64_t fileSize;
   bool material;
   bool layout;
 };
@@ -56,9 +61,9 @@ size_t readAt(int fd, void* into, size_t count, uint64_t offset) {
   return done;
 }
 
-// Reads the chunk header at `at`; false when the header or the chunk would
-// not fit before `limit`, or when the length is too small to be a chunk.
-bool readChunk(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
+// Reads the chunk header at `at`; false when the header would not fit
+// before `limit` or the length is too small to be a chunk.
+bool readHeader(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
   unsigned char header[kChunkHeaderBytes];
   if (at + kChunkHeaderBytes > limit) return false;
   if (readAt(fd, header, sizeof header, at) != sizeof header) return false;
@@ -66,7 +71,24 @@ bool readChunk(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
   chunk.length = littleU32(header + 2);
   chunk.start = at;
   chunk.end = at + chunk.length;
-  return chunk.length >= kChunkHeaderBytes && chunk.end <= limit;
+  return chunk.length >= kChunkHeaderBytes;
+}
+
+// Reads the chunk at `at`; false unless it lies wholly before `limit`.
+bool readChunk(int fd, uint64_t at, uint64_t limit, Chunk& chunk) {
+  return readHeader(fd, at, limit, chunk) && chunk.end <= limit;
+}
+
+// Reads an enclosing chunk of kind `id` at `at`: as readChunk, except that
+// where `limit` is the end of the file, a chunk running past it ends there.
+bool readEnclosing(int fd, uint64_t at, uint64_t limit, uint64_t fileSize, uint16_t id,
+                   Chunk& chunk) {
+  if (!readHeader(fd, at, limit, chunk) || chunk.id != id) return false;
+  if (chunk.end > limit) {
+    if (limit != fileSize) return false;
+    chunk.end = fileSize;
+  }
+  return true;
 }
 
 // The name a captured material entry gives itself: the first name chunk
@@ -112,9 +134,14 @@ bool capture(int fd, const Chunk& chunk, MaterialTable& table) {
 void walkChildren(int fd, const Chunk& parent, Rule rule, Capture& found) {
   uint64_t at = parent.start + kChunkHeaderBytes;
   Chunk child;
-  while (at < parent.end && readChunk(fd, at, parent.end, child)) {
-    if (rule == Rule::kMainChunk) {
-      if (child.id == kEditorData) walkChildren(fd, child, Rule::kEditorData, found);
+  while (at < parent.end) {
+    if (rule == Rule::kMainChunk &&
+        readEnclosing(fd, at, parent.end, found.fileSize, kEditorData, child)) {
+      walkChildren(fd, child, Rule::kEditorData, found);
+    } else if (!readChunk(fd, at, parent.end, child)) {
+      return;
+    } else if (rule == Rule::kMainChunk) {
+      // Other children of the main chunk hold nothing to capture.
     } else if (child.id == kMaterialEntry && !found.material) {
       found.material = capture(fd, child, *found.table);
     } else if (child.id == kViewportLayout && !found.layout) {
@@ -140,8 +167,8 @@ int openSource(const char* path, uint64_t& size) {
 
 void captureFrom(int fd, uint64_t size, MaterialTable& table) {
   Chunk main;
-  if (!readChunk(fd, 0, size, main) || main.id != kMain) return;
-  Capture found{&table, false, false};
+  if (!readEnclosing(fd, 0, size, size, kMain, main)) return;
+  Capture found{&table, size, false, false};
   walkChildren(fd, main, Rule::kMainChunk, found);
 }
 

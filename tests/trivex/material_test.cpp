@@ -57,6 +57,28 @@ ByteVector hugeLengths() {
   return b.data;
 }
 
+// A sound source file whose main chunk claims `mainLength` instead.
+ByteVector mainLengthOf(uint32_t mainLength, std::initializer_list<Bytes> children) {
+  Bytes file = sourceFile(children);
+  const Bytes length = Bytes().u32(mainLength);
+  std::copy(length.data.begin(), length.data.end(), file.data.begin() + 2);
+  return file.data;
+}
+
+// A file cut `cut` bytes before its end: main and editor data lengths now
+// run past it.
+ByteVector cutShort(std::initializer_list<Bytes> children, size_t cut) {
+  const Bytes file = sourceFile(children);
+  return cutAt(file, file.size() - cut);
+}
+
+// The main chunk runs past the file; inside it, editor data that ends before
+// the file does, then a layout the main chunk holds itself.
+ByteVector mainPastTheFileAroundSoundEditorData() {
+  Bytes editor = chunk(0x3D3D, {chunk(0x3D3E, {Bytes().u32(3)}), kCopper});
+  return rawChunk(0x4D4D, 0xFFFFFFFF, Bytes().append(editor).append(kLayout)).data;
+}
+
 struct SourceCase {
   const char* label;
   ByteVector file;
@@ -118,7 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"truncated_material_body",
                    cutAt(sourceFile({kCopper}), sourceFile({kCopper}).size() - 10),
                    {}},
-        SourceCase{"editor_data_ends_at_its_last_child", layoutAfterEditorData(), {kCopper}}),
+        SourceCase{"editor_data_ends_at_its_last_child", layoutAfterEditorData(), {kCopper}},
+        SourceCase{"main_length_all_ones",
+                   mainLengthOf(0xFFFFFFFF, {kCopper, kLayout}),
+                   {kCopper, kLayout}},
+        SourceCase{"main_length_one_past_the_file",
+                   mainLengthOf(static_cast<uint32_t>(sourceFile({kLayout, kCopper}).size() + 1),
+                                {kLayout, kCopper}),
+                   {kLayout, kCopper}},
+        SourceCase{"cut_inside_a_later_object",
+                   cutShort({kCopper, kLayout, kOtherChunk}, 5),
+                   {kCopper, kLayout}},
+        SourceCase{"cut_inside_the_layout", cutShort({kCopper, kLayout}, 1), {kCopper}},
+        SourceCase{"cut_inside_the_first_material_takes_no_later_one",
+                   cutShort({kOtherChunk, kSilver}, 3),
+                   {}},
+        SourceCase{"editor_data_inside_a_main_chunk_past_the_file",
+                   mainPastTheFileAroundSoundEditorData(),
+                   {kCopper}},
+        SourceCase{"main_ends_inside_the_file_before_its_editor_data",
+                   mainLengthOf(static_cast<uint32_t>(sourceFile({kCopper}).size() - 1), {kCopper}),
+                   {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LoadMaterialTest, UnreadableSourcesGiveNullAndMinusTwo) {
