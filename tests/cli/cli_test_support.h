@@ -1,12 +1,6 @@
-// Helpers of the converter tests: a scratch directory, running a program
-// with its output captured, and reading .3DS files back with the
-// independent readers (lib3ds's 3dsdump, assimp).
+// Helpers of the converter tests: running the converter, and reading .3DS
+// files back with the independent readers (lib3ds's 3dsdump, assimp).
 #pragma once
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,78 +14,29 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace zelto::cli_testing {
 
 using zelto::test_files::kCorpus;
 using zelto::test_files::kExamples;
 using zelto::test_files::kTemplates;
+using zelto::test_files::Lines;
+using zelto::test_files::ProgramStreams;
 using zelto::test_files::ReadFile;
+using zelto::test_files::RunProgram;
+using zelto::test_files::RunResult;
+using zelto::test_files::StartProgram;
 using zelto::test_files::TempDir;
+using zelto::test_files::WaitForProgram;
 using zelto::test_files::WriteFile;
-
-struct RunResult {
-  int Status = -1;  // the exit status; -1 when the program did not exit normally
-  std::string Out, Err;
-};
-
-// Runs `argv` (argv[0] a path or a name on PATH) in `directory` (empty: this
-// one), with standard input empty and both outputs captured.
-inline RunResult RunProgram(const std::vector<std::string>& argv,
-                            const std::string& directory = "") {
-  static int serial = 0;
-  const std::string base = std::filesystem::temp_directory_path().string() + "/zelto-cli-run-" +
-                           std::to_string(::getpid()) + "-" + std::to_string(serial++);
-  const std::string outPath = base + ".out", errPath = base + ".err";
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  // posix_spawn has no portable change of directory; the child's directory
-  // is set around the spawn (the tests are single-threaded).
-  std::filesystem::path saved = std::filesystem::current_path();
-  if (!directory.empty()) std::filesystem::current_path(directory);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  if (!directory.empty()) std::filesystem::current_path(saved);
-  posix_spawn_file_actions_destroy(&actions);
-
-  RunResult result;
-  if (spawned == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
-  }
-  result.Out = ReadFile(outPath);
-  result.Err = ReadFile(errPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return result;
-}
 
 inline RunResult Convert(const std::vector<std::string>& arguments,
                          const std::string& directory = "") {
   std::vector<std::string> argv{ZELTO_CONVERT_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgram(argv, directory);
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // How many objects of each kind ("Atom", "Bond", "Spot") lib3ds finds in

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli_test_support.h"
@@ -19,22 +17,12 @@ RunResult ConvertOnTerminal(const std::vector<std::string>& arguments) {
   RunResult result;
   int terminal = -1, side = -1;
   if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, side, 2);
-  posix_spawn_file_actions_addclose(&actions, terminal);
+  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);  // the program gets only its own side
   std::vector<std::string> argv{ZELTO_CONVERT_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = StartProgram(argv, "", {-1, -1, side});
   ::close(side);
-  if (spawned == 0) {
+  if (pid > 0) {
     // The terminal reports an error once the program has closed its side.
     char buffer[4096];
     for (;;) {
@@ -44,9 +32,7 @@ RunResult ConvertOnTerminal(const std::vector<std::string>& arguments) {
       if (got <= 0) break;
       result.Err.append(buffer, size_t(got));
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+    result.Status = WaitForProgram(pid);
   }
   ::close(terminal);
   return result;

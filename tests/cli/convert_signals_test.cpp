@@ -1,13 +1,9 @@
 // A converter stopped by SIGINT or SIGTERM while it writes a large scene
 // removes its temporary, leaves the old file as it was and ends by the
 // signal (a shell reports 130 or 143).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -79,18 +75,8 @@ TEST(SignalTest, AStoppedExportLeavesNoTemporaryAndTheOldFile) {
     const std::string output = folder + "/" + c.Output;
     WriteFile(output, "the old scene");
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{ZELTO_CONVERT_PATH, input, "-o", output, "-q"};
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = StartProgram({ZELTO_CONVERT_PATH, input, "-o", output, "-q"});
+    ASSERT_GT(pid, 0);
 
     const std::string temporary = GrowingTemporary(folder, pid);
     ASSERT_FALSE(temporary.empty()) << "the export ended before it was seen writing";
@@ -101,10 +87,7 @@ TEST(SignalTest, AStoppedExportLeavesNoTemporaryAndTheOldFile) {
     EXPECT_EQ(WTERMSIG(status), c.Signal);
     EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
     EXPECT_EQ(ReadFile(output), "the old scene");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{c.Output});
+    EXPECT_EQ(test_files::FolderEntries(folder), std::vector<std::string>{c.Output});
     std::filesystem::remove_all(folder);
   }
 }

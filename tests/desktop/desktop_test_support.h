@@ -37,11 +37,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace zelto::desktop_testing {
 
+using zelto::test_files::kCorpus;
 using zelto::test_files::ReadFile;
 using zelto::test_files::TempDir;
 using zelto::test_files::WriteFile;
-
-inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
 
 // The application object must exist before any widget; the tests never show
 // anything on a real screen.
@@ -121,7 +120,6 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Qt();
-    saved_ = std::filesystem::current_path();
     ASSERT_TRUE(Trivex().Ok()) << Trivex().Error;
   }
 
@@ -131,8 +129,6 @@ class DesktopTest : public ::testing::Test {
     platform.reset();
     window.reset();
     Pump();
-    std::error_code error;
-    std::filesystem::current_path(saved_, error);
   }
 
   std::string SettingsFile() const { return dir / "zelto.ini"; }
@@ -201,7 +197,8 @@ class DesktopTest : public ::testing::Test {
     return answer(dialog);
   }
 
-  std::filesystem::path saved_;
+  // The programs change the current directory; later tests start where this one did.
+  test_files::CurrentDirectoryGuard cwd_;
 };
 
 }  // namespace zelto::desktop_testing

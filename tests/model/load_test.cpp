@@ -17,7 +17,7 @@ namespace {
 
 using testing::CorpusPath;
 using testing::LoadRun;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::TempFile;
 
 // What every load must leave, whatever the input: counters that match the
@@ -189,7 +189,7 @@ const CorpusFile kCorpus[] = {
 TEST(Corpus, EveryFileLoadsWithItsAtomsAndBonds) {
   for (const CorpusFile& f : kCorpus) {
     LoadRun reader;
-    EXPECT_EQ(reader.ReadText(ReadWholeFile(CorpusPath(f.path)), f.code), f.ok) << f.path;
+    EXPECT_EQ(reader.ReadText(ReadFile(CorpusPath(f.path)), f.code), f.ok) << f.path;
     EXPECT_EQ(reader.model.AtomCount, f.atoms) << f.path;
     EXPECT_EQ(reader.model.BondCount, f.fileBonds) << f.path;
     EXPECT_TRUE(reader.messages.Texts.empty()) << f.path;
@@ -225,12 +225,12 @@ int PdbRecordsOfFirstModel(const std::string& text) {
 TEST(Corpus, AtomCountsMatchTheFilesRecords) {
   for (const CorpusFile& f : kCorpus) {
     if (f.code != FormatPdb) continue;
-    EXPECT_EQ(PdbRecordsOfFirstModel(ReadWholeFile(CorpusPath(f.path))), f.atoms) << f.path;
+    EXPECT_EQ(PdbRecordsOfFirstModel(ReadFile(CorpusPath(f.path))), f.atoms) << f.path;
   }
   // MOL2: the atom counts of all MOLECULE sections.
   for (const CorpusFile& f : kCorpus) {
     if (f.code != FormatMol2) continue;
-    std::istringstream lines(ReadWholeFile(CorpusPath(f.path)));
+    std::istringstream lines(ReadFile(CorpusPath(f.path)));
     int total = 0;
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("@<TRIPOS>MOLECULE", 0) != 0) continue;
@@ -271,7 +271,7 @@ Snapshot SnapshotOf(const LoadRun& run) {
 
 TEST(Corpus, EveryLineEndReadsTheSame) {
   for (const CorpusFile& f : kCorpus) {
-    const std::string lf = Replace(ReadWholeFile(CorpusPath(f.path)), "\r\n", "\n");
+    const std::string lf = Replace(ReadFile(CorpusPath(f.path)), "\r\n", "\n");
     LoadRun reference;
     reference.LoadText(lf, f.code);
     for (const std::string end : {"\r\n", "\r"}) {
@@ -302,8 +302,8 @@ TEST(Corpus, PdbAtomsHaveTheElementOfTheirElementColumn) {
   for (const CorpusFile& f : kCorpus) {
     if (f.code != FormatPdb) continue;
     LoadRun run;
-    run.ReadText(ReadWholeFile(CorpusPath(f.path)), FormatPdb);
-    std::istringstream lines(Replace(ReadWholeFile(CorpusPath(f.path)), "\r\n", "\n"));
+    run.ReadText(ReadFile(CorpusPath(f.path)), FormatPdb);
+    std::istringstream lines(Replace(ReadFile(CorpusPath(f.path)), "\r\n", "\n"));
     size_t i = 0;
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("END", 0) == 0) break;
@@ -323,7 +323,7 @@ TEST(Corpus, PdbAtomsHaveTheElementOfTheirElementColumn) {
 
 TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
   LoadRun pdb;
-  ASSERT_TRUE(pdb.ReadText(ReadWholeFile(CorpusPath("pdb/1ubq.pdb")), FormatPdb));
+  ASSERT_TRUE(pdb.ReadText(ReadFile(CorpusPath("pdb/1ubq.pdb")), FormatPdb));
   struct Other {
     const char* path;
     int code;
@@ -335,7 +335,7 @@ TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
   };
   for (const Other& o : others) {
     LoadRun run;
-    ASSERT_TRUE(run.ReadText(ReadWholeFile(CorpusPath(o.path)), o.code)) << o.path;
+    ASSERT_TRUE(run.ReadText(ReadFile(CorpusPath(o.path)), o.code)) << o.path;
     ASSERT_EQ(run.model.AtomCount, 650) << o.path;
     for (size_t i = 0; i < 650; ++i) {
       EXPECT_EQ(run.ElementOf(i), pdb.ElementOf(i)) << o.path << " atom " << i;
@@ -366,7 +366,7 @@ TEST(Corpus, AllFilesInOneRunShareTheTypeTable) {
   for (bool elementColumns : {false, true}) {
     TypeTable types;
     for (const CorpusFile& f : kCorpus) {
-      std::string text = ReadWholeFile(CorpusPath(f.path));
+      std::string text = ReadFile(CorpusPath(f.path));
       if (f.code == FormatPdb && !elementColumns) text = WithoutElementColumns(text);
       LoadRun run;
       TempFile file(text);
@@ -418,7 +418,7 @@ TEST(BadInput, NeverCrashesHangsOrTrustsACount) {
     std::string content;
   };
   for (int code : codes) {
-    const std::string sample = ReadWholeFile(CorpusPath(samples[code]));
+    const std::string sample = ReadFile(CorpusPath(samples[code]));
     const std::vector<Input> inputs = {
         {"missing file", anchor.Dir() + "/missing", ""},
         {"directory", anchor.Dir(), ""},
@@ -489,7 +489,7 @@ TEST(BadInput, AReadErrorInTheMiddleFailsEveryReader) {
       {FormatMol2, "mol2/1ubq.mol2"},      {FormatMdl, "mdl/1ubq.mdl"},
   };
   for (const auto& [code, path] : files) {
-    const std::string text = ReadWholeFile(CorpusPath(path));
+    const std::string text = ReadFile(CorpusPath(path));
     HalfThenFail source{text.substr(0, text.size() / 2)};
     cookie_io_functions_t io{};
     io.read = HalfRead;

@@ -1,56 +1,22 @@
-// Helpers for the loading tests: temporary files, reading a text through one
-// reader, and the paths of the shared corpus.
+// Helpers for the loading tests: a load or a single reader run on a text
+// or a file, fresh each time.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/load.h"
 #include "model/readers.h"
+#include "support/test_files.h"
 
 namespace zelto::testing {
 
-inline std::string CorpusPath(std::string_view relative) {
-  return std::string(ZELTO_SOURCE_ROOT "/../shared/corpus/") + std::string(relative);
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A file in a fresh temporary directory, removed with the object.
-class TempFile {
- public:
-  explicit TempFile(std::string_view content, std::string_view name = "input.txt") {
-    static std::atomic<int> serial{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zelto-load-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / name).string();
-    std::ofstream out(path_, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  }
-  ~TempFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string Dir() const { return dir_.string(); }
-
- private:
-  std::filesystem::path dir_;
-  std::string path_;
-};
+using zelto::test_files::CorpusPath;
+using zelto::test_files::ReadFile;
+using zelto::test_files::TempFile;
 
 // Everything one load needs, fresh.
 struct LoadRun {

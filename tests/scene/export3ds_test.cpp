@@ -315,10 +315,7 @@ TEST_F(Export3dsFixture, PathsAndFoldersThatCannotBeWritten) {
   const ExportResult inDeepFolder = Export(deep + "/x.3ds");
   EXPECT_TRUE(inDeepFolder.Ok()) << inDeepFolder.Message;
   EXPECT_EQ(test::ReadFile(deep + "/x.3ds").substr(0, 2), std::string("\x4d\x4d", 2));
-  std::vector<std::string> deepEntries;
-  for (const auto& entry : std::filesystem::directory_iterator(deep))
-    deepEntries.push_back(entry.path().filename().string());
-  EXPECT_EQ(deepEntries, std::vector<std::string>{"x.3ds"});
+  EXPECT_EQ(test_files::FolderEntries(deep), std::vector<std::string>{"x.3ds"});
 
   std::filesystem::create_directory(dir.File("taken.3ds"));
   test::WriteFile(dir.File("taken.3ds/inside"), "x");

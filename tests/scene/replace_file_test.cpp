@@ -27,11 +27,7 @@ using test_files::WriteFile;
 
 // The names in a folder, sorted, to see that no temporary is left.
 std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return test_files::FolderEntries(folder);
 }
 
 ino_t Inode(const std::string& path) {

@@ -14,10 +14,11 @@
 #include <string>
 
 #include "model/elements.h"
-#include "support/test_files.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/templates.h"
+#include "support/programs.h"
+#include "support/test_files.h"
 #include "view/view.h"
 
 namespace zelto::test {

@@ -1,13 +1,11 @@
 // Real readers: a scene with spotlights, simple- and full-face meshes and
 // copied material chunks, read back by lib3ds's 3dsdump and by assimp.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "support/programs.h"
 #include "trivex_test_support.h"
 
 namespace trivex_test {
@@ -19,15 +17,8 @@ struct CommandResult {
 };
 
 CommandResult run(const std::string& command) {
-  CommandResult r{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, got);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const zelto::test_files::CommandOutput output = zelto::test_files::RunCommand(command);
+  return {output.Status, output.Text};
 }
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {

@@ -1,6 +1,6 @@
 // Helpers for the Trivex tests: building expected chunk bytes by hand,
-// reading written files back, scratch directories, and putting the
-// library's process-wide state back to idle between tests.
+// reading written files back as bytes, and putting the library's
+// process-wide state back to idle between tests.
 #ifndef ZELTO_TESTS_TRIVEX_SUPPORT_H
 #define ZELTO_TESTS_TRIVEX_SUPPORT_H
 
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
 #include "trivex/trivex.h"
 
 namespace trivex_test {
@@ -162,25 +163,11 @@ inline void resetLibrary() {
   LOADMATERIAL("/nonexistent/trivex-reset.3ds", &count);
 }
 
-// A fresh directory per test, removed afterwards.
-class ScratchDir {
+// The shared temporary folder, with paths as std::filesystem::path.
+class ScratchDir : public zelto::test_files::TempDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trivex-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a scratch directory";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  std::filesystem::path operator/(const std::string& name) const { return File(name); }
+  std::filesystem::path path() const { return Path(); }
 };
 
 // Base fixture: every test starts and ends with an idle library.
