@@ -1,6 +1,8 @@
 // One full repaint of the preview — what every scroll step costs — with
 // QPainter on an offscreen 800 x 800 image, ball and stick, at 10^4 and 10^5
-// atoms of protein-like density.
+// atoms of protein-like density, in the flat and the depth-sorted style side
+// by side (the second argument: 0 flat, 1 depth-sorted). The targets are
+// 10 ms at 10^4 atoms and 100 ms at 10^5.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -46,6 +48,7 @@ struct Scene {
 
 void BM_PreviewRepaint(benchmark::State& state) {
   Scene scene(state.range(0));
+  const PreviewStyle style = state.range(1) ? PreviewStyle::DepthSorted : PreviewStyle::Flat;
   QImage image(800, 800, QImage::Format_RGB32);
   SpriteCache sprites;  // kept between repaints, as the window keeps it
   for (auto _ : state) {
@@ -53,7 +56,7 @@ void BM_PreviewRepaint(benchmark::State& state) {
     image.fill(Qt::black);
     QPainter painter(&image);
     PainterCanvas canvas(painter, sprites);
-    DrawPreview(scene.model, scene.options, scene.view, scene.switches, canvas);
+    DrawPreview(scene.model, scene.options, scene.view, scene.switches, canvas, style);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -61,7 +64,10 @@ void BM_PreviewRepaint(benchmark::State& state) {
   state.counters["bonds"] = double(scene.model.BondCount);
 }
 
-BENCHMARK(BM_PreviewRepaint)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRepaint)
+    ->ArgNames({"atoms", "sorted"})
+    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelto

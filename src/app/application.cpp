@@ -142,6 +142,9 @@ void ZeltoApp::OnCommand(int command, int marker) {
     case CmdDisplayOptions:
       EditDisplayOptions();
       break;
+    case CmdDepthSortedPreview:
+      ToggleDepthSortedPreview();
+      break;
     case CmdAbout:
       platform.RunAboutBox();
       break;
@@ -149,6 +152,8 @@ void ZeltoApp::OnCommand(int command, int marker) {
       ShowHelpIndex();
       break;
     default:
+      if (command >= CmdRecentFile1 && command < CmdRecentFile1 + int(kRecentFileCount))
+        OpenRecentFile(size_t(command - CmdRecentFile1));
       break;
   }
 }
@@ -166,11 +171,14 @@ void ZeltoApp::OnInitMenu() {
   const bool shift = platform.ShiftHeld();
   platform.SetMenuItemEnabled(CmdLoadSphere, !templates.Sphere.Loaded || shift);
   platform.SetMenuItemEnabled(CmdLoadCylinder, !templates.Cylinder.Loaded || shift);
+  platform.SetMenuItemEnabled(CmdRecentFiles, !settings.RecentFiles.empty());
+  platform.SetMenuItemChecked(CmdDepthSortedPreview, settings.DepthSortedPreview);
 }
 
 void ZeltoApp::OnPaint(Canvas& canvas) {
   if (!ShowModel || ClientWidth < 10 || ClientHeight < 10) return;
-  DrawPreview(model, settings.Scene, view, switches, canvas);
+  DrawPreview(model, settings.Scene, view, switches, canvas,
+              settings.DepthSortedPreview ? PreviewStyle::DepthSorted : PreviewStyle::Flat);
 }
 
 void ZeltoApp::OnSize(int width, int height) {
@@ -217,10 +225,15 @@ void ZeltoApp::OpenMolfile() {
   if (filter < 0) return;
   settings.ImportFormat = uint8_t(filter);
   settings.ImportDir = CurrentDirectory();
+  LoadMoleculeFile(FileName, FormatCodeOfFilter(filter));
+}
 
+void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
+  FileName = path;
   PrepareLoad(model, view);
-  if (LoadMolecule(model, types, view, input, platform, FormatCodeOfFilter(filter), FileName)) {
+  if (LoadMolecule(model, types, view, input, platform, code, FileName)) {
     view.ChangeFlags |= AllChangedAfterLoad;
+    RememberRecentFile(settings, RecentFile{FileName, code});
   } else {
     platform.DebugMessage(kLoadFailedText);
     platform.DebugNumber(input.LastIoError);
@@ -229,6 +242,22 @@ void ZeltoApp::OpenMolfile() {
   DisplayMode = DisplayNone;
   ShowModel = true;
   platform.PostCommand(CmdBallStick, kUserMarker);
+}
+
+void ZeltoApp::OpenRecentFile(size_t index) {
+  if (index >= settings.RecentFiles.size()) return;
+  const RecentFile file = settings.RecentFiles[index];
+  if (!FileExists(file.Path)) {
+    ForgetRecentFile(settings, file.Path);
+    platform.ShowMessageBox("Open Recent", "The file " + file.Path + " no longer exists.");
+    return;
+  }
+  LoadMoleculeFile(file.Path, file.Format);
+}
+
+void ZeltoApp::ToggleDepthSortedPreview() {
+  settings.DepthSortedPreview = !settings.DepthSortedPreview;
+  platform.InvalidateAll();
 }
 
 void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {

@@ -80,6 +80,11 @@ class ZeltoApp {
 
   // The commands.
   void OpenMolfile();
+  // Opens the recent file at `index` (0 is the newest) with the reader it
+  // was read with before; a file that is gone is said so and leaves the list.
+  void OpenRecentFile(size_t index);
+  // Turns the depth-sorted preview on or off and repaints.
+  void ToggleDepthSortedPreview();
   void LoadTemplateCommand(TemplateShape shape, int marker);
   void LoadMaterialData();
   void SaveAscFile();
@@ -120,6 +125,9 @@ class ZeltoApp {
 
  private:
   void Turn(const std::vector<ScrollStep>& steps);
+  // Loads `path` with the reader of format `code`, then shows it as the
+  // Open command does.
+  void LoadMoleculeFile(const std::string& path, int code);
   void ReportExport(std::string_view caption, const std::string& path, const ExportResult& result);
 };
 

@@ -8,6 +8,7 @@ const std::vector<MenuPopup>& MainMenu() {
       {"&File",
        {
            {CmdOpenMolfile, "&Open Molfile...\tCtrl-F12"},
+           {CmdRecentFiles, "Open &Recent", false, true},
            {CmdLoadCylinder, "Load &Cylinder"},
            {CmdLoadSphere, "Load S&phere"},
            {CmdLoadMaterialData, "Load &Material/View data"},
@@ -16,10 +17,12 @@ const std::vector<MenuPopup>& MainMenu() {
        }},
       {"&Display",
        {
-           {CmdSticks, "&Sticks"},
-           {CmdSpacefill, "Sp&acefill"},
-           {CmdBallStick, "&Ball and Stick"},
-           {CmdBallStickCpk, "Ball and Stick CP&K"},
+           {CmdSticks, "&Sticks", true},
+           {CmdSpacefill, "Sp&acefill", true},
+           {CmdBallStick, "&Ball and Stick", true},
+           {CmdBallStickCpk, "Ball and Stick CP&K", true},
+           {0, ""},
+           {CmdDepthSortedPreview, "&Depth-sorted preview", true},
        }},
       {"&Options",
        {

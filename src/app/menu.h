@@ -16,6 +16,8 @@ enum Command : int {
   CmdSaveAscFile = 104,
   CmdSave3dsFile = 105,
   CmdLoadMaterialData = 106,
+  CmdRecentFiles = 120,     // the File menu's submenu of recent files
+  CmdRecentFile1 = 121,     // the newest of them; up to CmdRecentFile1 + 7
   CmdPlotDump = 203,        // no menu item, no key
   CmdNothing = 204,         // no menu item, no key; does nothing
   CmdVectorSelfTest = 205,  // no menu item, no key
@@ -23,6 +25,7 @@ enum Command : int {
   CmdSpacefill = 302,
   CmdBallStick = 303,
   CmdBallStickCpk = 304,
+  CmdDepthSortedPreview = 305,  // a check item: the preview's drawing style
   CmdBallStickRadii = 401,
   CmdCpkRadii = 402,
   CmdRenderingOptions = 403,
@@ -41,6 +44,8 @@ constexpr int kAutomaticMarker = 1;
 struct MenuEntry {
   int Command;
   std::string_view Label;
+  bool Checkable = false;  // the item shows a check mark when on
+  bool Submenu = false;    // the item opens a submenu the desktop fills
 };
 
 struct MenuPopup {

@@ -1,7 +1,9 @@
 // Reading and writing the settings in their fixed order.
 #include "app/settings.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 
 #include "app/ini.h"
@@ -15,6 +17,73 @@ constexpr const char* kDirectory = "Directory";
 constexpr const char* kVariable = "Variable";
 constexpr const char* kFormat = "Format";
 constexpr const char* kDefault = "Default";
+constexpr const char* kWindow = "Window";
+constexpr const char* kRecent = "Recent Files";
+
+// Loading keeps the file's order, newest first, and each path once.
+void RememberRecentFileLast(Settings& settings, const RecentFile& file) {
+  auto& files = settings.RecentFiles;
+  const auto same = [&](const RecentFile& f) { return f.Path == file.Path; };
+  if (std::none_of(files.begin(), files.end(), same)) files.push_back(file);
+}
+
+std::string RecentKey(const char* name, size_t index) {
+  return name + std::to_string(index + 1);
+}
+
+void LoadWindow(const IniDocument& ini, Settings& settings) {
+  WindowPlacement& w = settings.Window;
+  constexpr int32_t kAbsent = INT32_MIN;
+  const int32_t left = GetProfileInt(ini, kWindow, "Left", kAbsent);
+  const int32_t top = GetProfileInt(ini, kWindow, "Top", kAbsent);
+  const int32_t width = GetProfileInt(ini, kWindow, "Width", kAbsent);
+  const int32_t height = GetProfileInt(ini, kWindow, "Height", kAbsent);
+  w = WindowPlacement{};
+  if (left != kAbsent && top != kAbsent && width >= kSmallestWindow && height >= kSmallestWindow) {
+    w.Known = true;
+    w.Left = left;
+    w.Top = top;
+    // Larger than any screen is a damaged file, not a window.
+    w.Width = int(std::min<int32_t>(width, 1 << 15));
+    w.Height = int(std::min<int32_t>(height, 1 << 15));
+  }
+  settings.DepthSortedPreview = ReadBoolSetting(ini, kWindow, "DepthSortedPreview", true);
+}
+
+void SaveWindow(IniDocument& ini, const Settings& settings) {
+  const WindowPlacement& w = settings.Window;
+  if (w.Known) {
+    WriteIntSetting(ini, kWindow, "Left", w.Left);
+    WriteIntSetting(ini, kWindow, "Top", w.Top);
+    WriteIntSetting(ini, kWindow, "Width", w.Width);
+    WriteIntSetting(ini, kWindow, "Height", w.Height);
+  }
+  WriteBoolSetting(ini, kWindow, "DepthSortedPreview", settings.DepthSortedPreview);
+}
+
+void LoadRecentFiles(const IniDocument& ini, Settings& settings) {
+  settings.RecentFiles.clear();
+  for (size_t i = 0; i < kRecentFileCount; ++i) {
+    RecentFile file;
+    file.Path = GetProfileString(ini, kRecent, RecentKey("File", i), "", kSettingsTextLimit);
+    file.Format = GetProfileInt(ini, kRecent, RecentKey("Format", i), 0);
+    if (!file.Path.empty() && FileExists(file.Path)) RememberRecentFileLast(settings, file);
+  }
+}
+
+void SaveRecentFiles(IniDocument& ini, const Settings& settings) {
+  for (size_t i = 0; i < kRecentFileCount; ++i) {
+    const std::string file = RecentKey("File", i), format = RecentKey("Format", i);
+    if (i < settings.RecentFiles.size()) {
+      WriteProfileString(ini, kRecent, file, settings.RecentFiles[i].Path);
+      WriteIntSetting(ini, kRecent, format, settings.RecentFiles[i].Format);
+    } else if (!GetProfileString(ini, kRecent, file, "", kSettingsTextLimit).empty()) {
+      // A shorter list leaves no old name behind.
+      WriteProfileString(ini, kRecent, file, "");
+      WriteIntSetting(ini, kRecent, format, 0);
+    }
+  }
+}
 
 struct DirectoryKey {
   const char* Key;
@@ -48,6 +117,19 @@ uint8_t ReadClamped(const IniDocument& ini, const char* section, const char* key
 }
 
 }  // namespace
+
+void ForgetRecentFile(Settings& settings, const std::string& path) {
+  auto& files = settings.RecentFiles;
+  std::erase_if(files, [&](const RecentFile& f) { return f.Path == path; });
+}
+
+void RememberRecentFile(Settings& settings, const RecentFile& file) {
+  if (file.Path.empty()) return;
+  ForgetRecentFile(settings, file.Path);
+  auto& files = settings.RecentFiles;
+  files.insert(files.begin(), file);
+  if (files.size() > kRecentFileCount) files.resize(kRecentFileCount);
+}
 
 std::string DefaultSettingsPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -100,6 +182,9 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.AtomCastShadow = ReadBoolSetting(ini, kVariable, "AtomCastShadow", true);
   scene.AtomRecvShadow = ReadBoolSetting(ini, kVariable, "AtomRecvShadow", false);
   scene.RenderBondMat = ReadClamped(ini, kVariable, "RenderBondMat", 0, 0, 2);
+
+  LoadWindow(ini, settings);
+  LoadRecentFiles(ini, settings);
 }
 
 bool SaveSettings(const Settings& settings, const std::string& file) {
@@ -120,6 +205,9 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   WriteBoolSetting(ini, kVariable, "AtomCastShadow", scene.AtomCastShadow);
   WriteBoolSetting(ini, kVariable, "AtomRecvShadow", scene.AtomRecvShadow);
   WriteIntSetting(ini, kVariable, "RenderBondMat", scene.RenderBondMat);
+
+  SaveWindow(ini, settings);
+  SaveRecentFiles(ini, settings);
   return SaveIni(ini, file);
 }
 

@@ -6,10 +6,32 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scene/options.h"
 
 namespace zelto {
+
+// Where the main window was when it last closed: the frame's top left corner
+// on the desktop and the window's size.
+struct WindowPlacement {
+  bool Known = false;  // false until a window has closed once: 400 x 400 then
+  int Left = 0, Top = 0;
+  int Width = 400, Height = 400;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// How many files the File menu's recent list keeps.
+constexpr size_t kRecentFileCount = 8;
+
+// A molecule file opened before, with the reader it was read with (a format
+// code), so that a ".mol" file read as MOL2 opens as MOL2 again; 0: the
+// reader is chosen by the file's content.
+struct RecentFile {
+  std::string Path;
+  int Format = 0;
+  friend bool operator==(const RecentFile&, const RecentFile&) = default;
+};
 
 struct Settings {
   // Remembered directories of the file dialogs.
@@ -21,7 +43,18 @@ struct Settings {
   uint8_t ImportFormat = 1;       // Open dialog filter index, 1 to 6
   std::string CylinderPath, SpherePath, HeaderPath;
   SceneOptions Scene;  // the radius percentages, shadows and bond material
+
+  // Kept in sections of their own, "Window" and "Recent Files".
+  WindowPlacement Window;
+  bool DepthSortedPreview = true;       // Display > "Depth-sorted preview"
+  std::vector<RecentFile> RecentFiles;  // newest first, at most kRecentFileCount
 };
+
+// Puts the file at the top of the recent files, once, and drops the oldest
+// beyond kRecentFileCount.
+void RememberRecentFile(Settings& settings, const RecentFile& file);
+// Takes `path` out of the recent files.
+void ForgetRecentFile(Settings& settings, const std::string& path);
 
 // Longest directory and path texts taken from the file. A cut path would
 // name another file, so the limit is the system's path length, not a
@@ -36,12 +69,16 @@ std::string DefaultSettingsPath();
 // Directories that cannot be entered take the current directory of the
 // moment of the call; checking them leaves the process in the last one that
 // could be entered. Template and header paths naming no readable file are
-// emptied. Numbers are clamped into their ranges.
+// emptied. Numbers are clamped into their ranges. Recent files naming no
+// readable file are left out; a window size below kSmallestWindow is taken
+// as unknown.
 void LoadSettings(Settings& settings, const std::string& file);
 
 // Writes every key, keeping whatever else the file holds. False when the file
 // could not be written (the old one is then untouched).
 bool SaveSettings(const Settings& settings, const std::string& file);
+
+constexpr int kSmallestWindow = 100;
 
 // lo when v < lo, else hi when v > hi, else v (hi may lie below lo).
 int64_t ClampSetting(int64_t value, int64_t lo, int64_t hi);

@@ -1,14 +1,18 @@
 #include "desktop/main_window.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/menu.h"
@@ -221,6 +225,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     // A settings file that cannot be written costs only the remembered
     // values; the window closes all the same.
+    RememberPlacement();
     if (app_ && !app_->OnClose())
       std::fprintf(stderr, "zelto: the settings could not be written to %s\n",
                    app_->paths.SettingsFile.c_str());
@@ -242,9 +247,17 @@ void MainWindow::BuildMenu() {
         menu->addSeparator();
         continue;
       }
+      const QString label = QString::fromUtf8(item.Label.data(), item.Label.size());
+      if (item.Submenu) {
+        QMenu* submenu = menu->addMenu(label);
+        submenu->setObjectName(QString("menu%1").arg(item.Command));
+        actions_[item.Command] = submenu->menuAction();
+        connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { FillRecentFiles(*submenu); });
+        continue;
+      }
       // Qt shows the text after the tab as the item's shortcut column.
-      QAction* action = menu->addAction(QString::fromUtf8(item.Label.data(), item.Label.size()));
-      action->setCheckable(item.Command >= CmdSticks && item.Command <= CmdBallStickCpk);
+      QAction* action = menu->addAction(label);
+      action->setCheckable(item.Checkable);
       const int command = item.Command;
       connect(action, &QAction::triggered, this, [this, command] {
         if (app_ && !closed_) app_->OnCommand(command, kUserMarker);
@@ -252,6 +265,57 @@ void MainWindow::BuildMenu() {
       actions_[command] = action;
     }
   }
+}
+
+void MainWindow::FillRecentFiles(QMenu& menu) {
+  menu.clear();
+  if (!Ready()) return;
+  const auto& files = app_->settings.RecentFiles;
+  for (size_t i = 0; i < files.size() && i < kRecentFileCount; ++i) {
+    const QString path = QString::fromStdString(files[i].Path);
+    // "&1 1ubq.pdb", the whole path as the tip and in the status bar.
+    QAction* action = menu.addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    action->setToolTip(path);
+    action->setStatusTip(path);
+    const int command = CmdRecentFile1 + int(i);
+    connect(action, &QAction::triggered, this, [this, command] {
+      if (Ready()) app_->OnCommand(command, kUserMarker);
+    });
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  // The first show puts the window where it was when it last closed, kept
+  // on the screen it lands on.
+  if (!placed_ && Ready()) {
+    placed_ = true;
+    const WindowPlacement& w = app_->settings.Window;
+    if (w.Known) {
+      QRect frame(w.Left, w.Top, w.Width, w.Height);
+      const QScreen* screen = QGuiApplication::screenAt(frame.center());
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      if (screen) {
+        const QRect area = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(area.size()));
+        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+      }
+      resize(frame.size());
+      move(frame.topLeft());
+    }
+  }
+  QMainWindow::showEvent(event);
+}
+
+void MainWindow::RememberPlacement() {
+  // A window that never showed has no place to remember.
+  if (!app_ || !placed_) return;
+  WindowPlacement& w = app_->settings.Window;
+  w.Known = true;
+  w.Left = pos().x();
+  w.Top = pos().y();
+  w.Width = width();
+  w.Height = height();
 }
 
 void MainWindow::BuildAccelerators() {

@@ -56,10 +56,14 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildMenu();
   void BuildAccelerators();
+  void FillRecentFiles(QMenu& menu);
+  // The window's position and size into the settings, before they are written.
+  void RememberPlacement();
   void HookScrollBar(ScrollBar bar);
   void Scroll(ScrollBar bar, ScrollCode code);
 
@@ -71,6 +75,7 @@ class MainWindow : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::vector<QMenu*> popups_;
   bool closed_ = false;
+  bool placed_ = false;
 
   friend class ClientArea;
 };

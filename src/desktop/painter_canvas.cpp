@@ -1,5 +1,6 @@
 #include "desktop/painter_canvas.h"
 
+#include <QRadialGradient>
 #include <algorithm>
 
 namespace zelto {
@@ -34,6 +35,19 @@ void DrawDisc(QPainter& painter, int left, int top, int right, int bottom) {
   painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 }
 
+// The shading as a brush for the disc in the box: a radial gradient centred
+// on the highlight point.
+QBrush ShadingBrush(const DiscShading& shading, int left, int top, int right, int bottom) {
+  const double radius = (right - left) / 2.0;
+  const QPointF centre((left + right) / 2.0, (top + bottom) / 2.0);
+  const QPointF highlight = centre - QPointF(radius, radius) * kHighlightOffset;
+  QRadialGradient gradient(highlight, kShadeReach * radius);
+  gradient.setColorAt(0, ToQColor(shading.Highlight));
+  gradient.setColorAt(kBaseStop, ToQColor(shading.Base));
+  gradient.setColorAt(1, ToQColor(shading.Shadow));
+  return QBrush(gradient);
+}
+
 constexpr size_t kMostSprites = 512;
 
 }  // namespace
@@ -58,6 +72,26 @@ const QImage& SpriteCache::Disc(int size, Rgb fill) {
   DrawDisc(painter, 1, 1, size + 1, size + 1);
   painter.end();
   return Keep(key, std::move(image));
+}
+
+size_t SpriteCache::ShadedKeyHash::operator()(const ShadedKey& key) const {
+  const auto rgb = [](Rgb c) { return (uint64_t(c.R) << 16) | (uint64_t(c.G) << 8) | c.B; };
+  const uint64_t mixed = (uint64_t(key.Size) << 48) ^ (rgb(key.Shading.Base) << 24) ^
+                         rgb(key.Shading.Highlight) ^ (rgb(key.Shading.Shadow) << 36);
+  return std::hash<uint64_t>()(mixed);
+}
+
+const QImage& SpriteCache::ShadedDisc(int size, const DiscShading& shading) {
+  const ShadedKey key{size, shading};
+  if (const auto found = shaded_.find(key); found != shaded_.end()) return found->second;
+  if (shaded_.size() >= kMostSprites) shaded_.clear();
+  QImage image = Transparent(size + 3);
+  QPainter painter(&image);
+  painter.setPen(QPen(Qt::black, 0));
+  painter.setBrush(ShadingBrush(shading, 1, 1, size + 1, size + 1));
+  DrawDisc(painter, 1, 1, size + 1, size + 1);
+  painter.end();
+  return shaded_.emplace(key, std::move(image)).first->second;
 }
 
 const QImage& SpriteCache::LineEnd(int width, Rgb colour) {
@@ -122,6 +156,21 @@ void PainterCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bo
     return;
   }
   painter_.drawImage(left - 1, top - 1, sprites_.Disc(size, brush_));
+}
+
+void PainterCanvas::ShadedDisc(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               const DiscShading& shading) {
+  Flush();
+  const int size = right - left;
+  if (size <= 0) return;
+  if (size > SpriteCache::kLargest || bottom - top != size) {
+    painter_.setPen(QPen(Qt::black, 0));
+    painter_.setBrush(ShadingBrush(shading, left, top, right, bottom));
+    DrawDisc(painter_, left, top, right, bottom);
+    painter_.setPen(pen_);
+    return;
+  }
+  painter_.drawImage(left - 1, top - 1, sprites_.ShadedDisc(size, shading));
 }
 
 void PainterCanvas::Flush() {

@@ -27,6 +27,8 @@ class SpriteCache {
   // An outlined disc in the box (0, 0)-(size, size), the right and bottom
   // edges excluded; drawn at (x - 1, y - 1) it covers the box at (x, y).
   const QImage& Disc(int size, Rgb fill);
+  // The same disc filled with the shading instead of one colour.
+  const QImage& ShadedDisc(int size, const DiscShading& shading);
   // The round end of a line of the given width at (width + 2, width + 2),
   // drawn at the end point minus that offset.
   const QImage& LineEnd(int width, Rgb colour);
@@ -40,7 +42,17 @@ class SpriteCache {
   const QImage* Find(uint64_t key);
   const QImage& Keep(uint64_t key, QImage image);
 
+  struct ShadedKey {
+    int Size;
+    DiscShading Shading;
+    friend bool operator==(const ShadedKey&, const ShadedKey&) = default;
+  };
+  struct ShadedKeyHash {
+    size_t operator()(const ShadedKey& key) const;
+  };
+
   std::unordered_map<uint64_t, QImage> sprites_;
+  std::unordered_map<ShadedKey, QImage, ShadedKeyHash> shaded_;
 };
 
 class PainterCanvas : public Canvas {
@@ -53,6 +65,8 @@ class PainterCanvas : public Canvas {
   void SetSolidBrush(Rgb colour) override;
   void Line(ScreenPoint from, ScreenPoint to) override;
   void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void ShadedDisc(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  const DiscShading& shading) override;
 
   // Draws the lines and line ends still waiting in the batch.
   void Flush();

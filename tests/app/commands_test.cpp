@@ -218,12 +218,18 @@ TEST_F(AppTest, MenuEnablingFollowsTemplatesMoleculeAndShift) {
 }
 
 TEST_F(AppTest, CheckMarksFollowTheDisplayMode) {
+  // The depth-sorted preview's mark is not a display mode's.
+  const auto modeMarks = [this] {
+    std::map<int, bool> marks = platform.MenuChecked;
+    marks.erase(CmdDepthSortedPreview);
+    return marks;
+  };
   app->OnInitMenu();
-  EXPECT_TRUE(platform.MenuChecked.empty());  // no mode yet: marks left alone
+  EXPECT_TRUE(modeMarks().empty());  // no mode yet: marks left alone
   Open(kCorpus + "xyz/test3d.xyz", 5);
   app->OnCommand(CmdSpacefill);
   app->OnInitMenu();
-  EXPECT_EQ(platform.MenuChecked,
+  EXPECT_EQ(modeMarks(),
             (std::map<int, bool>{{301, false}, {302, true}, {303, false}, {304, false}}));
   // Opening a molecule in Spacefill shows it in Ball and Stick.
   Open(kCorpus + "xyz/test3d.xyz", 5);
@@ -656,6 +662,68 @@ TEST_F(AppTest, ShutDownWritesWhatTheRunChanged) {
   EXPECT_EQ(GetProfileString(ini, "Directory", "ImportDir", "", 4095),
             std::filesystem::canonical(kCorpus + "xyz").string());
   EXPECT_EQ(GetProfileString(ini, "Directory", "ImportDirMeshes", "", 4095), dir.Path());
+}
+
+TEST_F(AppTest, OpenedFilesBecomeRecentFilesThatOpenWithTheirReader) {
+  const std::string mol = dir / "dioxin.mol";  // a MOL2 file under a shared extension
+  WriteFile(mol, ReadFile(kCorpus + "mol2/dioxin.mol2"));
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  Open(mol, 3);
+  ASSERT_EQ(app->settings.RecentFiles.size(), 2u);
+  EXPECT_EQ(app->settings.RecentFiles[0], (RecentFile{mol, FormatMol2}));
+  EXPECT_EQ(app->settings.RecentFiles[1].Format, FormatXyz);
+
+  // The menu offers the list once there is one.
+  platform.MenuEnabled.clear();
+  app->OnInitMenu();
+  EXPECT_TRUE(platform.MenuEnabled[CmdRecentFiles]);
+
+  // The older one, again: loaded with its reader, and now the newest.
+  app->OnCommand(CmdRecentFile1 + 1);
+  RunPosted(platform, *app);
+  EXPECT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(app->DisplayMode, DisplayBallStick);
+  EXPECT_EQ(app->settings.RecentFiles[0].Path, kCorpus + "xyz/test3d.xyz");
+  // The .mol file reads as MOL2 again, not by its extension.
+  app->OnCommand(CmdRecentFile1 + 1);
+  RunPosted(platform, *app);
+  EXPECT_TRUE(platform.Boxes.empty());
+  EXPECT_EQ(app->settings.RecentFiles[0], (RecentFile{mol, FormatMol2}));
+
+  // A file that is gone is said so and leaves the list; the model stays.
+  const int32_t atoms = app->model.AtomCount;
+  std::filesystem::remove(mol);
+  app->OnCommand(CmdRecentFile1);
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_NE(platform.Boxes[0].Text.find(mol), std::string::npos) << platform.Boxes[0].Text;
+  EXPECT_EQ(app->model.AtomCount, atoms);
+  ASSERT_EQ(app->settings.RecentFiles.size(), 1u);
+  // A slot past the list does nothing.
+  app->OnCommand(CmdRecentFile1 + 5);
+  EXPECT_EQ(platform.Boxes.size(), 1u);
+}
+
+TEST_F(AppTest, AFailedLoadIsNotARecentFile) {
+  const std::string broken = dir / "broken.xyz";
+  WriteFile(broken, "not a count\n");
+  Open(broken, 5);
+  EXPECT_TRUE(app->settings.RecentFiles.empty());
+  platform.MenuEnabled.clear();
+  app->OnInitMenu();
+  EXPECT_FALSE(platform.MenuEnabled[CmdRecentFiles]);
+}
+
+TEST_F(AppTest, TheDepthSortedPreviewItemTogglesAndRepaints) {
+  ASSERT_TRUE(app->settings.DepthSortedPreview);
+  const int repaints = platform.Repaints;
+  app->OnCommand(CmdDepthSortedPreview);
+  EXPECT_FALSE(app->settings.DepthSortedPreview);
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+  app->OnInitMenu();
+  EXPECT_FALSE(platform.MenuChecked[CmdDepthSortedPreview]);
+  app->OnCommand(CmdDepthSortedPreview);
+  app->OnInitMenu();
+  EXPECT_TRUE(platform.MenuChecked[CmdDepthSortedPreview]);
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ TEST(Menu, ResourceHoldsTheLabelsInOrder) {
   const std::vector<std::pair<std::string, std::vector<MenuEntry>>> expected = {
       {"&File",
        {{101, "&Open Molfile...\tCtrl-F12"},
+        {120, "Open &Recent"},
         {102, "Load &Cylinder"},
         {103, "Load S&phere"},
         {106, "Load &Material/View data"},
@@ -163,7 +164,9 @@ TEST(Menu, ResourceHoldsTheLabelsInOrder) {
        {{301, "&Sticks"},
         {302, "Sp&acefill"},
         {303, "&Ball and Stick"},
-        {304, "Ball and Stick CP&K"}}},
+        {304, "Ball and Stick CP&K"},
+        {0, ""},
+        {305, "&Depth-sorted preview"}}},
       {"&Options",
        {{401, "&Ball and Stick"},
         {402, "Ball and Stick &CPK"},

@@ -55,6 +55,9 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
         &settings.ExportDir, &settings.ExportDir3DS})
     EXPECT_EQ(*directory, start);
   EXPECT_EQ(settings.CylinderPath, "");
+  EXPECT_FALSE(settings.Window.Known) << "the first start opens at 400 x 400";
+  EXPECT_TRUE(settings.DepthSortedPreview);
+  EXPECT_TRUE(settings.RecentFiles.empty());
 
   ASSERT_TRUE(SaveSettings(settings, file));
   const std::string d = start;
@@ -64,7 +67,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
                 "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
                 "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
                 "RenderBondMat=0\n\n[Default]\nCylinder ASCFile=\nSphere ASCFile=\n"
-                "Header 3DSFile=\n");
+                "Header 3DSFile=\n\n[Window]\nDepthSortedPreview=1\n");
 }
 
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
@@ -218,6 +221,71 @@ TEST_F(SettingsTest, SavingKeepsWhatElseTheFileHolds) {
   EXPECT_EQ(GetProfileString(ini, "Variable", "Mine", "", 10), "keep");
   EXPECT_EQ(GetProfileString(ini, "Other", "x", "", 10), "1");
   EXPECT_EQ(GetProfileInt(ini, "Variable", "AtomBallStick", 0), 45);
+}
+
+TEST_F(SettingsTest, WindowPlacementAndPreviewStyleRoundTrip) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    WindowPlacement Expected;
+    bool DepthSorted;
+  };
+  const Case cases[] = {
+      {"absent", "", WindowPlacement{}, true},
+      {"kept", "[Window]\nLeft=-30\nTop=40\nWidth=640\nHeight=480\nDepthSortedPreview=0\n",
+       WindowPlacement{true, -30, 40, 640, 480}, false},
+      {"too small is unknown", "[Window]\nLeft=5\nTop=5\nWidth=20\nHeight=480\n", WindowPlacement{},
+       true},
+      {"no position is unknown", "[Window]\nWidth=640\nHeight=480\n", WindowPlacement{}, true},
+      {"huge is bounded", "[Window]\nLeft=0\nTop=0\nWidth=99999999\nHeight=500\n",
+       WindowPlacement{true, 0, 0, 1 << 15, 500}, true},
+      {"not a boolean", "[Window]\nDepthSortedPreview=2\n", WindowPlacement{}, false},
+  };
+  for (const Case& c : cases) {
+    const Settings loaded = Load(c.Text);
+    EXPECT_EQ(loaded.Window, c.Expected) << c.Name;
+    EXPECT_EQ(loaded.DepthSortedPreview, c.DepthSorted) << c.Name;
+    // What is saved reads back the same.
+    std::filesystem::remove(file);
+    ASSERT_TRUE(SaveSettings(loaded, file));
+    Settings again;
+    LoadSettings(again, file);
+    EXPECT_EQ(again.Window, loaded.Window) << c.Name;
+    EXPECT_EQ(again.DepthSortedPreview, loaded.DepthSortedPreview) << c.Name;
+  }
+}
+
+TEST_F(SettingsTest, RecentFilesAreNewestFirstOnceEachAndAtMostEight) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 10; ++i) {
+    paths.push_back(dir / ("m" + std::to_string(i) + ".pdb"));
+    WriteFile(paths.back(), "ATOM\n");
+  }
+  Settings s;
+  for (const std::string& path : paths) RememberRecentFile(s, RecentFile{path, 1});
+  RememberRecentFile(s, RecentFile{paths[5], 5});  // again: to the top, with its new reader
+  ASSERT_EQ(s.RecentFiles.size(), kRecentFileCount);
+  EXPECT_EQ(s.RecentFiles[0], (RecentFile{paths[5], 5}));
+  EXPECT_EQ(s.RecentFiles[1].Path, paths[9]);
+  EXPECT_EQ(s.RecentFiles[7].Path, paths[2]) << "the two oldest fell off";
+
+  ASSERT_TRUE(SaveSettings(s, file));
+  std::filesystem::remove(paths[9]);
+  Settings loaded;
+  LoadSettings(loaded, file);
+  ASSERT_EQ(loaded.RecentFiles.size(), kRecentFileCount - 1) << "a removed file is left out";
+  EXPECT_EQ(loaded.RecentFiles[0], (RecentFile{paths[5], 5}));
+  EXPECT_EQ(loaded.RecentFiles[1].Path, paths[8]);
+
+  // A shorter list leaves no old entry in the file.
+  loaded.RecentFiles.resize(2);
+  ASSERT_TRUE(SaveSettings(loaded, file));
+  Settings shorter;
+  LoadSettings(shorter, file);
+  EXPECT_EQ(shorter.RecentFiles, loaded.RecentFiles);
+  ForgetRecentFile(shorter, paths[5]);
+  ASSERT_EQ(shorter.RecentFiles.size(), 1u);
+  EXPECT_EQ(shorter.RecentFiles[0].Path, paths[8]);
 }
 
 TEST(SettingsLocation, FollowsXdgConfigHome) {

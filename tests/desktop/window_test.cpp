@@ -1,12 +1,15 @@
 // The main window on the offscreen platform: start-up, the menu and keys,
 // the preview painted through the real Open command, turning by the scroll
 // bars, and shut-down writing the settings.
+#include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "desktop/painter_canvas.h"
 #include "desktop_test_support.h"
 #include "scene/preview.h"
 
@@ -51,9 +54,11 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
   Start();
   const std::vector<std::pair<QString, QStringList>> expected = {
       {"&File",
-       {"&Open Molfile...\tCtrl-F12", "Load &Cylinder", "Load S&phere", "Load &Material/View data",
-        "Save &ASC file", "&Save 3DS file\tShift-F12"}},
-      {"&Display", {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K"}},
+       {"&Open Molfile...\tCtrl-F12", "Open &Recent", "Load &Cylinder", "Load S&phere",
+        "Load &Material/View data", "Save &ASC file", "&Save 3DS file\tShift-F12"}},
+      {"&Display",
+       {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-",
+        "&Depth-sorted preview"}},
       {"&Options", {"&Ball and Stick", "Ball and Stick &CPK", "-", "&Rendering", "-", "&Display"}},
       {"&Help", {"Index\tF1", "&About..."}},
   };
@@ -150,12 +155,20 @@ TEST_F(DesktopTest, ShiftF12SavesThe3dsFileOnceItCan) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x4D);
 }
 
-// The disc that a pixel shows is the last one drawn over it (no depth
-// sorting); pixels near any disc's outline are left out.
+// The disc that a pixel shows is the last one drawn over it: in list order
+// in the flat drawing, farthest first in the depth-sorted one, where a disc
+// is shaded (its centre then has the shade of its distance from the
+// highlight point, within a little rounding). Pixels near any disc's outline
+// are left out.
 struct DiscCheck {
   int Checked = 0, Wrong = 0;
   std::string FirstWrong;
 };
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   struct Disc {
@@ -163,12 +176,28 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
     int32_t Radius;
     QColor Colour;
   };
+  const bool sorted = app.settings.DepthSortedPreview;
+  std::vector<PreviewItem> atoms;
+  for (const Atom& atom : app.model.CurrentMolecule->AtomList)
+    if (atom.Flags & DrawSphere)
+      atoms.push_back({false, {atom.X, atom.Y, atom.Z}, {}, atom.Radius, atom.Colour});
+  std::vector<uint32_t> order(atoms.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (sorted) order = DepthOrder(app.view, atoms);
+
   std::vector<Disc> discs;
-  for (const Atom& atom : app.model.CurrentMolecule->AtomList) {
-    if (!(atom.Flags & DrawSphere)) continue;
-    const Rgb rgb = PreviewColour(atom.Colour);
-    discs.push_back({Project(app.view, atom.X, atom.Y, atom.Z),
-                     ProjectLength(app.view, atom.Radius), QColor(rgb.R, rgb.G, rgb.B)});
+  for (const uint32_t i : order) {
+    const PreviewItem& atom = atoms[i];
+    const int32_t r = ProjectLength(app.view, atom.Radius);
+    const ScreenPoint centre = Project(app.view, atom.First.X, atom.First.Y, atom.First.Z);
+    Rgb rgb = PreviewColour(atom.Colour);
+    if (sorted) {
+      // The pixel at the centre is sampled at its own centre, half a pixel
+      // right of and below the disc's.
+      const double h = 0.5 + kHighlightOffset * r;
+      rgb = ShadeAt(ShadingOf(rgb), std::hypot(h, h), r);
+    }
+    discs.push_back({centre, r, QColor(rgb.R, rgb.G, rgb.B)});
   }
   DiscCheck check;
   for (const Disc& probe : discs) {
@@ -188,7 +217,7 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
       continue;
     ++check.Checked;
     const QColor shown = picture.pixelColor(p.X, p.Y);
-    if (shown != top->Colour) {
+    if (!Near(shown, top->Colour, sorted ? 3 : 0)) {
       if (!check.Wrong)
         check.FirstWrong = "at " + std::to_string(p.X) + "," + std::to_string(p.Y) + ": " +
                            shown.name().toStdString() + " instead of " +
@@ -205,7 +234,17 @@ TEST_F(DesktopTest, OpenPaintsColouredDiscsWhereTheProjectionPutsThem) {
   ASSERT_GT(app->model.AtomCount, 0);
   EXPECT_EQ(app->DisplayMode, DisplayBallStick) << "a new molecule shows in ball and stick";
 
+  ASSERT_TRUE(app->settings.DepthSortedPreview) << "the depth-sorted preview is the default";
+  const QImage sorted = Picture();
+  const DiscCheck sortedCheck = CheckDiscs(sorted, *app);
+  EXPECT_GE(sortedCheck.Checked, app->model.AtomCount / 2);
+  EXPECT_EQ(sortedCheck.Wrong, 0) << sortedCheck.FirstWrong;
+
+  // Display > Depth-sorted preview off: the flat drawing.
+  window->MenuAction(CmdDepthSortedPreview)->trigger();
+  ASSERT_FALSE(app->settings.DepthSortedPreview);
   const QImage picture = Picture();
+  EXPECT_NE(picture, sorted);
   const DiscCheck check = CheckDiscs(picture, *app);
   EXPECT_GE(check.Checked, app->model.AtomCount / 2);
   EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
@@ -222,6 +261,64 @@ TEST_F(DesktopTest, OpenPaintsColouredDiscsWhereTheProjectionPutsThem) {
   emit window->Popups()[1]->aboutToShow();
   EXPECT_TRUE(window->MenuAction(CmdBallStick)->isChecked());
   EXPECT_FALSE(window->MenuAction(CmdSpacefill)->isChecked());
+}
+
+// Draws the flat preview the way the window did before it could sort by
+// depth: onto black, through the same canvas, straight from the preview.
+QImage FlatDrawing(const ZeltoApp& app, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  SpriteCache sprites;
+  {
+    PainterCanvas canvas(painter, sprites);
+    OutputSwitches switches;
+    DrawPreview(app.model, app.settings.Scene, app.view, switches, canvas, PreviewStyle::Flat);
+  }
+  painter.end();
+  return image;
+}
+
+TEST_F(DesktopTest, DepthSortedPreviewOffIsExactlyTheFlatDrawingAndTheChoiceIsSaved) {
+  Start();
+  Open(kLigand, 1);
+  QAction* item = window->MenuAction(CmdDepthSortedPreview);
+  ASSERT_NE(item, nullptr);
+  emit window->Popups()[1]->aboutToShow();
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_TRUE(item->isChecked());
+  const QImage sorted = Picture();
+
+  item->trigger();
+  emit window->Popups()[1]->aboutToShow();
+  EXPECT_FALSE(item->isChecked());
+  const QImage flat = Picture();
+  EXPECT_EQ(flat.convertToFormat(QImage::Format_RGB32), FlatDrawing(*app, window->Client().size()))
+      << "off, the preview is the flat drawing, pixel for pixel";
+  EXPECT_NE(flat, sorted);
+
+  // On again: the nearest disc, drawn last, is lighter towards its upper
+  // left than towards its lower right.
+  item->trigger();
+  const QImage again = Picture();
+  EXPECT_EQ(again, sorted);
+  std::vector<PreviewItem> atoms;
+  for (const Atom& atom : app->model.CurrentMolecule->AtomList)
+    atoms.push_back({false, {atom.X, atom.Y, atom.Z}, {}, atom.Radius, atom.Colour});
+  const PreviewItem& nearest = atoms[DepthOrder(app->view, atoms).back()];
+  const ScreenPoint centre = Project(app->view, nearest.First.X, nearest.First.Y, nearest.First.Z);
+  const int d = ProjectLength(app->view, nearest.Radius) / 2;
+  ASSERT_GE(d, 2);
+  const QColor upperLeft = again.pixelColor(centre.X - d, centre.Y - d);
+  const QColor lowerRight = again.pixelColor(centre.X + d, centre.Y + d);
+  EXPECT_GT(upperLeft.lightness(), lowerRight.lightness())
+      << upperLeft.name().toStdString() << " vs " << lowerRight.name().toStdString();
+
+  // The choice is kept in the settings file.
+  item->trigger();
+  window->close();
+  Pump();
+  EXPECT_NE(ReadFile(SettingsFile()).find("DepthSortedPreview=0"), std::string::npos);
 }
 
 struct FormatCase {
@@ -381,6 +478,70 @@ TEST_F(DesktopTest, PostedCommandsRunAfterTheHandlerInPostingOrder) {
   EXPECT_EQ(app->DisplayMode, DisplayBallStick);
   Pump();
   EXPECT_EQ(app->DisplayMode, DisplaySticks);
+}
+
+TEST_F(DesktopTest, OpenRecentListsTheFilesAndOpensOne) {
+  Start();
+  QMenu* recent = window->findChild<QMenu*>("menu120");
+  ASSERT_NE(recent, nullptr);
+  emit window->Popups()[0]->aboutToShow();
+  EXPECT_FALSE(window->MenuAction(CmdRecentFiles)->isEnabled()) << "nothing opened yet";
+
+  const std::string ubiquitin = std::filesystem::canonical(kCorpus + "/pdb/1ubq.pdb");
+  Open(ubiquitin, 1);
+  const int32_t atoms = app->model.AtomCount;
+  Open(kLigand, 1);
+  ASSERT_NE(app->model.AtomCount, atoms);
+  emit window->Popups()[0]->aboutToShow();
+  EXPECT_TRUE(window->MenuAction(CmdRecentFiles)->isEnabled());
+  emit recent->aboutToShow();
+  QStringList labels;
+  for (const QAction* action : recent->actions()) labels << action->text();
+  EXPECT_EQ(labels, (QStringList{"&1 00T_ideal_het.pdb", "&2 1ubq.pdb"}));
+  EXPECT_EQ(recent->actions()[1]->toolTip(), QString::fromStdString(ubiquitin));
+
+  recent->actions()[1]->trigger();
+  Pump();
+  EXPECT_EQ(app->model.AtomCount, atoms);
+  EXPECT_EQ(CheckDiscs(Picture(), *app).Wrong, 0);
+  emit recent->aboutToShow();
+  EXPECT_EQ(recent->actions()[0]->text(), "&1 1ubq.pdb") << "the opened file is the newest";
+
+  // The list is in the settings file for the next start.
+  window->close();
+  Pump();
+  EXPECT_NE(ReadFile(SettingsFile()).find("[Recent Files]\nFile1=" + ubiquitin), std::string::npos);
+}
+
+TEST_F(DesktopTest, TheWindowOpensWhereAndAsLargeAsItClosed) {
+  Start();
+  EXPECT_EQ(window->size(), QSize(400, 400)) << "the first start";
+  window->resize(520, 450);
+  window->move(60, 70);
+  Pump();
+  const QPoint where = window->pos();
+  window->close();
+  Pump();
+  const std::string text = ReadFile(SettingsFile());
+  EXPECT_NE(text.find("Width=520\nHeight=450"), std::string::npos) << text;
+
+  // The next start, with the same settings file.
+  window->Attach(nullptr);
+  app.reset();
+  platform.reset();
+  window.reset();
+  Start();
+  EXPECT_EQ(window->size(), QSize(520, 450));
+  EXPECT_EQ(window->pos(), where);
+}
+
+TEST_F(DesktopTest, APlaceOffTheScreenIsBroughtBackOntoIt) {
+  WriteFile(SettingsFile(), "[Window]\nLeft=-5000\nTop=90000\nWidth=300\nHeight=250\n");
+  Start();
+  EXPECT_EQ(window->size(), QSize(300, 250));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window->geometry().center()))
+      << window->geometry().x() << "," << window->geometry().y();
 }
 
 }  // namespace
