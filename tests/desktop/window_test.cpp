@@ -174,7 +174,19 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   struct Disc {
     ScreenPoint Centre;
     int32_t Radius;
-    QColor Colour;
+    Rgb Colour;
+    // The colour the disc has at pixel (x, y): its own, or in the
+    // depth-sorted preview its shade there (a pixel is sampled at its
+    // centre, half a pixel right of and below its corner).
+    QColor At(int x, int y, bool shaded) const {
+      Rgb rgb = Colour;
+      if (shaded) {
+        const double h = Centre.X - kHighlightOffset * Radius,
+                     v = Centre.Y - kHighlightOffset * Radius;
+        rgb = ShadeAt(ShadingOf(Colour), std::hypot(x + 0.5 - h, y + 0.5 - v), Radius);
+      }
+      return QColor(rgb.R, rgb.G, rgb.B);
+    }
   };
   const bool sorted = app.settings.DepthSortedPreview;
   std::vector<PreviewItem> atoms;
@@ -189,15 +201,8 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   for (const uint32_t i : order) {
     const PreviewItem& atom = atoms[i];
     const int32_t r = ProjectLength(app.view, atom.Radius);
-    const ScreenPoint centre = Project(app.view, atom.First.X, atom.First.Y, atom.First.Z);
-    Rgb rgb = PreviewColour(atom.Colour);
-    if (sorted) {
-      // The pixel at the centre is sampled at its own centre, half a pixel
-      // right of and below the disc's.
-      const double h = 0.5 + kHighlightOffset * r;
-      rgb = ShadeAt(ShadingOf(rgb), std::hypot(h, h), r);
-    }
-    discs.push_back({centre, r, QColor(rgb.R, rgb.G, rgb.B)});
+    discs.push_back({Project(app.view, atom.First.X, atom.First.Y, atom.First.Z), r,
+                     PreviewColour(atom.Colour)});
   }
   DiscCheck check;
   for (const Disc& probe : discs) {
@@ -217,11 +222,12 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
       continue;
     ++check.Checked;
     const QColor shown = picture.pixelColor(p.X, p.Y);
-    if (!Near(shown, top->Colour, sorted ? 3 : 0)) {
+    const QColor expected = top->At(p.X, p.Y, sorted);
+    if (!Near(shown, expected, sorted ? 3 : 0)) {
       if (!check.Wrong)
         check.FirstWrong = "at " + std::to_string(p.X) + "," + std::to_string(p.Y) + ": " +
                            shown.name().toStdString() + " instead of " +
-                           top->Colour.name().toStdString();
+                           expected.name().toStdString();
       ++check.Wrong;
     }
   }
