@@ -1,6 +1,6 @@
-// Trivex internals: the process-wide writer state, the output buffer and the
-// primitive writers that every chunk family uses. Not part of the public
-// interface; only the library's own sources include it.
+// Trivex internals: the process-wide writer state and the ids and sizes
+// every chunk family uses. Not part of the public interface; only the
+// library's own sources include it.
 #ifndef TRIVEX_CHUNK_WRITER_H
 #define TRIVEX_CHUNK_WRITER_H
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_sink.h"
 #include "trivex.h"
 
 namespace trivex {
@@ -49,9 +50,6 @@ enum ChunkId : uint16_t {
   kPercentage = 0x0030,
 };
 
-inline constexpr uint32_t kChunkHeaderBytes = 6;
-inline constexpr size_t kMaxNameChars = 80;
-
 // A name as the file holds it: at most kMaxNameChars characters, then zero.
 struct Name {
   char text[kMaxNameChars + 1];
@@ -79,18 +77,6 @@ inline constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 inline constexpr uint64_t kHeaderOverhead = 32;
 inline constexpr size_t kOutputBufferBytes = size_t{1} << 20;
 
-// The one open .3DS file. All bytes go through `buffer`, which is handed to
-// write(2) whenever it fills and at close, so a scene costs a few large
-// writes however many fields it has.
-struct Output {
-  int fd;
-  unsigned char* buffer;
-  size_t used;
-  // Set by the first failing write: from then on nothing reaches the file
-  // and CLOSE3DSFILE reports the failure.
-  bool failed;
-};
-
 // The material definitions (WRITE3DSMATERIAL) of one export. The sizing pass
 // records each accepted name in call order; the writing pass must repeat
 // them in that order, since the header's lengths already count them.
@@ -110,7 +96,10 @@ struct Definitions {
 
 struct LibraryState {
   char outputPath[TRIVEX_MAX_PATH + 1];  // empty exactly when no file is open
-  Output out;
+  // The open file's sink: its room is handed to write(2) whenever it fills
+  // and at close, so a scene costs a few large writes however many fields
+  // it has.
+  Sink out;
   // Sum of the counted object sizes. Wider than the format's u32 so that a
   // scene past 4 GiB is seen as such instead of wrapping to a small total;
   // it saturates at kCounterCeiling.
@@ -140,98 +129,6 @@ inline bool fileOpen() {
 inline void addToCounter(uint64_t bytes) {
   uint64_t& counter = state().sizeCounter;
   counter = (bytes >= kCounterCeiling - counter) ? kCounterCeiling : counter + bytes;
-}
-
-// Hands the buffered bytes to the file (or drops them after a failure).
-void flushOutput();
-
-// Makes room for `bytes` contiguous bytes (at most kOutputBufferBytes).
-inline unsigned char* reserve(size_t bytes) {
-  Output& out = state().out;
-  if (out.used + bytes > kOutputBufferBytes) flushOutput();
-  unsigned char* at = out.buffer + out.used;
-  out.used += bytes;
-  return at;
-}
-
-// Makes room for as many of `wanted` records of `recordBytes` each as fit,
-// at least one, and returns that number; `at` gets where the first goes.
-// Arrays are filled a run at a time instead of checking room per field.
-inline size_t reserveRecords(size_t wanted, size_t recordBytes, unsigned char*& at) {
-  Output& out = state().out;
-  size_t room = (kOutputBufferBytes - out.used) / recordBytes;
-  if (room == 0) {
-    flushOutput();
-    room = kOutputBufferBytes / recordBytes;
-  }
-  const size_t count = wanted < room ? wanted : room;
-  at = out.buffer + out.used;
-  out.used += count * recordBytes;
-  return count;
-}
-
-// Writes `count` records of `recordBytes` each; store(i, at) fills record i.
-template <typename Store>
-void writeRecords(uint32_t count, size_t recordBytes, Store store) {
-  uint32_t i = 0;
-  while (i < count) {
-    unsigned char* at;
-    const size_t run = reserveRecords(count - i, recordBytes, at);
-    for (size_t k = 0; k < run; ++k, ++i, at += recordBytes) store(i, at);
-  }
-}
-
-inline void storeU16(unsigned char* at, uint16_t value) {
-  at[0] = static_cast<unsigned char>(value);
-  at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-inline void storeU32(unsigned char* at, uint32_t value) {
-  at[0] = static_cast<unsigned char>(value);
-  at[1] = static_cast<unsigned char>(value >> 8);
-  at[2] = static_cast<unsigned char>(value >> 16);
-  at[3] = static_cast<unsigned char>(value >> 24);
-}
-
-inline void storeReal(unsigned char* at, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  storeU32(at, bits);
-}
-
-inline void writeU16(uint16_t value) {
-  storeU16(reserve(2), value);
-}
-inline void writeU32(uint32_t value) {
-  storeU32(reserve(4), value);
-}
-inline void writeReal(float value) {
-  storeReal(reserve(4), value);
-}
-
-inline void writeChunkHeader(uint16_t id, uint32_t length) {
-  unsigned char* at = reserve(kChunkHeaderBytes);
-  storeU16(at, id);
-  storeU32(at + 2, length);
-}
-
-// A chunk of no data of its own, e.g. a flag chunk.
-inline void writeEmptyChunk(uint16_t id) {
-  writeChunkHeader(id, kChunkHeaderBytes);
-}
-
-void writeBytes(const void* data, size_t count);
-
-// Bytes a name takes in the file: at most 80 characters and a zero byte.
-inline uint32_t nameBytes(const char* name) {
-  return static_cast<uint32_t>(strnlen(name, kMaxNameChars)) + 1;
-}
-
-inline void writeName(const char* name) {
-  const size_t chars = strnlen(name, kMaxNameChars);
-  unsigned char* at = reserve(chars + 1);
-  std::memcpy(at, name, chars);
-  at[chars] = 0;
 }
 
 // Reads a u16 that the caller laid out in its own memory, at any alignment.

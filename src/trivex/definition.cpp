@@ -20,26 +20,26 @@ uint32_t definitionSize(const char* name) {
   return kChunkHeaderBytes + kChunkHeaderBytes + nameBytes(name) + 3 * kColourChunk + kPercentChunk;
 }
 
-void writeColour(uint16_t id, uint32_t colour) {
-  writeChunkHeader(id, kColourChunk);
-  writeChunkHeader(kColour24, kColourChunk - kChunkHeaderBytes);
-  unsigned char* at = reserve(3);
+void writeColour(Sink& out, uint16_t id, uint32_t colour) {
+  writeChunkHeader(out, id, kColourChunk);
+  writeChunkHeader(out, kColour24, kColourChunk - kChunkHeaderBytes);
+  unsigned char* at = reserve(out, 3);
   at[0] = static_cast<unsigned char>(colour >> 16);
   at[1] = static_cast<unsigned char>(colour >> 8);
   at[2] = static_cast<unsigned char>(colour);
 }
 
-void writeDefinition(const char* name, uint32_t ambient, uint32_t diffuse, uint32_t specular,
-                     uint16_t shininess) {
-  writeChunkHeader(kMaterialEntry, definitionSize(name));
-  writeChunkHeader(kMaterialName, kChunkHeaderBytes + nameBytes(name));
-  writeName(name);
-  writeColour(kMaterialAmbient, ambient);
-  writeColour(kMaterialDiffuse, diffuse);
-  writeColour(kMaterialSpecular, specular);
-  writeChunkHeader(kMaterialShininess, kPercentChunk);
-  writeChunkHeader(kPercentage, kPercentChunk - kChunkHeaderBytes);
-  writeU16(shininess);
+void writeDefinition(Sink& out, const char* name, uint32_t ambient, uint32_t diffuse,
+                     uint32_t specular, uint16_t shininess) {
+  writeChunkHeader(out, kMaterialEntry, definitionSize(name));
+  writeChunkHeader(out, kMaterialName, kChunkHeaderBytes + nameBytes(name));
+  writeName(out, name);
+  writeColour(out, kMaterialAmbient, ambient);
+  writeColour(out, kMaterialDiffuse, diffuse);
+  writeColour(out, kMaterialSpecular, specular);
+  writeChunkHeader(out, kMaterialShininess, kPercentChunk);
+  writeChunkHeader(out, kPercentage, kPercentChunk - kChunkHeaderBytes);
+  writeU16(out, shininess);
 }
 
 // Whether `name` is one of the first `count` recorded names.
@@ -88,7 +88,7 @@ uint16_t writeDefinitionAgain(const char* name, uint32_t ambient, uint32_t diffu
     return 0;
   }
   ++d.repeated;
-  if (!copiedMaterial(d, name)) writeDefinition(name, ambient, diffuse, specular, shininess);
+  if (!copiedMaterial(d, name)) writeDefinition(s.out, name, ambient, diffuse, specular, shininess);
   return 1;
 }
 

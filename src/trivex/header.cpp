@@ -39,16 +39,17 @@ extern "C" TRIVEX_API uint16_t WRITE3DSHEADER(const MaterialTable* handle, int32
     s.out.failed = true;
     return 0;
   }
-  writeChunkHeader(kMain, static_cast<uint32_t>(main));
-  writeChunkHeader(kFileVersion, kVersionChunk);
-  writeU32(kFormatVersion);
-  writeChunkHeader(kEditorData, static_cast<uint32_t>(editor));
-  writeChunkHeader(kMeshVersion, kVersionChunk);
-  writeU32(kFormatVersion);
+  Sink& out = s.out;
+  writeChunkHeader(out, kMain, static_cast<uint32_t>(main));
+  writeChunkHeader(out, kFileVersion, kVersionChunk);
+  writeU32(out, kFormatVersion);
+  writeChunkHeader(out, kEditorData, static_cast<uint32_t>(editor));
+  writeChunkHeader(out, kMeshVersion, kVersionChunk);
+  writeU32(out, kFormatVersion);
   if (copied > 0) {
     for (int32_t i = 0; i < count; ++i) {
       const MaterialTable::Entry& entry = table->entries[i];
-      if (entry.chunk != nullptr) writeBytes(entry.chunk, entry.length);
+      if (entry.chunk != nullptr) writeBytes(out, entry.chunk, entry.length);
     }
   }
   s.headerWritten = true;

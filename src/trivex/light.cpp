@@ -12,8 +12,8 @@ constexpr uint32_t kSpotChunk = 46;   // header, target, angles, roll, bias
 constexpr uint32_t kSolidBackgroundChunk = 42;
 constexpr uint32_t kSolidBackgroundBytes = kSolidBackgroundChunk + kChunkHeaderBytes;
 
-void writePoint(const float* point) {
-  unsigned char* at = reserve(12);
+void writePoint(Sink& out, const float* point) {
+  unsigned char* at = reserve(out, 12);
   storeReal(at, point[0]);
   storeReal(at + 4, point[1]);
   storeReal(at + 8, point[2]);
@@ -23,28 +23,29 @@ float component(uint32_t colour, int shift) {
   return static_cast<float>((colour >> shift) & 0xFFu) / 255.0f;
 }
 
-void writeColourChunk(uint16_t id, uint32_t colour) {
-  writeChunkHeader(id, kColourChunk);
-  writeReal(component(colour, 16));
-  writeReal(component(colour, 8));
-  writeReal(component(colour, 0));
+void writeColourChunk(Sink& out, uint16_t id, uint32_t colour) {
+  writeChunkHeader(out, id, kColourChunk);
+  writeReal(out, component(colour, 16));
+  writeReal(out, component(colour, 8));
+  writeReal(out, component(colour, 0));
 }
 
-void writeRealChunk(uint16_t id, float value) {
-  writeChunkHeader(id, kRealChunk);
-  writeReal(value);
+void writeRealChunk(Sink& out, uint16_t id, float value) {
+  writeChunkHeader(out, id, kRealChunk);
+  writeReal(out, value);
 }
 
 // Writes the named object and the common part of the light chunk; the
 // spotlight adds its own sub-chunk of `spotBytes` after it.
-void writeLightStart(const char* name, const float* position, uint32_t colour, uint32_t spotBytes) {
+void writeLightStart(Sink& out, const char* name, const float* position, uint32_t colour,
+                     uint32_t spotBytes) {
   const uint32_t light = kLightChunk + spotBytes;
-  writeChunkHeader(kNamedObject, kChunkHeaderBytes + nameBytes(name) + light);
-  writeName(name);
-  writeChunkHeader(kLight, light);
-  writePoint(position);
-  writeColourChunk(kColourReals, colour);
-  writeRealChunk(kLightMultiplier, 1.0f);
+  writeChunkHeader(out, kNamedObject, kChunkHeaderBytes + nameBytes(name) + light);
+  writeName(out, name);
+  writeChunkHeader(out, kLight, light);
+  writePoint(out, position);
+  writeColourChunk(out, kColourReals, colour);
+  writeRealChunk(out, kLightMultiplier, 1.0f);
 }
 
 bool backgroundTaken() {
@@ -65,7 +66,7 @@ TRIVEX_API uint16_t WRITE3DSOMNILIGHT(const char* name, const float* position, u
     addToCounter(kChunkHeaderBytes + nameBytes(name) + kLightChunk);
     return 1;
   }
-  writeLightStart(name, position, colour, 0);
+  writeLightStart(state().out, name, position, colour, 0);
   return 1;
 }
 
@@ -79,14 +80,15 @@ TRIVEX_API uint16_t WRITE3DSSPOTLIGHT(const char* name, const float* position, c
     addToCounter(kChunkHeaderBytes + nameBytes(name) + kLightChunk + spot);
     return 1;
   }
-  writeLightStart(name, position, colour, spot);
-  writeChunkHeader(kSpotlight, spot);
-  writePoint(target);
-  writeReal(static_cast<float>(hotspot));
-  writeReal(static_cast<float>(falloff));
-  writeRealChunk(kSpotRoll, 0.0f);
-  if (shadowed != 0) writeEmptyChunk(kSpotShadowed);
-  writeRealChunk(kRayTraceBias, 1.0f);
+  Sink& out = state().out;
+  writeLightStart(out, name, position, colour, spot);
+  writeChunkHeader(out, kSpotlight, spot);
+  writePoint(out, target);
+  writeReal(out, static_cast<float>(hotspot));
+  writeReal(out, static_cast<float>(falloff));
+  writeRealChunk(out, kSpotRoll, 0.0f);
+  if (shadowed != 0) writeEmptyChunk(out, kSpotShadowed);
+  writeRealChunk(out, kRayTraceBias, 1.0f);
   return 1;
 }
 
@@ -98,10 +100,11 @@ TRIVEX_API uint16_t WRITE3DSCOLOR(uint32_t colour) {
     addToCounter(kSolidBackgroundBytes);
     return 1;
   }
-  writeChunkHeader(kSolidBackground, kSolidBackgroundChunk);
-  writeColourChunk(kColourReals, colour);
-  writeColourChunk(kLinearColourReals, colour);
-  writeEmptyChunk(kUseSolidBackground);
+  Sink& out = state().out;
+  writeChunkHeader(out, kSolidBackground, kSolidBackgroundChunk);
+  writeColourChunk(out, kColourReals, colour);
+  writeColourChunk(out, kLinearColourReals, colour);
+  writeEmptyChunk(out, kUseSolidBackground);
   return 1;
 }
 
@@ -115,9 +118,10 @@ TRIVEX_API uint16_t WRITE3DSBITMAP(const char* fileName) {
     addToCounter(bitmap + kChunkHeaderBytes);
     return 1;
   }
-  writeChunkHeader(kBackgroundBitmap, bitmap);
-  writeName(fileName);
-  writeEmptyChunk(kUseBackgroundBitmap);
+  Sink& out = state().out;
+  writeChunkHeader(out, kBackgroundBitmap, bitmap);
+  writeName(out, fileName);
+  writeEmptyChunk(out, kUseBackgroundBitmap);
   return 1;
 }
 

@@ -61,15 +61,15 @@ uint32_t smoothingBits(uint16_t group) {
   return uint32_t{1} << index;
 }
 
-void writeVertices(const unsigned char* points, uint32_t count, uint32_t length) {
-  writeChunkHeader(kVertexList, length);
-  writeU16(static_cast<uint16_t>(count));
+void writeVertices(Sink& out, const unsigned char* points, uint32_t count, uint32_t length) {
+  writeChunkHeader(out, kVertexList, length);
+  writeU16(out, static_cast<uint16_t>(count));
   // The caller's floats are already the file's little-endian reals.
   if constexpr (std::endian::native == std::endian::little) {
-    writeBytes(points, size_t{count} * kVertexBytes);
+    writeBytes(out, points, size_t{count} * kVertexBytes);
     return;
   }
-  writeRecords(count, kVertexBytes, [points](uint32_t i, unsigned char* at) {
+  writeRecords(out, count, kVertexBytes, [points](uint32_t i, unsigned char* at) {
     const unsigned char* point = points + size_t{i} * kVertexBytes;
     storeReal(at, loadReal(point));
     storeReal(at + 4, loadReal(point + 4));
@@ -77,9 +77,9 @@ void writeVertices(const unsigned char* points, uint32_t count, uint32_t length)
   });
 }
 
-void writeFaceRecords(const unsigned char* records, uint32_t count, bool simple) {
+void writeFaceRecords(Sink& out, const unsigned char* records, uint32_t count, bool simple) {
   const size_t stride = simple ? kSimpleFaceBytes : kFullFaceBytes;
-  writeRecords(count, 8, [=](uint32_t i, unsigned char* at) {
+  writeRecords(out, count, 8, [=](uint32_t i, unsigned char* at) {
     const unsigned char* face = records + size_t{i} * stride;
     storeU16(at, loadU16(face));
     storeU16(at + 2, loadU16(face + 2));
@@ -88,30 +88,30 @@ void writeFaceRecords(const unsigned char* records, uint32_t count, bool simple)
   });
 }
 
-void writeMaterialGroup(const char* material, uint32_t faces, uint32_t length) {
-  writeChunkHeader(kFaceMaterialGroup, length);
-  writeName(material);
-  writeU16(static_cast<uint16_t>(faces));
-  writeRecords(faces, 2,
+void writeMaterialGroup(Sink& out, const char* material, uint32_t faces, uint32_t length) {
+  writeChunkHeader(out, kFaceMaterialGroup, length);
+  writeName(out, material);
+  writeU16(out, static_cast<uint16_t>(faces));
+  writeRecords(out, faces, 2,
                [](uint32_t i, unsigned char* at) { storeU16(at, static_cast<uint16_t>(i)); });
 }
 
-void writeSmoothingGroups(const unsigned char* records, uint32_t count, bool simple) {
-  writeChunkHeader(kSmoothingGroups, static_cast<uint32_t>(6 + 4 * uint64_t{count}));
-  writeRecords(count, 4, [=](uint32_t i, unsigned char* at) {
+void writeSmoothingGroups(Sink& out, const unsigned char* records, uint32_t count, bool simple) {
+  writeChunkHeader(out, kSmoothingGroups, static_cast<uint32_t>(6 + 4 * uint64_t{count}));
+  writeRecords(out, count, 4, [=](uint32_t i, unsigned char* at) {
     storeU32(at, simple ? 1u : smoothingBits(loadU16(records + size_t{i} * kFullFaceBytes + 7)));
   });
 }
 
-void writeFaces(const unsigned char* records, bool simple, const char* material,
+void writeFaces(Sink& out, const unsigned char* records, bool simple, const char* material,
                 const MeshLayout& l) {
-  writeChunkHeader(kFaceList, static_cast<uint32_t>(l.faceChunk));
-  writeU16(static_cast<uint16_t>(l.faces));
-  writeFaceRecords(records, l.faces, simple);
+  writeChunkHeader(out, kFaceList, static_cast<uint32_t>(l.faceChunk));
+  writeU16(out, static_cast<uint16_t>(l.faces));
+  writeFaceRecords(out, records, l.faces, simple);
   if (l.materialChunk > 0) {
-    writeMaterialGroup(material, l.faces, static_cast<uint32_t>(l.materialChunk));
+    writeMaterialGroup(out, material, l.faces, static_cast<uint32_t>(l.materialChunk));
   }
-  writeSmoothingGroups(records, l.faces, simple);
+  writeSmoothingGroups(out, records, l.faces, simple);
 }
 
 // The face chunk (face list, material group, smoothing groups) of the last
@@ -140,48 +140,18 @@ bool cacheHolds(const FaceChunkCache& c, const unsigned char* block, size_t bloc
          c.source.size() == blockBytes && std::memcmp(c.source.data(), block, blockBytes) == 0;
 }
 
-// The same bytes as writeFaces, laid out in memory.
-void serializeFaces(const unsigned char* records, bool simple, const char* material,
-                    const MeshLayout& l, unsigned char* at) {
-  const size_t stride = simple ? kSimpleFaceBytes : kFullFaceBytes;
-  storeU16(at, kFaceList);
-  storeU32(at + 2, static_cast<uint32_t>(l.faceChunk));
-  storeU16(at + 6, static_cast<uint16_t>(l.faces));
-  at += 8;
-  for (uint32_t i = 0; i < l.faces; ++i, at += 8) {
-    const unsigned char* face = records + size_t{i} * stride;
-    storeU16(at, loadU16(face));
-    storeU16(at + 2, loadU16(face + 2));
-    storeU16(at + 4, loadU16(face + 4));
-    storeU16(at + 6, simple ? kAllEdgesVisible : face[6]);
-  }
-  if (l.materialChunk > 0) {
-    storeU16(at, kFaceMaterialGroup);
-    storeU32(at + 2, static_cast<uint32_t>(l.materialChunk));
-    const size_t chars = strnlen(material, kMaxNameChars);
-    std::memcpy(at + 6, material, chars);
-    at[6 + chars] = 0;
-    at += 6 + chars + 1;
-    storeU16(at, static_cast<uint16_t>(l.faces));
-    at += 2;
-    for (uint32_t i = 0; i < l.faces; ++i, at += 2) storeU16(at, static_cast<uint16_t>(i));
-  }
-  storeU16(at, kSmoothingGroups);
-  storeU32(at + 2, static_cast<uint32_t>(6 + 4 * uint64_t{l.faces}));
-  at += 6;
-  for (uint32_t i = 0; i < l.faces; ++i, at += 4)
-    storeU32(at, simple ? 1u : smoothingBits(loadU16(records + size_t{i} * kFullFaceBytes + 7)));
-}
-
-// Writes the face chunk through the cache; false when the cache cannot be
-// had (no memory), and nothing was written.
-bool writeCachedFaces(const unsigned char* faceList, bool simple, const char* material,
+// Writes the face chunk through the cache: made in memory by writeFaces
+// when the face list or material differs from the last one, then copied.
+// False when the cache cannot be had (no memory), and nothing was written.
+bool writeCachedFaces(Sink& out, const unsigned char* faceList, bool simple, const char* material,
                       const MeshLayout& l) {
   FaceChunkCache& c = faceChunkCache();
   const size_t blockBytes = 2 + size_t{l.faces} * (simple ? kSimpleFaceBytes : kFullFaceBytes);
   if (!cacheHolds(c, faceList, blockBytes, simple, material)) {
     try {
-      c.chunk.assign(l.faceChunk, 0);
+      // A memory sink needs room for its largest single reserve even when
+      // the chunk is smaller.
+      c.chunk.assign(l.faceChunk > kLargestReserve ? l.faceChunk : kLargestReserve, 0);
       c.source.assign(faceList, faceList + blockBytes);
       c.material.assign(material != nullptr ? material : "",
                         material != nullptr ? strnlen(material, kMaxNameChars) : 0);
@@ -189,11 +159,17 @@ bool writeCachedFaces(const unsigned char* faceList, bool simple, const char* ma
       c = FaceChunkCache{};
       return false;
     }
+    Sink memory = memorySink(c.chunk.data(), c.chunk.size());
+    writeFaces(memory, faceList + 2, simple, material, l);
+    if (memory.failed || memory.used != l.faceChunk) {
+      c = FaceChunkCache{};
+      return false;
+    }
+    c.chunk.resize(memory.used);
     c.simple = simple;
     c.hasMaterial = material != nullptr;
-    serializeFaces(faceList + 2, simple, material, l, c.chunk.data());
   }
-  writeBytes(c.chunk.data(), c.chunk.size());
+  writeBytes(out, c.chunk.data(), c.chunk.size());
   return true;
 }
 
@@ -214,14 +190,15 @@ extern "C" TRIVEX_API uint16_t WRITE3DSMESH(const char* name, const void* faces,
     addToCounter(l.namedObject);
     return 1;
   }
-  writeChunkHeader(kNamedObject, static_cast<uint32_t>(l.namedObject));
-  writeName(name);
-  writeChunkHeader(kTriangleMesh, static_cast<uint32_t>(l.meshChunk));
+  Sink& out = state().out;
+  writeChunkHeader(out, kNamedObject, static_cast<uint32_t>(l.namedObject));
+  writeName(out, name);
+  writeChunkHeader(out, kTriangleMesh, static_cast<uint32_t>(l.meshChunk));
   if (l.vertices > 0)
-    writeVertices(vertexList + 2, l.vertices, static_cast<uint32_t>(l.vertexChunk));
-  if (l.faces > 0 && !writeCachedFaces(faceList, simpleFaces != 0, material, l))
-    writeFaces(faceList + 2, simpleFaces != 0, material, l);
-  if (castsNoShadows(shadowMode)) writeEmptyChunk(kCastsNoShadows);
-  if (receivesNoShadows(shadowMode)) writeEmptyChunk(kReceivesNoShadows);
+    writeVertices(out, vertexList + 2, l.vertices, static_cast<uint32_t>(l.vertexChunk));
+  if (l.faces > 0 && !writeCachedFaces(out, faceList, simpleFaces != 0, material, l))
+    writeFaces(out, faceList + 2, simpleFaces != 0, material, l);
+  if (castsNoShadows(shadowMode)) writeEmptyChunk(out, kCastsNoShadows);
+  if (receivesNoShadows(shadowMode)) writeEmptyChunk(out, kReceivesNoShadows);
   return 1;
 }

@@ -1,4 +1,4 @@
-// Trivex core: the process-wide state, the output file and its buffer, and
+// Trivex core: the process-wide state, the output file and its sink, and
 // the exports that drive the two-pass scheme (open, close, size, version).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@ namespace {
 // Zero-initialised at load: no file open, counter 0, no table.
 constinit LibraryState g_state{};
 
-void writeAll(Output& out) {
+void writeAll(Sink& out) {
   const unsigned char* data = out.buffer;
   size_t left = out.used;
   while (left > 0) {
@@ -33,11 +33,11 @@ void writeAll(Output& out) {
 // Finishes the open file; false when any of its bytes did not reach it.
 bool closeOutput() {
   LibraryState& s = g_state;
-  flushOutput();
+  flush(s.out);
   if (::close(s.out.fd) != 0) s.out.failed = true;
   const bool written = !s.out.failed;
   std::free(s.out.buffer);
-  s.out = Output{-1, nullptr, 0, false};
+  s.out = Sink{nullptr, 0, 0, -1, false};
   s.outputPath[0] = '\0';
   return written;
 }
@@ -91,7 +91,7 @@ uint16_t openForWriting(const char* path) {
   // itself grows only as the bytes arrive. Where this is not supported it is
   // simply not done.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(largestFileSize()));
-  s.out = Output{fd, buffer, 0, false};
+  s.out = Sink{buffer, kOutputBufferBytes, 0, fd, false};
   std::memcpy(s.outputPath, path, length + 1);
   s.definitions.repeated = 0;
   startPass();
@@ -104,24 +104,13 @@ LibraryState& state() {
   return g_state;
 }
 
-void flushOutput() {
-  Output& out = g_state.out;
-  if (!out.failed) writeAll(out);
-  out.used = 0;
-}
-
-void writeBytes(const void* data, size_t count) {
-  const auto* from = static_cast<const unsigned char*>(data);
-  while (count > 0) {
-    Output& out = g_state.out;
-    if (out.used == kOutputBufferBytes) flushOutput();
-    const size_t room = kOutputBufferBytes - out.used;
-    const size_t step = count < room ? count : room;
-    std::memcpy(out.buffer + out.used, from, step);
-    out.used += step;
-    from += step;
-    count -= step;
+void flush(Sink& out) {
+  if (out.fd < 0) {
+    out.failed = true;  // a memory sink was given too little room
+  } else if (!out.failed) {
+    writeAll(out);
   }
+  out.used = 0;
 }
 
 }  // namespace trivex
