@@ -29,6 +29,8 @@ bool RunReader(int code, InputScanner& input, Model& model, TypeTable& types,
       return ReadMol2(input, model, types, messages);
     case FormatMdl:
       return ReadMdl(input, model, types, messages);
+    case FormatCif:
+      return ReadCif(input, model, types, messages);
     default:
       return false;
   }
@@ -37,7 +39,7 @@ bool RunReader(int code, InputScanner& input, Model& model, TypeTable& types,
 bool LoadMolecule(Model& model, TypeTable& types, ViewState& view, InputScanner& input,
                   MessageSink& messages, int code, const std::string& fileName) {
   if (!OpenInput(input, fileName)) return false;
-  const bool read = RunReader(code, input, model, types, messages);
+  const bool read = RunReader(code, input, model, types, messages) && VerifyRest(input);
   CloseInput(input);
   // A reader that refused its only atoms leaves a molecule record without
   // atoms; that is the state without a molecule.

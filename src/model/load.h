@@ -20,6 +20,7 @@ enum FormatCode : int {
   FormatCharmm = 4,
   FormatMol2 = 5,
   FormatMdl = 7,
+  FormatCif = 8,
 };
 
 // Before a load: turn values to 0, the model emptied, the rotation back to

@@ -47,6 +47,23 @@ void ResetModel(Model& model) {
   model.ModelBox = Box{};
   model.BoxValid = false;
   model.Numbers = AtomNumberIndex{};
+  model.Names = NameTable{};
+  model.Parts = PartsFound{};
+}
+
+uint32_t NameId(Model& model, std::string_view text) {
+  if (text.empty()) return 0;
+  NameTable& names = model.Names;
+  if (auto found = names.Ids.find(text); found != names.Ids.end()) return found->second;
+  const auto id = static_cast<uint32_t>(names.Texts.size());
+  names.Texts.emplace_back(text);
+  try {
+    names.Ids.emplace(names.Texts.back(), id);
+  } catch (...) {
+    names.Texts.pop_back();
+    throw;
+  }
+  return id;
 }
 
 Atom* NewAtom(Model& model, MessageSink& messages) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +41,13 @@ struct Atom {
   uint8_t TypeIndex = 0;        // index into the type table
   uint8_t Flags = 0;
   uint16_t Colour = 0;  // colour index 0 to 18, written by the display modes
+  // What the archive says about the atom (PDB and mmCIF files; other formats
+  // leave the defaults). The texts are ids into Model::Names, 0 for none:
+  // names, residues and chains repeat, so each distinct text is kept once.
+  char InsertionCode = ' ';
+  uint32_t AtomName = 0, ResidueName = 0, Chain = 0;
+  int32_t ResidueNumber = 0;
+  float BFactor = 0.0f, Occupancy = 1.0f;
 };
 
 struct Bond {
@@ -71,6 +80,34 @@ struct AtomNumberIndex {
   std::unordered_map<uint32_t, std::vector<uint32_t>> Repeated;  // every position, if several
 };
 
+// Every distinct archive text of the molecule (atom and residue names, chain
+// ids) once; an atom holds ids into it. Id 0 is the empty text.
+struct NameTable {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::vector<std::string> Texts{std::string()};
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> Ids;
+};
+
+// Which part of a file with several models (PDB, mmCIF) or records (SD,
+// MOL2) to read, counted from 1, and the biological assembly to build
+// (mmCIF; empty for the unit as the file has it). Set before a load; kept
+// by ResetModel.
+struct PartChoice {
+  int Model = 1;
+  int Record = 1;
+  std::string Assembly;
+};
+
+// How many models or records the last file held, as its reader counted
+// them (0 where the format has none).
+struct PartsFound {
+  int Models = 0;
+  int Records = 0;
+};
+
 struct Model {
   std::unique_ptr<Molecule> CurrentMolecule;  // null: no molecule loaded
   int32_t AtomCount = 0;
@@ -79,6 +116,9 @@ struct Model {
   Box ModelBox;
   bool BoxValid = false;
   AtomNumberIndex Numbers;
+  NameTable Names;
+  PartChoice Choice;
+  PartsFound Parts;
 };
 
 // Forgets the current molecule and zeroes counters and box.
@@ -100,6 +140,21 @@ void AddFileBond(Model& model, int64_t a, int64_t b, uint8_t orderFlag, MessageS
 
 // Completes an atom once the reader filled its fields: hydrogen flag, box, count.
 void FinishAtom(Model& model, const TypeTable& types, Atom& atom);
+
+// The id of `text` in the model's name table, added when new; 0 for an empty
+// text. Throws std::bad_alloc when memory runs out.
+uint32_t NameId(Model& model, std::string_view text);
+
+// The text of a name id (empty for 0 or an id the table does not hold).
+inline std::string_view NameText(const Model& model, uint32_t id) {
+  return id < model.Names.Texts.size() ? std::string_view(model.Names.Texts[id])
+                                       : std::string_view();
+}
+
+// True when the atom carries archive data (a PDB or mmCIF atom name).
+inline bool HasArchiveData(const Atom& atom) {
+  return atom.AtomName != 0;
+}
 
 inline int ElementOfAtom(const TypeTable& types, const Atom& atom) {
   return ElementOfName(types.Names[atom.TypeIndex]);

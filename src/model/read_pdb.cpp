@@ -1,5 +1,6 @@
 // The Brookhaven PDB reader: atoms from ATOM and HETATM records of the first
 // model, bonds and bond orders from its CONECT records.
+#include <algorithm>
 #include <unordered_map>
 
 #include "model/readers.h"
@@ -21,6 +22,7 @@ struct PdbReader {
   std::unordered_map<uint64_t, Bond*> bondOfPair;
   // A file with many new names would otherwise raise one box per atom.
   bool typeRefusalShown = false;
+  RecentName atomName, residueName, chain;
 };
 
 bool StartsWith(const InputScanner& in, std::string_view text) {
@@ -43,6 +45,25 @@ int ElementColumn(const InputScanner& in, TypeName& name) {
     return e;
   }
   return 0;
+}
+
+std::string_view Columns(const InputScanner& in, int col, int width) {
+  const size_t from = static_cast<size_t>(col - 1);
+  if (from >= in.LineLength) return {};
+  return {in.LineBuffer.data() + from, std::min<size_t>(width, in.LineLength - from)};
+}
+
+// Atom name, residue, chain, occupancy and B-factor of a coordinate record.
+void PdbArchiveFields(PdbReader& r, Atom& atom) {
+  const InputScanner& in = r.in;
+  atom.AtomName = CachedNameId(r.model, r.atomName, Trimmed(Columns(in, 13, 4)));
+  atom.ResidueName = CachedNameId(r.model, r.residueName, Trimmed(Columns(in, 18, 4)));
+  atom.Chain = CachedNameId(r.model, r.chain, Trimmed(Columns(in, 22, 1)));
+  atom.ResidueNumber = IntOfText(Columns(in, 23, 4));
+  atom.InsertionCode = ColumnChar(in, 27);
+  if (const std::string_view occupancy = Trimmed(Columns(in, 55, 6)); !occupancy.empty())
+    atom.Occupancy = static_cast<float>(RealOfWord(occupancy));
+  atom.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(in, 61, 6))));
 }
 
 void PdbConnect(PdbReader& r, int32_t a, int32_t b) {
@@ -95,6 +116,7 @@ void PdbAtomRecord(PdbReader& r) {
   atom->X = x / 4;
   atom->Y = y / 4;
   atom->Z = z / 4;
+  PdbArchiveFields(r, *atom);
   FinishAtom(r.model, r.types, *atom);
 }
 
@@ -117,7 +139,7 @@ TypeName PdbTypeName(const InputScanner& in) {
 }
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
-  PdbReader r{in, model, types, messages, {}};
+  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}};
   bool taking = true;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;

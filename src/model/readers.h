@@ -3,6 +3,7 @@
 // input and adds what it reads to a reset model.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/elements.h"
@@ -18,6 +19,7 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
 bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
 bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
 bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
 
 // The next line of a block whose length the file announced. A file that
 // ends early ends the block (the announced count is never trusted further
@@ -27,6 +29,17 @@ inline CountedLine NextCountedLine(InputScanner& in) {
   if (AtEnd(in)) return CountedLine::FileEnded;
   return ReadLine(in) ? CountedLine::Read : CountedLine::Failed;
 }
+
+// The id of the last text one archive field had: consecutive atoms mostly
+// share their residue and chain, so most atoms need no table lookup.
+struct RecentName {
+  std::string Text;
+  uint32_t Id = 0;
+};
+uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text);
+
+// `text` without its leading and trailing blanks.
+std::string_view Trimmed(std::string_view text);
 
 inline constexpr const char* kTooManyTypes = "Too many new atom types";
 

@@ -20,11 +20,27 @@ uint16_t IoCode(int error) {
   return static_cast<uint16_t>(std::min(error, 0xFFFF));
 }
 
+// The next block of a gzip-compressed file.
+bool RefillCompressed(InputScanner& in) {
+  const GzipRead got = InflateInto(*in.Gzip, in.File.get(), std::span<char>(in.Block));
+  in.BlockEnd = got.Produced;
+  if (got.ReadError != 0) {
+    in.PendingError = IoCode(got.ReadError);
+  } else if (got.Damaged) {
+    in.PendingError = kCompressedDataDamaged;
+    in.DamagedAfter = CompressedBytesDecoded(*in.Gzip);
+  } else if (got.Ended) {
+    in.FileEnded = true;
+  }
+  return got.Produced > 0;
+}
+
 // Reads the next block. False at the end of the file or after a read error
 // (kept in PendingError).
 bool Refill(InputScanner& in) {
   in.BlockPos = in.BlockEnd = 0;
   if (!in.File || in.FileEnded || in.PendingError != 0) return false;
+  if (in.Gzip) return RefillCompressed(in);
   errno = 0;
   const size_t got = std::fread(in.Block.data(), 1, in.Block.size(), in.File.get());
   in.BlockEnd = got;
@@ -42,6 +58,8 @@ bool Refill(InputScanner& in) {
 bool StartReading(InputScanner& in) {
   in.FileEnded = false;
   in.PendingError = 0;
+  in.Gzip.reset();
+  in.DamagedAfter = 0;
   in.BlockPos = in.BlockEnd = 0;
   in.LineBuffer[0] = '\0';
   in.LineLength = 0;
@@ -56,6 +74,16 @@ bool StartReading(InputScanner& in) {
   // Unbuffered: the blocks are the buffer, so every byte is copied once.
   std::setvbuf(in.File.get(), nullptr, _IONBF, 0);
   Refill(in);
+  if (in.PendingError == 0 && IsGzipMagic(UnreadBytes(in))) {
+    in.Gzip = StartGzip(UnreadBytes(in));
+    if (!in.Gzip) {
+      CloseInput(in);
+      in.LastIoError = ENOMEM;
+      return false;
+    }
+    in.FileEnded = false;
+    Refill(in);
+  }
   // An input that yields nothing but an error cannot be read at all; one
   // that fails later keeps what it gave up to there.
   if (in.PendingError != 0 && in.BlockEnd == 0) {
@@ -162,8 +190,40 @@ bool AttachInput(InputScanner& in, std::FILE* file) {
 
 void CloseInput(InputScanner& in) {
   in.File.reset();
+  in.Gzip.reset();
   in.BlockPos = in.BlockEnd = 0;
   in.FileEnded = true;
+}
+
+std::string_view UnreadBytes(const InputScanner& in) {
+  return {in.Block.data() + in.BlockPos, in.BlockEnd - in.BlockPos};
+}
+
+bool ReadRest(InputScanner& in, std::string& out) {
+  try {
+    do {
+      out.append(UnreadBytes(in));
+      in.BlockPos = in.BlockEnd;
+    } while (Refill(in));
+  } catch (const std::bad_alloc&) {
+    in.LastIoError = ENOMEM;
+    return false;
+  }
+  if (in.PendingError != 0) {
+    in.LastIoError = static_cast<uint16_t>(in.PendingError);
+    return false;
+  }
+  in.LastIoError = 0;
+  return true;
+}
+
+bool VerifyRest(InputScanner& in) {
+  if (!in.Gzip) return true;
+  in.BlockPos = in.BlockEnd;
+  while (Refill(in)) in.BlockPos = in.BlockEnd;
+  if (in.PendingError == 0) return true;
+  in.LastIoError = static_cast<uint16_t>(in.PendingError);
+  return false;
 }
 
 bool ReadLine(InputScanner& in) {

@@ -9,9 +9,14 @@
 // of the failed call, for instance 2 (ENOENT) for a missing file, 13 (EACCES)
 // for a file that may not be read, 21 (EISDIR) for a directory, 5 (EIO) for a
 // device error. A failure that left errno at 0 is reported as EIO.
+//
+// A file that starts with the gzip magic bytes is decompressed on the way
+// (model/gzip.h); damaged compressed data fails the read like an I/O error,
+// with kCompressedDataDamaged and the offset in DamagedAfter.
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,12 +24,16 @@
 #include <string_view>
 #include <vector>
 
+#include "model/gzip.h"
+
 namespace zelto {
 
 constexpr size_t kLineLimit = 100;  // characters kept of a line; the rest is skipped
 constexpr size_t kWordLimit = 20;   // characters of a free-format word
 constexpr char kEndOfFileMark = 0x1A;
 constexpr size_t kInputBlockSize = size_t{1} << 18;  // bytes read from the file at once
+// The I/O result of a gzip stream that is corrupt or cut short.
+constexpr uint16_t kCompressedDataDamaged = EBADMSG;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -34,8 +43,10 @@ struct InputScanner {
   std::unique_ptr<std::FILE, FileCloser> File;  // null when no input is open
   std::vector<char> Block;                      // the file is read in large blocks
   size_t BlockPos = 0, BlockEnd = 0;
-  bool FileEnded = false;  // the last block has been read
-  int PendingError = 0;    // a failed block read; every later read fails with it
+  bool FileEnded = false;     // the last block has been read
+  int PendingError = 0;       // a failed block read; every later read fails with it
+  GzipStreamPtr Gzip;         // set while a gzip-compressed file is read
+  uint64_t DamagedAfter = 0;  // compressed bytes decoded before the damage was found
 
   std::array<char, kLineLimit + 1> LineBuffer{};  // the current line, NUL-terminated
   size_t LineLength = 0;                          // characters before the NUL
@@ -52,6 +63,25 @@ bool OpenInput(InputScanner& in, const std::string& fileName);
 bool AttachInput(InputScanner& in, std::FILE* file);
 
 void CloseInput(InputScanner& in);
+
+// Decodes what a reader left unread of a compressed input (a reader may stop
+// at an END record), so that damage anywhere in the stream fails the load.
+// True for an input that is not compressed.
+bool VerifyRest(InputScanner& in);
+
+// True when the open input is gzip-compressed.
+inline bool IsCompressed(const InputScanner& in) {
+  return in.Gzip != nullptr;
+}
+
+// The bytes of the current block not yet taken by ReadLine: the first
+// (decompressed) block right after opening, for telling the format.
+std::string_view UnreadBytes(const InputScanner& in);
+
+// Appends everything not yet read to `out` and leaves the input at its end,
+// for readers that parse a whole file in memory. False, with LastIoError
+// set, on a read error or when memory runs out (ENOMEM).
+bool ReadRest(InputScanner& in, std::string& out);
 
 // Reads the next line into LineBuffer and puts ScanPos back to column 1. A
 // line ends at CR LF, a lone CR, a lone LF, the end-of-file mark (left

@@ -1,0 +1,28 @@
+// Helpers for the readers that keep what the archive says about each atom
+// (PDB and mmCIF): trimming fixed-column texts and the recent-name cache.
+#include <new>
+
+#include "model/readers.h"
+
+namespace zelto {
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text) {
+  if (recent.Id != 0 && text == recent.Text) return recent.Id;
+  try {
+    recent.Id = NameId(model, text);
+    recent.Text.assign(text);
+  } catch (const std::bad_alloc&) {
+    // Only a name is lost; the atom itself is still read. The next record
+    // that needs memory reports the shortage.
+    recent.Id = 0;
+  }
+  return recent.Id;
+}
+
+}  // namespace zelto

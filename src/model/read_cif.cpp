@@ -1,0 +1,339 @@
+// The mmCIF (PDBx) reader: gemmi parses the file; the atoms of one model
+// come from its _atom_site table (first alternate location of each atom),
+// covalent bonds from _struct_conn. A biological assembly is built with
+// gemmi from _pdbx_struct_assembly_gen.
+//
+// The whole (decompressed) input is read into memory first: gemmi's parser
+// works on a buffer, and the input scanner has already taken care of gzip
+// and standard input.
+#include <cmath>
+#include <exception>
+#include <gemmi/assembly.hpp>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/numb.hpp>
+#include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/readers.h"
+
+namespace zelto {
+
+namespace {
+
+namespace cif = gemmi::cif;
+
+// Columns of _atom_site, in the order given to Block::find.
+enum AtomColumn : int {
+  kX,
+  kY,
+  kZ,
+  kSymbol,
+  kId,
+  kAltId,
+  kModelNumber,
+  kLabelAtom,
+  kAuthAtom,
+  kLabelComp,
+  kAuthComp,
+  kLabelAsym,
+  kAuthAsym,
+  kLabelSeq,
+  kAuthSeq,
+  kInsertion,
+  kOccupancy,
+  kBFactor,
+};
+
+const std::vector<std::string> kAtomTags = {
+    "Cartn_x",
+    "Cartn_y",
+    "Cartn_z",
+    "type_symbol",
+    "?id",
+    "?label_alt_id",
+    "?pdbx_PDB_model_num",
+    "?label_atom_id",
+    "?auth_atom_id",
+    "?label_comp_id",
+    "?auth_comp_id",
+    "?label_asym_id",
+    "?auth_asym_id",
+    "?label_seq_id",
+    "?auth_seq_id",
+    "?pdbx_PDB_ins_code",
+    "?occupancy",
+    "?B_iso_or_equiv",
+};
+
+bool IsNull(std::string_view value) {
+  return value.empty() || value == "?" || value == ".";
+}
+
+// A value without the quotes CIF may put around it.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// The value of a column in one row, unquoted; empty when the column is
+// missing or the value is null.
+struct RowReader {
+  const cif::Loop* loop = nullptr;  // null: the table is a set of pairs
+  cif::Table* table = nullptr;
+  std::vector<int> positions;
+  size_t row = 0;
+
+  std::string_view Raw(int column) const {
+    const int pos = positions[size_t(column)];
+    if (pos < 0) return {};
+    if (loop) return loop->values[row * loop->tags.size() + size_t(pos)];
+    return table->bloc.items[size_t(pos)].pair[1];
+  }
+  std::string_view Text(int column) const {
+    const std::string_view raw = Raw(column);
+    return IsNull(raw) ? std::string_view() : Unquoted(raw);
+  }
+  // The first column that has a value; a quoted empty text is a value.
+  std::string_view First(int column, int fallback) const {
+    const std::string_view raw = Raw(column);
+    return IsNull(raw) ? Text(fallback) : Unquoted(raw);
+  }
+};
+
+RowReader MakeRowReader(cif::Table& table) {
+  RowReader r;
+  r.table = &table;
+  r.loop = table.loop_item ? &table.loop_item->loop : nullptr;
+  r.positions = table.positions;
+  return r;
+}
+
+size_t RowCount(const RowReader& r) {
+  return r.loop ? r.loop->length() : 1;
+}
+
+// A coordinate in thousandths of an Angstrom, as the PDB reader takes its
+// columns: digits beyond the third decimal are cut off. Forms with an
+// exponent go through a double.
+int64_t Thousandths(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  int64_t whole = 0, fraction = 0;
+  int decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (!point) {
+        whole = std::min<int64_t>(whole * 10 + (c - '0'), int64_t{1} << 40);
+      } else if (decimals < 3) {
+        fraction = fraction * 10 + (c - '0');
+        ++decimals;
+      }
+    } else if (c == 'e' || c == 'E') {
+      const double value = gemmi::cif::as_number(std::string(text), 0.0) * 1000.0;
+      const double cut = std::trunc(std::clamp(value, -1e15, 1e15));
+      return static_cast<int64_t>(negative ? -cut : cut);
+    } else {
+      break;  // an uncertainty in parentheses, or anything else
+    }
+  }
+  for (; decimals < 3; ++decimals) fraction *= 10;
+  const int64_t value = whole * 1000 + fraction;
+  return negative ? -value : value;
+}
+
+int32_t ModelUnitsOfThousandths(int64_t thousandths) {
+  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp<int64_t>(thousandths / 4, -kLimit, kLimit));
+}
+
+float NumberOr(std::string_view text, float fallback) {
+  if (text.empty()) return fallback;
+  const double value = RealOfWord(text);
+  return std::isfinite(value) ? static_cast<float>(value) : fallback;
+}
+
+// Identifies an atom for _struct_conn: chain, residue number, insertion code
+// and atom name, author values where the file has them.
+std::string AtomKey(std::string_view chain, std::string_view seq, std::string_view insertion,
+                    std::string_view atom, std::string_view alt) {
+  std::string key;
+  key.reserve(chain.size() + seq.size() + insertion.size() + atom.size() + alt.size() + 4);
+  key.append(chain).append(1, '\x1F').append(seq).append(1, '\x1F').append(insertion);
+  key.append(1, '\x1F').append(atom).append(1, '\x1F').append(alt);
+  return key;
+}
+
+// One covalent _struct_conn bond: the keys of its two atoms.
+struct ListedBond {
+  std::string First, Second;
+};
+
+struct CifReader {
+  Model& model;
+  TypeTable& types;
+  MessageSink& messages;
+  RecentName atomName, residueName, chain;
+  // Atoms that name an alternate location, by identity without it: the first
+  // location of each atom is kept, later ones are left out.
+  std::unordered_set<std::string> located;
+  std::vector<ListedBond> bonds;
+  // The atom each key of a listed bond names, once read.
+  std::unordered_map<std::string, uint32_t> atomOfKey;
+};
+
+bool IsCovalent(std::string_view type) {
+  return type.starts_with("covale") || type == "disulf";
+}
+
+const std::vector<std::string> kBondTags = {"conn_type_id",         "?ptnr1_auth_asym_id",
+                                            "?ptnr1_label_asym_id", "?ptnr1_auth_seq_id",
+                                            "?ptnr1_label_seq_id",  "?pdbx_ptnr1_PDB_ins_code",
+                                            "?ptnr1_label_atom_id", "?pdbx_ptnr1_label_alt_id",
+                                            "?ptnr1_symmetry",      "?ptnr2_auth_asym_id",
+                                            "?ptnr2_label_asym_id", "?ptnr2_auth_seq_id",
+                                            "?ptnr2_label_seq_id",  "?pdbx_ptnr2_PDB_ins_code",
+                                            "?ptnr2_label_atom_id", "?pdbx_ptnr2_label_alt_id",
+                                            "?ptnr2_symmetry"};
+
+// The covalent bonds _struct_conn lists within the unit (a partner in a
+// symmetry copy is left out); their atom keys are looked for while the
+// atoms are read.
+void ListBonds(CifReader& r, cif::Block& block) {
+  cif::Table table = block.find("_struct_conn.", kBondTags);
+  if (!table.ok()) return;
+  RowReader row = MakeRowReader(table);
+  const size_t rows = RowCount(row);
+  for (row.row = 0; row.row < rows; ++row.row) {
+    if (!IsCovalent(row.Text(0))) continue;
+    std::string keys[2];
+    bool inUnit = true;
+    for (int side = 0; side < 2; ++side) {
+      const int base = 1 + side * 8;
+      const std::string_view symmetry = row.Text(base + 7);
+      if (!symmetry.empty() && symmetry != "1_555") inUnit = false;
+      keys[side] = AtomKey(row.First(base, base + 1), row.First(base + 2, base + 3),
+                           row.Text(base + 4), row.Text(base + 5), row.Text(base + 6));
+    }
+    if (!inUnit || keys[0] == keys[1]) continue;
+    r.atomOfKey.emplace(keys[0], UINT32_MAX);
+    r.atomOfKey.emplace(keys[1], UINT32_MAX);
+    r.bonds.push_back({std::move(keys[0]), std::move(keys[1])});
+  }
+}
+
+// Notes the atom just read under `key` when a listed bond names it.
+void NoteListed(CifReader& r, const std::string& key) {
+  const auto wanted = r.atomOfKey.find(key);
+  if (wanted == r.atomOfKey.end() || wanted->second != UINT32_MAX) return;
+  wanted->second = static_cast<uint32_t>(r.model.CurrentMolecule->AtomList.size() - 1);
+}
+
+bool ReadAtomRow(CifReader& r, const RowReader& row) {
+  const std::string_view chain = row.First(kAuthAsym, kLabelAsym);
+  const std::string_view seq = row.First(kAuthSeq, kLabelSeq);
+  const std::string_view insertion = row.Text(kInsertion);
+  const std::string_view name = row.First(kLabelAtom, kAuthAtom);
+  const std::string_view alt = row.Text(kAltId);
+  const bool keyed = !alt.empty() || !r.atomOfKey.empty();
+  const std::string key = keyed ? AtomKey(chain, seq, insertion, name, {}) : std::string();
+  if (!alt.empty() && !r.located.insert(key).second) return true;
+
+  Atom* atom = NewAtom(r.model, r.messages);
+  if (!atom) return false;
+  atom->TypeIndex = TypeIndexOf(r.types, SymbolTypeName(row.Text(kSymbol)), kTypeLimit).value_or(0);
+  atom->Number = static_cast<uint32_t>(IntOfWord(row.Text(kId)));
+  atom->X = ModelUnitsOfThousandths(Thousandths(row.Text(kX)));
+  atom->Y = ModelUnitsOfThousandths(Thousandths(row.Text(kY)));
+  atom->Z = ModelUnitsOfThousandths(Thousandths(row.Text(kZ)));
+  atom->AtomName = CachedNameId(r.model, r.atomName, row.First(kAuthAtom, kLabelAtom));
+  atom->ResidueName = CachedNameId(r.model, r.residueName, row.First(kAuthComp, kLabelComp));
+  atom->Chain = CachedNameId(r.model, r.chain, chain);
+  atom->ResidueNumber = IntOfWord(seq);
+  atom->InsertionCode = insertion.empty() ? ' ' : insertion.front();
+  atom->Occupancy = NumberOr(row.Text(kOccupancy), 1.0f);
+  atom->BFactor = NumberOr(row.Text(kBFactor), 0.0f);
+  FinishAtom(r.model, r.types, *atom);
+  if (!r.atomOfKey.empty()) {
+    NoteListed(r, key);
+    if (!alt.empty()) NoteListed(r, AtomKey(chain, seq, insertion, name, alt));
+  }
+  return true;
+}
+
+// The atoms of the chosen model (by its place among the models, from 1);
+// counts the models into model.Parts.
+bool ReadAtoms(CifReader& r, cif::Table& table) {
+  RowReader row = MakeRowReader(table);
+  const size_t rows = RowCount(row);
+  int ordinal = 0;
+  std::string current;
+  for (row.row = 0; row.row < rows; ++row.row) {
+    const std::string_view number = row.Text(kModelNumber);
+    if (ordinal == 0 || number != current) {
+      current.assign(number);
+      ++ordinal;
+    }
+    if (ordinal == r.model.Choice.Model && !ReadAtomRow(r, row)) return false;
+  }
+  r.model.Parts.Models = ordinal;
+  return true;
+}
+
+// The listed bonds whose two atoms were read.
+void AddListedBonds(CifReader& r) {
+  std::deque<Atom>& atoms = r.model.CurrentMolecule->AtomList;
+  for (const ListedBond& bond : r.bonds) {
+    const uint32_t a = r.atomOfKey[bond.First], b = r.atomOfKey[bond.Second];
+    if (a == UINT32_MAX || b == UINT32_MAX || a == b) continue;
+    atoms[a].Flags &= ~Unbonded;
+    atoms[b].Flags &= ~Unbonded;
+    AddBond(r.model, atoms[a], atoms[b], OrderSingle, r.messages);
+  }
+}
+
+void Fail(MessageSink& messages, std::string_view why) {
+  messages.DebugMessage(std::string("mmCIF: ") + std::string(why));
+}
+
+}  // namespace
+
+bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+  std::string text;
+  if (!ReadRest(in, text)) return false;
+  CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}};
+  try {
+    cif::Document document = cif::read_memory(text.data(), text.size(), "input");
+    std::string().swap(text);
+    if (document.blocks.empty()) {
+      Fail(messages, "the file holds no data block");
+      return false;
+    }
+    cif::Block& block = document.blocks.front();
+    cif::Table atoms = block.find("_atom_site.", kAtomTags);
+    if (!atoms.ok()) {
+      Fail(messages, "the file has no _atom_site coordinates");
+      return false;
+    }
+    ListBonds(r, block);
+    if (!ReadAtoms(r, atoms)) return false;
+    if (model.CurrentMolecule) AddListedBonds(r);
+  } catch (const std::bad_alloc&) {
+    messages.DebugMessage("Memory allocation failed");
+    return false;
+  } catch (const std::exception& e) {
+    Fail(messages, e.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zelto

@@ -1,0 +1,372 @@
+// Structures as the archive hands them out: mmCIF twins of the corpus PDB
+// files written by gemmi, gzip-compressed twins of every corpus file, the
+// per-atom archive fields, and the mmCIF rules (alternate locations, models,
+// covalent connections, bad input).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "load_test_support.h"
+#include "support/test_files.h"
+
+namespace zelto {
+namespace {
+
+using test_files::RunCommand;
+using test_files::TempDir;
+using testing::LoadRun;
+
+// What a load gave, independent of record addresses: per atom its element,
+// position and archive fields; the bonds as sorted index pairs with flags.
+struct Snapshot {
+  struct AtomSeen {
+    int element;
+    int32_t x, y, z;
+    std::string name, residue, chain;
+    int32_t residueNumber;
+    float bFactor, occupancy;
+    auto Key() const {
+      return std::tie(element, x, y, z, name, residue, chain, residueNumber, bFactor, occupancy);
+    }
+    bool operator==(const AtomSeen& o) const { return Key() == o.Key(); }
+  };
+  std::vector<AtomSeen> atoms;
+  std::set<std::tuple<size_t, size_t, uint8_t>> bonds;
+};
+
+Snapshot SnapshotOf(const LoadRun& run) {
+  Snapshot s;
+  if (!run.model.CurrentMolecule) return s;
+  std::unordered_map<const Atom*, size_t> index;
+  for (const Atom& a : run.model.CurrentMolecule->AtomList) {
+    index[&a] = s.atoms.size();
+    s.atoms.push_back(
+        {ElementOfAtom(run.types, a), a.X, a.Y, a.Z, std::string(NameText(run.model, a.AtomName)),
+         std::string(NameText(run.model, a.ResidueName)), std::string(NameText(run.model, a.Chain)),
+         a.ResidueNumber, a.BFactor, a.Occupancy});
+  }
+  for (const Bond& b : run.model.CurrentMolecule->BondList) {
+    size_t first = index.at(b.First), second = index.at(b.Second);
+    if (first > second) std::swap(first, second);
+    s.bonds.emplace(first, second, b.Flags);
+  }
+  return s;
+}
+
+// The snapshot with its atoms sorted by what they are: gemmi writes the
+// atoms of a residue together and renumbers them, where a PDB file may
+// interleave residues.
+Snapshot ByContent(const LoadRun& run) {
+  const Snapshot s = SnapshotOf(run);
+  std::vector<size_t> order(s.atoms.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return s.atoms[a].Key() < s.atoms[b].Key(); });
+  std::vector<size_t> rank(order.size());
+  Snapshot sorted;
+  for (size_t i = 0; i < order.size(); ++i) {
+    rank[order[i]] = i;
+    sorted.atoms.push_back(s.atoms[order[i]]);
+  }
+  for (const auto& [a, b, flags] : s.bonds)
+    sorted.bonds.emplace(std::min(rank[a], rank[b]), std::max(rank[a], rank[b]), flags);
+  return sorted;
+}
+
+// The first atom that differs, for a readable failure.
+std::string FirstDifference(const Snapshot& a, const Snapshot& b) {
+  for (size_t i = 0; i < std::min(a.atoms.size(), b.atoms.size()); ++i) {
+    if (a.atoms[i] == b.atoms[i]) continue;
+    const auto& x = a.atoms[i];
+    const auto& y = b.atoms[i];
+    return "atom " + std::to_string(i) + ": " + x.name + " " + x.residue + " " + x.chain +
+           std::to_string(x.residueNumber) + " at " + std::to_string(x.x) + "," +
+           std::to_string(x.y) + "," + std::to_string(x.z) + " vs " + y.name + " " + y.residue +
+           " " + y.chain + std::to_string(y.residueNumber) + " at " + std::to_string(y.x) + "," +
+           std::to_string(y.y) + "," + std::to_string(y.z);
+  }
+  return "atom counts " + std::to_string(a.atoms.size()) + " and " + std::to_string(b.atoms.size());
+}
+
+std::string Shell(const std::string& command) {
+  const test_files::CommandOutput out = RunCommand(command);
+  EXPECT_EQ(out.Status, 0) << command << "\n" << out.Text;
+  return out.Text;
+}
+
+// Every corpus PDB file, written as mmCIF by gemmi, loads as the same
+// molecule: the same atoms with the same archive fields and the same bonds.
+// gemmi writes no CONECT records, so where the PDB file's own CONECT list
+// was kept the twin's bonds are those of the PDB file without it.
+TEST(CifReader, GemmiTwinsOfTheCorpusPdbFilesGiveTheSameMolecule) {
+  TempDir dir;
+  const std::string names[] = {"00T_ideal_het", "1DRF",   "1LCD",
+                               "1ubq",          "test09", "WIN_nmr_neopetrosiamide"};
+  for (const std::string& name : names) {
+    const std::string pdb = test_files::kCorpus + "/pdb/" + name + ".pdb";
+    const std::string cif = dir / (name + ".cif");
+    Shell("gemmi convert '" + pdb + "' '" + cif + "'");
+    LoadRun original, twin;
+    ASSERT_TRUE(original.LoadFile(pdb, FormatPdb)) << name;
+    ASSERT_TRUE(twin.LoadFile(cif, FormatCif)) << name;
+    const Snapshot a = ByContent(original), b = ByContent(twin);
+    ASSERT_EQ(a.atoms.size(), b.atoms.size()) << name;
+    EXPECT_TRUE(a.atoms == b.atoms) << name << ": " << FirstDifference(a, b);
+    LoadRun withoutConect;
+    const std::string stripped = dir / (name + "-without-conect.pdb");
+    Shell("grep -v '^CONECT' '" + pdb + "' > '" + stripped + "'");
+    ASSERT_TRUE(withoutConect.LoadFile(stripped, FormatPdb));
+    const Snapshot c = ByContent(withoutConect);
+    const bool pdbBondsKept = original.model.BondCount + 1 >= uint32_t(original.model.AtomCount);
+    EXPECT_EQ(pdbBondsKept ? c.bonds : a.bonds, b.bonds) << name;
+    EXPECT_EQ(original.model.HasHydrogen, twin.model.HasHydrogen) << name;
+  }
+}
+
+// gzip changes nothing: every corpus file of every format, compressed, gives
+// the molecule of the plain file, whatever the compressed file is named.
+TEST(GzipInput, CompressedTwinsOfEveryCorpusFileGiveTheSameMolecule) {
+  TempDir dir;
+  const std::pair<std::string, int> folders[] = {
+      {"pdb", FormatPdb},       {"xyz", FormatXyz},   {"alchemy", FormatAlchemy},
+      {"charmm", FormatCharmm}, {"mol2", FormatMol2}, {"mdl", FormatMdl}};
+  int compared = 0;
+  for (const auto& [folder, code] : folders) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test_files::kCorpus + "/" + folder)) {
+      const std::string plain = entry.path().string();
+      // Named without .gz on purpose: the magic bytes decide.
+      const std::string packed = dir / (entry.path().filename().string() + ".packed");
+      Shell("gzip -c '" + plain + "' > '" + packed + "'");
+      LoadRun a, b;
+      const bool loadedPlain = a.LoadFile(plain, code);
+      EXPECT_EQ(b.LoadFile(packed, code), loadedPlain) << plain;
+      const Snapshot sa = SnapshotOf(a), sb = SnapshotOf(b);
+      EXPECT_TRUE(sa.atoms == sb.atoms) << plain << ": " << FirstDifference(sa, sb);
+      EXPECT_EQ(sa.bonds, sb.bonds) << plain;
+      EXPECT_EQ(a.messages.Texts, b.messages.Texts) << plain;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// A member after the first (bgzip, or files joined with cat) continues the
+// same input; bytes after the last member that start no member are ignored.
+TEST(GzipInput, MembersOneAfterAnotherAreOneInput) {
+  TempDir dir;
+  const std::string pdb = test_files::kCorpus + "/pdb/1ubq.pdb";
+  const std::string head = dir / "head.pdb", tail = dir / "tail.pdb", joined = dir / "joined.gz";
+  Shell("head -n 300 '" + pdb + "' > '" + head + "' && tail -n +301 '" + pdb + "' > '" + tail +
+        "'");
+  struct Case {
+    std::string command;
+  } cases[] = {
+      {"gzip -c '" + head + "' > '" + joined + "' && gzip -c '" + tail + "' >> '" + joined + "'"},
+      {"gzip -c '" + pdb + "' > '" + joined + "' && printf 'trailing bytes' >> '" + joined + "'"},
+  };
+  LoadRun plain;
+  ASSERT_TRUE(plain.LoadFile(pdb, FormatPdb));
+  for (const Case& c : cases) {
+    Shell(c.command);
+    LoadRun run;
+    EXPECT_TRUE(run.LoadFile(joined, FormatPdb)) << c.command;
+    EXPECT_TRUE(SnapshotOf(run).atoms == SnapshotOf(plain).atoms) << c.command;
+  }
+}
+
+// Damaged compressed data fails the load with kCompressedDataDamaged and
+// the offset where the damage was found, never a crash or a hang; the lines
+// decoded before it are read.
+TEST(GzipInput, DamagedDataFailsWithTheOffset) {
+  TempDir dir;
+  const std::string pdb = test_files::kCorpus + "/pdb/1DRF.pdb";
+  const std::string good = dir / "good.gz";
+  Shell("gzip -c '" + pdb + "' > '" + good + "'");
+  const std::string bytes = test_files::ReadFile(good);
+  struct Case {
+    std::string name;
+    std::string data;
+    uint64_t lowest, highest;  // where the damage may be noticed
+  } cases[] = {
+      {"cut in the middle", bytes.substr(0, bytes.size() / 2), bytes.size() / 2 - 1,
+       bytes.size() / 2},
+      {"cut before the trailer", bytes.substr(0, bytes.size() - 4), bytes.size() - 12,
+       bytes.size() - 4},
+      {"header only", bytes.substr(0, 10), 0, 10},
+      {"magic only", bytes.substr(0, 2), 0, 2},
+      {"wrong checksum",
+       bytes.substr(0, bytes.size() - 8) + std::string(4, '\x55') + bytes.substr(bytes.size() - 4),
+       bytes.size() - 8, bytes.size()},
+      {"garbage in the data",
+       bytes.substr(0, 2000) + std::string(3000, '\xFF') + bytes.substr(5000), 2000, bytes.size()},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "damaged.gz";
+    test_files::WriteFile(path, c.data);
+    LoadRun run;
+    EXPECT_FALSE(run.LoadFile(path, FormatPdb)) << c.name;
+    EXPECT_EQ(run.input.LastIoError, kCompressedDataDamaged) << c.name;
+    EXPECT_GE(run.input.DamagedAfter, c.lowest) << c.name;
+    EXPECT_LE(run.input.DamagedAfter, c.highest) << c.name;
+  }
+}
+
+// The archive fields of PDB coordinate records, column by column.
+TEST(PdbReader, KeepsWhatTheArchiveSaysAboutEachAtom) {
+  const std::string text =
+      "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
+      "ATOM      2  CA AMET A   1      26.266  25.413   2.842  0.60 10.38           C\n"
+      "HETATM    3 ZN    ZN B 101A     10.000  10.000  10.000  0.50 -3.25          ZN\n"
+      "ATOM      4  O   HOH    -5      1.000   2.000   3.000\n";
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatPdb));
+  struct Expected {
+    std::string name, residue, chain;
+    int32_t number;
+    char insertion;
+    float occupancy, bFactor;
+  } expected[] = {
+      {"N", "MET", "A", 1, ' ', 1.0f, 9.67f},
+      {"CA", "MET", "A", 1, ' ', 0.6f, 10.38f},
+      {"ZN", "ZN", "B", 101, 'A', 0.5f, -3.25f},
+      {"O", "HOH", "", -5, ' ', 1.0f, 0.0f},  // no occupancy column: fully occupied
+  };
+  ASSERT_EQ(run.Atoms().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Atom& a = run.AtomAt(i);
+    const Expected& e = expected[i];
+    EXPECT_EQ(NameText(run.model, a.AtomName), e.name) << i;
+    EXPECT_EQ(NameText(run.model, a.ResidueName), e.residue) << i;
+    EXPECT_EQ(NameText(run.model, a.Chain), e.chain) << i;
+    EXPECT_EQ(a.ResidueNumber, e.number) << i;
+    EXPECT_EQ(a.InsertionCode, e.insertion) << i;
+    EXPECT_FLOAT_EQ(a.Occupancy, e.occupancy) << i;
+    EXPECT_FLOAT_EQ(a.BFactor, e.bFactor) << i;
+    EXPECT_TRUE(HasArchiveData(a));
+  }
+  // Repeated texts are kept once.
+  EXPECT_EQ(run.AtomAt(0).ResidueName, run.AtomAt(1).ResidueName);
+  EXPECT_EQ(run.AtomAt(2).AtomName, run.AtomAt(2).ResidueName);
+}
+
+// A small mmCIF file in the archive's layout.
+std::string CifText(const std::string& atomRows, const std::string& extra = "") {
+  return "data_TEST\n"
+         "loop_\n"
+         "_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+         "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+         "_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.pdbx_PDB_ins_code\n"
+         "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+         "_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n_atom_site.auth_comp_id\n"
+         "_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n_atom_site.pdbx_PDB_model_num\n" +
+         atomRows + "#\n" + extra;
+}
+
+std::string CifAtom(int id, const std::string& symbol, const std::string& name,
+                    const std::string& alt, const std::string& residue, int seq, double x, double y,
+                    double z, int model = 1, const std::string& chain = "A",
+                    double occupancy = 1.0) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "ATOM %d %s %s %s %s %s %d ? %.4f %.3f %.3f %.2f 20.0 %d %s %s %s %d\n", id,
+                symbol.c_str(), name.c_str(), alt.c_str(), residue.c_str(), chain.c_str(), seq, x,
+                y, z, occupancy, seq, residue.c_str(), chain.c_str(), name.c_str(), model);
+  return line;
+}
+
+// Alternate locations: the first location of each atom is kept, whatever
+// its letter; atoms without alternatives are all kept.
+TEST(CifReader, KeepsTheFirstAlternateLocationOfEachAtom) {
+  const std::string rows = CifAtom(1, "C", "CA", ".", "SER", 1, 0, 0, 0) +
+                           CifAtom(2, "C", "CB", "A", "SER", 1, 1.5, 0, 0) +
+                           CifAtom(3, "C", "CB", "B", "SER", 1, 1.6, 0, 0) +
+                           CifAtom(4, "O", "OG", "B", "SER", 1, 2.9, 0, 0) +
+                           CifAtom(5, "O", "OG", "A", "SER", 1, 3.0, 0, 0) +
+                           CifAtom(6, "C", "CA", "A", "SER", 2, 9, 0, 0);
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(CifText(rows), FormatCif));
+  std::vector<uint32_t> numbers;
+  for (const Atom* a : run.Atoms()) numbers.push_back(a->Number);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 4, 6}));
+}
+
+// Coordinates become model units as the PDB reader makes them: thousandths
+// of an Angstrom cut after the third decimal, then truncated to 1/250 A.
+TEST(CifReader, CoordinatesAreRoundedAsInPdbFiles) {
+  struct Case {
+    std::string text;
+    int32_t units;
+  } cases[] = {{"1.000", 250},    {"27.34", 6835}, {"-2.004", -501}, {"-0.0039", 0},
+               {"12.3459", 3086}, {"1.5e1", 3750}, {"+3", 750},      {"?", 0}};
+  for (const Case& c : cases) {
+    const std::string rows = "ATOM 1 C CA . GLY A 1 ? " + c.text + " 0 0 1 0 1 GLY A CA 1\n";
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(CifText(rows), FormatCif)) << c.text;
+    ASSERT_EQ(run.Atoms().size(), 1u) << c.text;
+    EXPECT_EQ(run.AtomAt(0).X, c.units) << c.text;
+  }
+}
+
+// Covalent connections become file bonds; metal coordination, hydrogen
+// bonds and partners in a symmetry copy do not.
+TEST(CifReader, CovalentConnectionsAreFileBonds) {
+  std::string rows;
+  for (int i = 1; i <= 4; ++i) rows += CifAtom(i, "S", "SG", ".", "CYS", i, 10.0 * i, 0, 0);
+  const std::string conn =
+      "loop_\n_struct_conn.id\n_struct_conn.conn_type_id\n_struct_conn.ptnr1_label_asym_id\n"
+      "_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_atom_id\n"
+      "_struct_conn.ptnr1_auth_asym_id\n_struct_conn.ptnr1_auth_seq_id\n"
+      "_struct_conn.ptnr1_symmetry\n_struct_conn.ptnr2_label_asym_id\n"
+      "_struct_conn.ptnr2_label_seq_id\n_struct_conn.ptnr2_label_atom_id\n"
+      "_struct_conn.ptnr2_auth_asym_id\n_struct_conn.ptnr2_auth_seq_id\n"
+      "_struct_conn.ptnr2_symmetry\n"
+      "disulf1 disulf A 1 SG A 1 1_555 A 2 SG A 2 1_555\n"
+      "covale1 covale A 3 SG A 3 1_555 A 4 SG A 4 1_555\n"
+      "metalc1 metalc A 1 SG A 1 1_555 A 4 SG A 4 1_555\n"
+      "hydrog1 hydrog A 2 SG A 2 1_555 A 3 SG A 3 1_555\n"
+      "disulf2 disulf A 1 SG A 1 1_555 A 3 SG A 3 2_555\n"
+      "covale2 covale A 1 SG A 1 1_555 A 9 SG A 9 1_555\n";
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(CifText(rows, conn), FormatCif));
+  std::set<std::pair<uint32_t, uint32_t>> bonds;
+  for (const Bond& b : run.model.CurrentMolecule->BondList)
+    bonds.emplace(std::min(b.First->Number, b.Second->Number),
+                  std::max(b.First->Number, b.Second->Number));
+  EXPECT_EQ(bonds, (std::set<std::pair<uint32_t, uint32_t>>{{1, 2}, {3, 4}}));
+}
+
+// Files that cannot give atoms fail with a message; none crashes.
+TEST(CifReader, BadInputFailsWithAMessage) {
+  const std::string rows = CifAtom(1, "C", "CA", ".", "GLY", 1, 0, 0, 0);
+  struct Case {
+    std::string name, text;
+    bool ok;
+  } cases[] = {
+      {"empty", "", false},
+      {"no data block", "loop_\n_a.b\n1\n", false},
+      {"not CIF at all", std::string(5000, '\x01'), false},
+      {"no atom table", "data_X\n_cell.length_a 10\n", false},
+      {"cut inside a quoted value", "data_X\n_atom_site.id 'unterminated\n", false},
+      {"truncated table", CifText(rows).substr(0, CifText(rows).size() - 20), false},
+      {"a 3 MB value", "data_X\n_a.b " + std::string(3 << 20, 'x') + "\n", false},
+      {"table without rows", CifText(""), true},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    EXPECT_EQ(run.LoadText(c.text, FormatCif), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_FALSE(run.messages.Texts.empty()) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto
