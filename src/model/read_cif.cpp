@@ -11,7 +11,6 @@
 #include <gemmi/assembly.hpp>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
-#include <gemmi/numb.hpp>
 #include <limits>
 #include <new>
 #include <string>
@@ -119,35 +118,9 @@ size_t RowCount(const RowReader& r) {
 }
 
 // A coordinate in thousandths of an Angstrom, as the PDB reader takes its
-// columns: digits beyond the third decimal are cut off. Forms with an
-// exponent go through a double.
+// columns: digits beyond the third decimal are cut off.
 int64_t Thousandths(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  int64_t whole = 0, fraction = 0;
-  int decimals = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (!point) {
-        whole = std::min<int64_t>(whole * 10 + (c - '0'), int64_t{1} << 40);
-      } else if (decimals < 3) {
-        fraction = fraction * 10 + (c - '0');
-        ++decimals;
-      }
-    } else if (c == 'e' || c == 'E') {
-      const double value = gemmi::cif::as_number(std::string(text), 0.0) * 1000.0;
-      const double cut = std::trunc(std::clamp(value, -1e15, 1e15));
-      return static_cast<int64_t>(negative ? -cut : cut);
-    } else {
-      break;  // an uncertainty in parentheses, or anything else
-    }
-  }
-  for (; decimals < 3; ++decimals) fraction *= 10;
-  const int64_t value = whole * 1000 + fraction;
-  return negative ? -value : value;
+  return DecimalFixed(text, 3);
 }
 
 int32_t ModelUnitsOfThousandths(int64_t thousandths) {

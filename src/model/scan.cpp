@@ -330,6 +330,38 @@ double RealOfWord(std::string_view w) {
   return negative ? -value : value;
 }
 
+int64_t DecimalFixed(std::string_view text, int decimals) {
+  constexpr int64_t kLimit = 1'000'000'000'000'000;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  int64_t value = 0;
+  int taken = 0;  // decimals taken so far
+  bool point = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (IsDigit(c)) {
+      if (point && taken == decimals) continue;
+      value = std::min(value * 10 + (c - '0'), kLimit);
+      if (point) ++taken;
+    } else if ((c == 'e' || c == 'E') && i > 0) {
+      const size_t end = text.find_first_of(" (", i);
+      double number = 0.0;
+      const std::string_view word = text.substr(0, end);
+      std::from_chars(word.data(), word.data() + word.size(), number);
+      const double scaled = std::trunc(
+          std::clamp(number * std::pow(10.0, decimals), -double(kLimit), double(kLimit)));
+      return static_cast<int64_t>(negative ? -scaled : scaled);
+    } else {
+      break;
+    }
+  }
+  for (; taken < decimals; ++taken) value = std::min(value * 10, kLimit);
+  return negative ? -value : value;
+}
+
 int32_t ModelUnitsOfAngstrom(double angstrom) {
   const double units = 250.0 * angstrom;
   if (std::isnan(units)) return 0;

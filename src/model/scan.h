@@ -142,6 +142,13 @@ int32_t IntOfWord(std::string_view word);
 // The decimal real that `word` is entirely, or 0.0 (see ReadReal).
 double RealOfWord(std::string_view word);
 
+// A decimal text as an integer count of 10^-decimals (0 to 9), the digits
+// beyond cut off as the fixed-column readers cut them ("-2.0049" with 3
+// decimals gives -2004); blanks around it are skipped, anything after the
+// number (an uncertainty in parentheses) is ignored. Forms with an exponent
+// go through a double. Saturates far beyond any coordinate (+-10^15).
+int64_t DecimalFixed(std::string_view text, int decimals);
+
 // Angstrom to model units, truncated toward zero and saturated at
 // +-2147483647 so that absurd coordinates cannot overflow.
 int32_t ModelUnitsOfAngstrom(double angstrom);

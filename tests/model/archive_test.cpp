@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -365,6 +366,260 @@ TEST(CifReader, BadInputFailsWithAMessage) {
     if (!c.ok) {
       EXPECT_FALSE(run.messages.Texts.empty()) << c.name;
     }
+  }
+}
+
+}  // namespace
+}  // namespace zelto
+
+namespace zelto {
+namespace {
+
+// A V3000 twin of a V2000 SD file, written here: the same coordinate texts
+// and the same atom and bond order, every record.
+std::string V3000Twin(const std::string& v2000) {
+  std::istringstream lines(v2000);
+  std::string line, out;
+  auto next = [&] { return static_cast<bool>(std::getline(lines, line)); };
+  while (next()) {
+    out += line + "\n";  // title
+    for (int i = 0; i < 2 && next(); ++i) out += line + "\n";
+    if (!next()) break;
+    const int atoms = std::stoi(line.substr(0, 3)), bonds = std::stoi(line.substr(3, 3));
+    out += "  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n";
+    out += "M  V30 COUNTS " + std::to_string(atoms) + " " + std::to_string(bonds) + " 0 0 0\n";
+    out += "M  V30 BEGIN ATOM\n";
+    for (int i = 1; i <= atoms && next(); ++i) {
+      out += "M  V30 " + std::to_string(i) + " " + std::string(Trimmed(line.substr(31, 3))) + " " +
+             std::string(Trimmed(line.substr(0, 10))) + " " +
+             std::string(Trimmed(line.substr(10, 10))) + " -\nM  V30 " +
+             std::string(Trimmed(line.substr(20, 10))) + " 0\n";
+    }
+    out += "M  V30 END ATOM\nM  V30 BEGIN BOND\n";
+    for (int i = 1; i <= bonds && next(); ++i) {
+      out += "M  V30 " + std::to_string(i) + " " + std::string(Trimmed(line.substr(6, 3))) + " " +
+             std::string(Trimmed(line.substr(0, 3))) + " " +
+             std::string(Trimmed(line.substr(3, 3))) + "\n";
+    }
+    out += "M  V30 END BOND\nM  V30 END CTAB\n";
+    while (next() && line.rfind("$$$$", 0) != 0) {
+      if (line.rfind("M  ", 0) != 0) out += line + "\n";  // data items
+    }
+    out += "M  END\n$$$$\n";
+  }
+  return out;
+}
+
+// Every record of every MDL corpus file gives the same molecule from its
+// V3000 twin.
+TEST(MdlV3000, TwinsOfEveryCorpusRecordGiveTheSameMolecule) {
+  TempDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(test_files::kCorpus + "/mdl")) {
+    const std::string source = entry.path().string();
+    const std::string text = test_files::ReadFile(source);
+    if (text.find("V3000") != std::string::npos) continue;
+    const std::string twin = dir / "twin.sdf";
+    test_files::WriteFile(twin, V3000Twin(text));
+    LoadRun first;
+    ASSERT_TRUE(first.LoadFile(source, FormatMdl)) << source;
+    ASSERT_GE(first.model.Parts.Records, 1) << source;
+    for (int record = 1; record <= first.model.Parts.Records; ++record) {
+      LoadRun a, b;
+      a.model.Choice.Record = b.model.Choice.Record = record;
+      ASSERT_TRUE(a.LoadFile(source, FormatMdl)) << source << " record " << record;
+      ASSERT_TRUE(b.LoadFile(twin, FormatMdl)) << source << " record " << record;
+      const Snapshot sa = SnapshotOf(a), sb = SnapshotOf(b);
+      EXPECT_FALSE(sa.atoms.empty()) << source;
+      EXPECT_TRUE(sa.atoms == sb.atoms)
+          << source << " record " << record << ": " << FirstDifference(sa, sb);
+      EXPECT_EQ(sa.bonds, sb.bonds) << source << " record " << record;
+      EXPECT_EQ(a.model.Parts.Records, b.model.Parts.Records) << source;
+    }
+  }
+}
+
+// Open Babel's V3000 output (-x3) of each corpus file gives the atoms and
+// bonds of its V2000 output. Open Babel writes V3000 coordinates with six
+// significant digits and lists the bonds in another order, which may pick
+// another bond for the rescaling of drawings: so the shapes are compared
+// (positions from the first atom, in units of the first two atoms'
+// distance, to 1.5 %: drawings of 1 A bonds are held in steps of 1/250 A)
+// and the bonds as pairs.
+TEST(MdlV3000, OpenBabelTwinsGiveTheSameAtomsAndBonds) {
+  TempDir dir;
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(test_files::kCorpus + "/mdl")) {
+    const std::string source = entry.path().string();
+    const std::string v2000 = dir / "twin2.sdf", v3000 = dir / "twin3.sdf";
+    Shell("obabel -imdl '" + source + "' -osdf -O '" + v2000 + "' 2>/dev/null");
+    Shell("obabel -imdl '" + source + "' -osdf -x3 -O '" + v3000 + "' 2>/dev/null");
+    ASSERT_NE(test_files::ReadFile(v3000).find("M  V30 BEGIN ATOM"), std::string::npos) << source;
+    LoadRun a, b;
+    ASSERT_TRUE(a.ReadText(test_files::ReadFile(v2000), FormatMdl)) << source;
+    ASSERT_TRUE(b.ReadText(test_files::ReadFile(v3000), FormatMdl)) << source;
+    EXPECT_EQ(a.model.Parts.Records, b.model.Parts.Records) << source;
+    const Snapshot sa = SnapshotOf(a), sb = SnapshotOf(b);
+    ASSERT_EQ(sa.atoms.size(), sb.atoms.size()) << source;
+    ASSERT_GE(sa.atoms.size(), 2u) << source;
+    auto shape = [](const Snapshot& s, size_t i, int axis) {
+      const auto& o = s.atoms[0];
+      const auto& u = s.atoms[1];
+      const double unit = std::hypot(u.x - o.x, u.y - o.y, u.z - o.z);
+      const auto& p = s.atoms[i];
+      return (axis == 0 ? p.x - o.x : axis == 1 ? p.y - o.y : p.z - o.z) / unit;
+    };
+    for (size_t i = 0; i < sa.atoms.size(); ++i) {
+      EXPECT_EQ(sa.atoms[i].element, sb.atoms[i].element) << source << " atom " << i;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double expected = shape(sa, i, axis);
+        EXPECT_NEAR(expected, shape(sb, i, axis), 0.015 * (1 + std::abs(expected)))
+            << source << " atom " << i;
+      }
+    }
+    std::set<std::tuple<size_t, size_t, uint8_t>> pairsA(sa.bonds), pairsB(sb.bonds);
+    EXPECT_EQ(pairsA, pairsB) << source;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// The corpus's own V3000 file is the V2000 progesterone record.
+TEST(MdlV3000, TheCorpusV3000FileIsItsV2000Twin) {
+  LoadRun v2000, v3000;
+  ASSERT_TRUE(v2000.LoadFile(test_files::kCorpus + "/mdl/progesterone.sdf", FormatMdl));
+  ASSERT_TRUE(v3000.LoadFile(test_files::kCorpus + "/mdl/progesterone_v3000.mol", FormatMdl));
+  const Snapshot a = SnapshotOf(v2000), b = SnapshotOf(v3000);
+  EXPECT_TRUE(a.atoms == b.atoms) << FirstDifference(a, b);
+  EXPECT_EQ(a.bonds, b.bonds);
+}
+
+// V3000 lines: continuation lines are joined, blocks other than atoms and
+// bonds are passed over, atom indices need not run from 1.
+TEST(MdlV3000, ContinuationsBlocksAndIndices) {
+  const std::string text =
+      "title\n prog\n\n  0  0  0     0  0            999 V3000\n"
+      "M  V30 BEGIN CTAB\n"
+      "M  V30 COUNTS 3 2 0 0 0\n"
+      "M  V30 BEGIN ATOM\n"
+      "M  V30 10 C 1.5 -\n"
+      "M  V30 2.25 0 0\n"
+      "M  V30 20 O 0 0 0 0 CHG=-1\n"
+      "M  V30 30 N -1.23456 0.0001 9 0\n"
+      "M  V30 END ATOM\n"
+      "M  V30 BEGIN BOND\n"
+      "M  V30 1 2 10 20\n"
+      "M  V30 2 3 20 -\n"
+      "M  V30 30\n"
+      "M  V30 END BOND\n"
+      "M  V30 BEGIN SGROUP\n"
+      "M  V30 1 SUP 0 ATOMS=(1 10) LABEL=X\n"
+      "M  V30 END SGROUP\n"
+      "M  V30 END CTAB\n"
+      "M  END\n";
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatMdl));
+  ASSERT_EQ(run.Atoms().size(), 3u);
+  EXPECT_EQ(run.ElementOf(0), 6);
+  EXPECT_EQ(run.ElementOf(1), 8);
+  EXPECT_EQ(run.ElementOf(2), 7);
+  EXPECT_EQ(run.AtomAt(0).X, 375);
+  EXPECT_EQ(run.AtomAt(0).Y, 562);   // 2.25 A = 562.5 units, cut
+  EXPECT_EQ(run.AtomAt(2).X, -308);  // four decimals kept, then cut
+  EXPECT_EQ(run.AtomAt(2).Y, 0);
+  std::vector<std::tuple<uint32_t, uint32_t, uint8_t>> bonds;
+  for (const Bond& b : run.model.CurrentMolecule->BondList)
+    bonds.emplace_back(b.First->Number, b.Second->Number, b.Flags);
+  EXPECT_EQ(bonds, (std::vector<std::tuple<uint32_t, uint32_t, uint8_t>>{{20, 30, OrderTriple},
+                                                                         {10, 20, OrderDouble}}));
+}
+
+// The records of an SD file: the chosen one is read, all are counted; a
+// record past the last reads nothing.
+TEST(MdlReader, ChoosesARecordAndCountsThem) {
+  const std::string record1 =
+      "one\n\n\n  1  0  0  0  0  0            999 V2000\n"
+      "    1.0000    0.0000    0.0000 C   0  0\nM  END\n$$$$\n";
+  const std::string record2 =
+      "two\n\n\n  2  1  0  0  0  0            999 V2000\n"
+      "    2.0000    0.0000    0.0000 N   0  0\n    3.0000    0.0000    0.0000 O   0  0\n"
+      "  1  2  1  0\nM  END\n> <data>\n$$$$ not an end\n\n$$$$\n";
+  const std::string record3 =
+      "three\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+      "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 S 4 0 0 0\nM  V30 END ATOM\n"
+      "M  V30 END CTAB\nM  END\n";  // the last record without its $$$$
+  const std::string text = record1 + record2 + record3;
+  struct Case {
+    int record;
+    bool ok;
+    std::vector<int> elements;
+  } cases[] = {{1, true, {6}}, {2, true, {7, 8}}, {3, true, {16}}, {4, false, {}}};
+  for (const Case& c : cases) {
+    LoadRun run;
+    run.model.Choice.Record = c.record;
+    EXPECT_EQ(run.ReadText(text, FormatMdl), c.ok) << c.record;
+    std::vector<int> elements;
+    for (size_t i = 0; i < run.Atoms().size(); ++i) elements.push_back(run.ElementOf(i));
+    EXPECT_EQ(elements, c.elements) << c.record;
+    EXPECT_EQ(run.model.Parts.Records, 3) << c.record;
+  }
+}
+
+// The expanded CHARMm layout of each corpus CHARMm file, written here, and
+// the expanded files of the corpus's converter give the molecule of the
+// classic layout.
+TEST(CharmmReader, ExpandedTwinsGiveTheSameMolecule) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> twins;  // classic, expanded
+  for (const auto& entry : std::filesystem::directory_iterator(test_files::kCorpus + "/charmm")) {
+    const std::string classic = entry.path().string();
+    std::istringstream lines(test_files::ReadFile(classic));
+    std::string line, out;
+    bool counted = false;
+    while (std::getline(lines, line)) {
+      if (!counted && line.starts_with("*")) {
+        out += line + "\n";
+      } else if (!counted) {
+        counted = true;
+        char field[64];
+        std::snprintf(field, sizeof field, "%10d  EXT\n", std::stoi(line));
+        out += field;
+      } else if (line.size() >= 50) {
+        // %5d%5d %-4s %-4s%10.5f%10.5f%10.5f %-4s %-4s%10.5f
+        char wide[256];
+        std::snprintf(
+            wide, sizeof wide, "%10d%10d  %-8s  %-8s%20.10f%20.10f%20.10f  %-8s  %-8s%20.10f\n",
+            std::stoi(line.substr(0, 5)), std::stoi(line.substr(5, 5)),
+            std::string(Trimmed(line.substr(11, 4))).c_str(),
+            std::string(Trimmed(line.substr(16, 4))).c_str(), std::stod(line.substr(20, 10)),
+            std::stod(line.substr(30, 10)), std::stod(line.substr(40, 10)),
+            std::string(Trimmed(line.substr(51, 4))).c_str(),
+            std::string(Trimmed(line.substr(56, std::min<size_t>(4, line.size() - 56)))).c_str(),
+            line.size() > 60 ? std::stod(line.substr(60)) : 0.0);
+        out += wide;
+      }
+    }
+    const std::string expanded = dir / ("ext-" + entry.path().filename().string());
+    test_files::WriteFile(expanded, out);
+    twins.emplace_back(classic, expanded);
+  }
+  for (const std::string name : {"1ubq", "1DRF"}) {
+    const std::string pdb = test_files::kCorpus + "/pdb/" + name + ".pdb";
+    const std::string tool = test_files::kCorpus + "/tools/pdb2crd.py";
+    const std::string classic = dir / (name + ".crd"), expanded = dir / (name + "-ext.crd");
+    Shell("python3 '" + tool + "' '" + pdb + "' '" + classic + "'");
+    Shell("python3 '" + tool + "' --ext '" + pdb + "' '" + expanded + "'");
+    twins.emplace_back(classic, expanded);
+  }
+  for (const auto& [classic, expanded] : twins) {
+    LoadRun a, b;
+    ASSERT_TRUE(a.LoadFile(classic, FormatCharmm)) << classic;
+    ASSERT_TRUE(b.LoadFile(expanded, FormatCharmm)) << expanded;
+    const Snapshot sa = SnapshotOf(a), sb = SnapshotOf(b);
+    EXPECT_FALSE(sa.atoms.empty()) << classic;
+    EXPECT_TRUE(sa.atoms == sb.atoms) << classic << ": " << FirstDifference(sa, sb);
+    EXPECT_EQ(sa.bonds, sb.bonds) << classic;
+    for (size_t i = 0; i < a.Atoms().size(); ++i)
+      EXPECT_EQ(a.TypeOf(i), b.TypeOf(i)) << classic << " atom " << i;
   }
 }
 

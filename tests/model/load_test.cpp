@@ -168,7 +168,7 @@ const CorpusFile kCorpus[] = {
     {"mdl/kevlar.sdf", FormatMdl, true, 702, 751, true},
     {"mdl/molecule.sdf", FormatMdl, true, 49, 49, true},
     {"mdl/progesterone.sdf", FormatMdl, true, 53, 56, true},
-    {"mdl/progesterone_v3000.mol", FormatMdl, false, 0, 0, false},
+    {"mdl/progesterone_v3000.mol", FormatMdl, true, 53, 56, true},
     {"xyz/1ubq.xyz", FormatXyz, true, 650, 0, false},
     {"xyz/forcefield_first3.xyz", FormatXyz, true, 39, 0, false},
     {"xyz/test2d.xyz", FormatXyz, true, 12, 0, false},
