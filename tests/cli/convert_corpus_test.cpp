@@ -85,21 +85,9 @@ class CorpusConversion : public ::testing::TestWithParam<CorpusFile> {
   TempDir dir;
 };
 
-// The one corpus file the loader refuses: its atoms are in V3000 lines.
-bool LoadFails(const CorpusFile& file) {
-  return file.Path == "mdl/progesterone_v3000.mol";
-}
-
 TEST_P(CorpusConversion, ThreeDsHoldsEveryAtomAndBond) {
   const std::string output = dir / "out.3ds";
   const RunResult run = ConvertTo(output);
-  if (LoadFails(GetParam())) {
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("progesterone_v3000.mol: the load failed"), std::string::npos)
-        << run.Err;
-    EXPECT_FALSE(std::filesystem::exists(output));
-    return;
-  }
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Expected expected = ExpectedObjects(kCorpus + "/" + GetParam().Path, GetParam().Code);
   ASSERT_GT(expected.Atoms, 0);
@@ -121,11 +109,6 @@ TEST_P(CorpusConversion, ThreeDsHoldsEveryAtomAndBond) {
 TEST_P(CorpusConversion, AscHoldsEveryAtomAndBond) {
   const std::string output = dir / "out.ASC";
   const RunResult run = ConvertTo(output);
-  if (LoadFails(GetParam())) {
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_FALSE(std::filesystem::exists(output));
-    return;
-  }
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Expected expected = ExpectedObjects(kCorpus + "/" + GetParam().Path, GetParam().Code);
   std::map<std::string, int> kinds = ObjectKindsAsc(output);

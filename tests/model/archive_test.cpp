@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "load_test_support.h"
+#include "support/programs.h"
 #include "support/test_files.h"
 
 namespace zelto {
