@@ -53,6 +53,16 @@ ModelPoint Midpoint(ModelPoint a, ModelPoint b) {
   return {Halfway(a.X, b.X), Halfway(a.Y, b.Y), Halfway(a.Z, b.Z)};
 }
 
+// One cylinder of a bond, to the outputs and then, with its bond, to the
+// object output.
+void EmitBondCylinder(const OutputSwitches& switches, const SceneSinks& sinks, const Bond& bond,
+                      ModelPoint first, ModelPoint second, uint16_t firstColour,
+                      uint16_t secondColour) {
+  EmitCylinder(switches, sinks, first, second, bond.Radius, firstColour, secondColour);
+  if (switches.SinkObjects && sinks.Objects && first != second)
+    sinks.Objects->BondObject(bond, first, second, bond.Radius, firstColour, secondColour);
+}
+
 }  // namespace
 
 void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
@@ -70,13 +80,12 @@ void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwit
     if (options.BondColoursByAtoms) {
       // Two halves that meet at the midpoint, each of one atom's colour.
       const ModelPoint middle = Midpoint(PositionOf(first), PositionOf(second));
-      EmitCylinder(switches, sinks, PositionOf(first), middle, bond.Radius, firstColour,
-                   firstColour);
-      EmitCylinder(switches, sinks, middle, PositionOf(second), bond.Radius, secondColour,
-                   secondColour);
+      EmitBondCylinder(switches, sinks, bond, PositionOf(first), middle, firstColour, firstColour);
+      EmitBondCylinder(switches, sinks, bond, middle, PositionOf(second), secondColour,
+                       secondColour);
     } else {
-      EmitCylinder(switches, sinks, PositionOf(first), PositionOf(second), bond.Radius, firstColour,
-                   secondColour);
+      EmitBondCylinder(switches, sinks, bond, PositionOf(first), PositionOf(second), firstColour,
+                       secondColour);
     }
   }
 }
@@ -89,6 +98,8 @@ void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwit
     if (options.HideHydrogens && (atom.Flags & IsHydrogen)) continue;
     if (options.HideUnbonded && (atom.Flags & Unbonded)) continue;
     EmitSphere(switches, sinks, PositionOf(atom), atom.Radius, atom.Colour);
+    if (switches.SinkObjects && sinks.Objects)
+      sinks.Objects->AtomObject(atom, PositionOf(atom), atom.Radius, atom.Colour);
   }
 }
 

@@ -25,7 +25,8 @@ struct OutputSwitches {
   bool SinkScreen = false;
   bool SinkAsc = false;
   bool Sink3ds = false;
-  void AllOff() { SinkScreen = SinkAsc = Sink3ds = false; }
+  bool SinkObjects = false;  // the object-graph outputs (glTF, OBJ)
+  void AllOff() { SinkScreen = SinkAsc = Sink3ds = SinkObjects = false; }
 };
 
 // Object numbers of an export, restarted at 1 by each export (and before the
@@ -61,11 +62,23 @@ class SceneSink {
                         uint16_t secondColour) = 0;
 };
 
+// An output that names its objects after the records they come from: it is
+// given the atom or bond itself along with what the other outputs get.
+class ObjectSink {
+ public:
+  virtual ~ObjectSink() = default;
+  virtual void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius,
+                          uint16_t colour) = 0;
+  virtual void BondObject(const Bond& bond, ModelPoint first, ModelPoint second, uint16_t radius,
+                          uint16_t firstColour, uint16_t secondColour) = 0;
+};
+
 // The outputs a driver provides; a switch only feeds an output that exists.
 struct SceneSinks {
   SceneSink* Asc = nullptr;
   SceneSink* Library = nullptr;
   SceneSink* Screen = nullptr;
+  ObjectSink* Objects = nullptr;
 };
 
 // Dispatchers: ASC, then library, then screen, each when its switch is on.
@@ -81,7 +94,8 @@ void EmitCylinder(const OutputSwitches& switches, const SceneSinks& sinks, Model
 // first with both colours the first atom's, the second the second atom's;
 // otherwise one cylinder with the two atoms' colours (the outputs then draw
 // it in the bond metal). Atoms in
-// file order: emitted when they have a sphere and are not hidden.
+// file order: emitted when they have a sphere and are not hidden. The object
+// output gets each item after the others, with its record.
 void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
                const SceneSinks& sinks);
 void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwitches& switches,

@@ -1,0 +1,40 @@
+// Checks, graph building and the writer of each graph format.
+#include "scene/export_graph.h"
+
+#include <cmath>
+
+#include "scene/obj_writer.h"
+#include "scene/scene_graph.h"
+
+namespace zelto {
+
+ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
+                         const TypeTable& types, const TemplateStores& templates,
+                         const SceneOptions& options, const ViewState& view,
+                         MessageSink& messages) {
+  if (!model.CurrentMolecule) return {ExportStatus::NoMolecule, "No molecule is loaded"};
+  if (!templates.BothLoaded())
+    return {ExportStatus::TemplatesMissing, "Load the sphere and the cylinder templates first"};
+  if (!(request.Scale > 0) || !std::isfinite(request.Scale))
+    return {ExportStatus::CannotCreate, "The scale must be a positive number"};
+  messages.Beep();
+
+  SceneGraph graph;
+  if (!BuildSceneGraph(model, templates, options, view, {request.Scale}, graph))
+    return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + request.Path + "\""};
+  if ((!graph.Atoms.empty() && graph.Sphere.Indices.empty()) ||
+      (!graph.Bonds.empty() && graph.Cylinder.Indices.empty()))
+    return {ExportStatus::TemplatesMissing,
+            "A template has no faces to show: load another sphere or cylinder template"};
+  switch (request.Format) {
+    case GraphFormat::Glb:
+      return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Binary);
+    case GraphFormat::Gltf:
+      return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Separate);
+    case GraphFormat::Obj:
+      return WriteObjFile(request.Path, graph, types);
+  }
+  return {ExportStatus::CannotCreate, "Unknown scene format"};
+}
+
+}  // namespace zelto

@@ -1,0 +1,33 @@
+// The exports of the molecule as a graph of shared meshes: glTF 2.0 (.glb,
+// or .gltf with a .bin) and Wavefront OBJ (with an .mtl). They show the same
+// scene as the .3DS export: the display mode's radii and colours, the hidden
+// atoms, the bond material, the view's turn and the loaded templates.
+#pragma once
+
+#include <string>
+
+#include "model/elements.h"
+#include "model/messages.h"
+#include "model/model.h"
+#include "scene/export_result.h"
+#include "scene/gltf_writer.h"
+#include "scene/options.h"
+#include "scene/templates.h"
+#include "view/view.h"
+
+namespace zelto {
+
+enum class GraphFormat { Glb, Gltf, Obj };
+
+struct GraphExportRequest {
+  std::string Path;
+  GraphFormat Format = GraphFormat::Glb;
+  GltfLayout Layout = GltfLayout::NodePerObject;  // glTF only
+  double Scale = 1.0;                             // scene units per Angstrom
+};
+
+ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
+                         const TypeTable& types, const TemplateStores& templates,
+                         const SceneOptions& options, const ViewState& view, MessageSink& messages);
+
+}  // namespace zelto

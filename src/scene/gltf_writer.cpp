@@ -1,0 +1,605 @@
+// glTF JSON, buffer layout, GLB container and the files of a glTF export.
+#include "scene/gltf_writer.h"
+
+#include <cstring>
+
+#include "scene/replace_file.h"
+
+namespace zelto {
+
+namespace {
+
+constexpr uint32_t kArrayBuffer = 34962;
+constexpr uint32_t kElementArrayBuffer = 34963;
+constexpr uint32_t kFloat = 5126;
+constexpr uint32_t kUnsignedShort = 5123;
+constexpr uint32_t kUnsignedInt = 5125;
+constexpr uint32_t kGlbMagic = 0x46546C67;   // "glTF"
+constexpr uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
+
+uint64_t Padded4(uint64_t length) {
+  return (length + 3) & ~uint64_t{3};
+}
+
+struct ViewPlan {
+  uint64_t Offset = 0, Length = 0;
+  uint32_t Target = 0;  // 0: not a vertex or index buffer (instance data)
+};
+
+struct AccessorPlan {
+  uint32_t View = 0;
+  uint64_t Count = 0;
+  uint32_t ComponentType = kFloat;
+  const char* Type = "VEC3";
+  const UnitMesh* BoundsOf = nullptr;  // POSITION accessors carry min and max
+};
+
+struct MeshAccessors {
+  uint32_t Position = 0, Normal = 0, Indices = 0;
+};
+
+struct InstanceAccessors {
+  int Translation = -1, Rotation = -1, Scale = -1;
+};
+
+// Where everything lives in the buffer, in the order it is written.
+struct BufferPlan {
+  std::vector<ViewPlan> Views;
+  std::vector<AccessorPlan> Accessors;
+  bool HasSphere = false, HasCylinder = false;
+  MeshAccessors Sphere, Cylinder;
+  std::vector<uint64_t> ObjectsOfMesh;
+  std::vector<InstanceAccessors> Instances;  // per mesh, instanced layout only
+  uint64_t Length = 0;
+
+  uint32_t AddView(uint64_t length, uint32_t target) {
+    Views.push_back({Length, length, target});
+    Length += Padded4(length);
+    return static_cast<uint32_t>(Views.size() - 1);
+  }
+  int AddAccessor(uint64_t length, uint64_t count, uint32_t componentType, const char* type,
+                  uint32_t target, const UnitMesh* bounds = nullptr) {
+    Accessors.push_back({AddView(length, target), count, componentType, type, bounds});
+    return static_cast<int>(Accessors.size() - 1);
+  }
+};
+
+bool WideIndices(const UnitMesh& mesh) {
+  return mesh.VertexCount() > 65535;
+}
+
+MeshAccessors PlanMesh(BufferPlan& plan, const UnitMesh& mesh) {
+  MeshAccessors accessors;
+  const uint64_t vertices = mesh.VertexCount();
+  accessors.Position =
+      plan.AddAccessor(vertices * 12, vertices, kFloat, "VEC3", kArrayBuffer, &mesh);
+  accessors.Normal = plan.AddAccessor(vertices * 12, vertices, kFloat, "VEC3", kArrayBuffer);
+  const bool wide = WideIndices(mesh);
+  accessors.Indices =
+      plan.AddAccessor(mesh.Indices.size() * (wide ? 4 : 2), mesh.Indices.size(),
+                       wide ? kUnsignedInt : kUnsignedShort, "SCALAR", kElementArrayBuffer);
+  return accessors;
+}
+
+BufferPlan MakePlan(const SceneGraph& graph, GltfLayout layout) {
+  BufferPlan plan;
+  plan.HasSphere = !graph.Atoms.empty();
+  plan.HasCylinder = !graph.Bonds.empty();
+  if (plan.HasSphere) plan.Sphere = PlanMesh(plan, graph.Sphere);
+  if (plan.HasCylinder) plan.Cylinder = PlanMesh(plan, graph.Cylinder);
+  plan.ObjectsOfMesh.assign(graph.Meshes.size(), 0);
+  for (const PlacedObject& atom : graph.Atoms) ++plan.ObjectsOfMesh[atom.Mesh];
+  for (const PlacedObject& bond : graph.Bonds) ++plan.ObjectsOfMesh[bond.Mesh];
+  if (layout == GltfLayout::Instanced) {
+    plan.Instances.resize(graph.Meshes.size());
+    for (size_t m = 0; m < graph.Meshes.size(); ++m) {
+      const uint64_t count = plan.ObjectsOfMesh[m];
+      InstanceAccessors& instances = plan.Instances[m];
+      instances.Translation = plan.AddAccessor(count * 12, count, kFloat, "VEC3", 0);
+      if (graph.Meshes[m].Shape == TemplateShape::Cylinder)
+        instances.Rotation = plan.AddAccessor(count * 16, count, kFloat, "VEC4", 0);
+      instances.Scale = plan.AddAccessor(count * 12, count, kFloat, "VEC3", 0);
+    }
+  }
+  return plan;
+}
+
+// ---- JSON ----
+
+class Json {
+ public:
+  explicit Json(ByteSink& out) : out_(out) {}
+  Json& operator<<(std::string_view raw) {
+    out_.Put(raw);
+    return *this;
+  }
+  Json& String(std::string_view text) {
+    out_.Put("\"");
+    for (const char c : text) {
+      if (c == '"' || c == '\\') {
+        const char escaped[2] = {'\\', c};
+        out_.Put(escaped, 2);
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[6] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+        out_.Put(escaped, 6);
+      } else {
+        out_.Put(&c, 1);
+      }
+    }
+    out_.Put("\"");
+    return *this;
+  }
+  Json& Unsigned(uint64_t value) {
+    char text[24];
+    out_.Put(text, static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+    return *this;
+  }
+  Json& Fixed(double value, int decimals) {
+    char text[kMaxNumberChars];
+    out_.Put(text, FixedText(text, value, decimals));
+    return *this;
+  }
+  Json& Shortest(float value) {
+    char text[kMaxNumberChars];
+    out_.Put(text, ShortestText(text, value));
+    return *this;
+  }
+  Json& Exact(float value) {
+    char text[kMaxNumberChars];
+    out_.Put(text, ExactText(text, value));
+    return *this;
+  }
+  Json& FixedTriple(const Point3f& p, int decimals) {
+    *this << "[";
+    Fixed(p[0], decimals) << ",";
+    Fixed(p[1], decimals) << ",";
+    return Fixed(p[2], decimals) << "]";
+  }
+  Json& ShortestQuad(const Quaternion& q) {
+    *this << "[";
+    for (int i = 0; i < 4; ++i) Shortest(q[i]) << (i < 3 ? "," : "]");
+    return *this;
+  }
+
+ private:
+  ByteSink& out_;
+};
+
+// Node numbers: the parents and their children first, then the rig.
+struct NodeNumbers {
+  int AtomsParent = -1, FirstAtom = 0, BondsParent = -1, FirstBond = 0;
+  uint64_t AtomChildren = 0, BondChildren = 0;
+  uint64_t FirstSpot = 0, CameraNode = 0, Total = 0;
+};
+
+NodeNumbers NumberNodes(const SceneGraph& graph, GltfLayout layout) {
+  NodeNumbers n;
+  uint64_t next = 0;
+  uint64_t atomMeshes = 0, bondMeshes = 0;
+  for (const SceneMesh& mesh : graph.Meshes)
+    (mesh.Shape == TemplateShape::Sphere ? atomMeshes : bondMeshes) += 1;
+  const bool instanced = layout == GltfLayout::Instanced;
+  if (!graph.Atoms.empty()) {
+    n.AtomsParent = static_cast<int>(next++);
+    n.FirstAtom = static_cast<int>(next);
+    n.AtomChildren = instanced ? atomMeshes : graph.Atoms.size();
+    next += n.AtomChildren;
+  }
+  if (!graph.Bonds.empty()) {
+    n.BondsParent = static_cast<int>(next++);
+    n.FirstBond = static_cast<int>(next);
+    n.BondChildren = instanced ? bondMeshes : graph.Bonds.size();
+    next += n.BondChildren;
+  }
+  n.FirstSpot = next;
+  next += graph.Spots.size();
+  n.CameraNode = next++;
+  n.Total = next;
+  return n;
+}
+
+void WriteParent(Json& json, const char* name, uint64_t first, uint64_t count) {
+  json << "{\"name\":";
+  json.String(name) << ",\"children\":[";
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i) json << ",";
+    json.Unsigned(first + i);
+  }
+  json << "]}";
+}
+
+void WriteObjectNode(Json& json, const PlacedObject& object, ObjectKind kind,
+                     const TypeTable& types, int decimals) {
+  json << "{\"name\":";
+  json.String(SceneObjectName(kind, object, types)) << ",\"mesh\":";
+  json.Unsigned(object.Mesh) << ",\"translation\":";
+  json.FixedTriple(object.Translation, decimals);
+  if (object.Rotation != kNoRotation) {
+    json << ",\"rotation\":";
+    json.ShortestQuad(object.Rotation);
+  }
+  json << ",\"scale\":";
+  json.FixedTriple(object.Scale, decimals + 2) << "}";
+}
+
+std::string InstancedName(const SceneGraph& graph, const SceneMesh& mesh) {
+  return std::string(mesh.Shape == TemplateShape::Sphere ? "Atoms " : "Bonds ") +
+         graph.Materials[mesh.Material].Name;
+}
+
+void WriteInstancedNode(Json& json, const SceneGraph& graph, const BufferPlan& plan, uint32_t m) {
+  const InstanceAccessors& instances = plan.Instances[m];
+  json << "{\"name\":";
+  json.String(InstancedName(graph, graph.Meshes[m])) << ",\"mesh\":";
+  json.Unsigned(m) << ",\"extensions\":{\"EXT_mesh_gpu_instancing\":{\"attributes\":{";
+  json << "\"TRANSLATION\":";
+  json.Unsigned(static_cast<uint64_t>(instances.Translation));
+  if (instances.Rotation >= 0) {
+    json << ",\"ROTATION\":";
+    json.Unsigned(static_cast<uint64_t>(instances.Rotation));
+  }
+  json << ",\"SCALE\":";
+  json.Unsigned(static_cast<uint64_t>(instances.Scale)) << "}}}}";
+}
+
+void WriteRigNodes(Json& json, const SceneGraph& graph, bool afterObjects, int decimals) {
+  for (size_t i = 0; i < graph.Spots.size(); ++i) {
+    const SceneSpot& spot = graph.Spots[i];
+    json << (i == 0 && !afterObjects ? "{\"name\":" : ",{\"name\":");
+    json.String(spot.Name) << ",\"translation\":";
+    json.FixedTriple(spot.Position, decimals) << ",\"rotation\":";
+    json.ShortestQuad(spot.Rotation) << ",\"extensions\":{\"KHR_lights_punctual\":{\"light\":";
+    json.Unsigned(i) << "}}}";
+  }
+  json << ",{\"name\":\"Camera01\",\"translation\":";
+  json.FixedTriple(graph.Camera.Position, decimals) << ",\"rotation\":";
+  json.ShortestQuad(graph.Camera.Rotation) << ",\"camera\":0}";
+}
+
+void WriteNodes(Json& json, const SceneGraph& graph, const TypeTable& types, GltfLayout layout,
+                const BufferPlan& plan, const NodeNumbers& n, int decimals) {
+  json << "\"nodes\":[";
+  const bool instanced = layout == GltfLayout::Instanced;
+  bool first = true;
+  auto separate = [&] {
+    if (!first) json << ",";
+    first = false;
+  };
+  for (const ObjectKind kind : {ObjectKind::Atom, ObjectKind::Bond}) {
+    const bool atoms = kind == ObjectKind::Atom;
+    const std::vector<PlacedObject>& objects = atoms ? graph.Atoms : graph.Bonds;
+    if (objects.empty()) continue;
+    separate();
+    WriteParent(json, atoms ? "Atoms" : "Bonds", atoms ? n.FirstAtom : n.FirstBond,
+                atoms ? n.AtomChildren : n.BondChildren);
+    const TemplateShape shape = atoms ? TemplateShape::Sphere : TemplateShape::Cylinder;
+    if (instanced) {
+      for (uint32_t m = 0; m < graph.Meshes.size(); ++m)
+        if (graph.Meshes[m].Shape == shape) {
+          json << ",";
+          WriteInstancedNode(json, graph, plan, m);
+        }
+    } else {
+      for (const PlacedObject& object : objects) {
+        json << ",";
+        WriteObjectNode(json, object, kind, types, decimals);
+      }
+    }
+  }
+  WriteRigNodes(json, graph, !first, decimals);
+  json << "]";
+}
+
+void WriteLights(Json& json, const SceneGraph& graph) {
+  json << "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[";
+  for (size_t i = 0; i < graph.Spots.size(); ++i) {
+    const SceneSpot& spot = graph.Spots[i];
+    if (i) json << ",";
+    json << "{\"name\":";
+    json.String(spot.Name) << ",\"type\":\"spot\",\"color\":[";
+    json.Shortest(spot.Linear) << ",";
+    json.Shortest(spot.Linear) << ",";
+    json.Shortest(spot.Linear) << "],\"intensity\":";
+    json.Shortest(spot.Intensity) << ",\"spot\":{\"innerConeAngle\":";
+    json.Shortest(spot.InnerCone) << ",\"outerConeAngle\":";
+    json.Shortest(spot.OuterCone) << "}}";
+  }
+  json << "]}}";
+}
+
+void WriteMeshesAndMaterials(Json& json, const SceneGraph& graph, const BufferPlan& plan) {
+  json << ",\"meshes\":[";
+  for (size_t m = 0; m < graph.Meshes.size(); ++m) {
+    const SceneMesh& mesh = graph.Meshes[m];
+    const bool sphere = mesh.Shape == TemplateShape::Sphere;
+    const MeshAccessors& accessors = sphere ? plan.Sphere : plan.Cylinder;
+    if (m) json << ",";
+    json << "{\"name\":";
+    json.String(std::string(sphere ? "Sphere " : "Cylinder ") + graph.Materials[mesh.Material].Name)
+        << ",\"primitives\":[{\"attributes\":{\"POSITION\":";
+    json.Unsigned(accessors.Position) << ",\"NORMAL\":";
+    json.Unsigned(accessors.Normal) << "},\"indices\":";
+    json.Unsigned(accessors.Indices) << ",\"material\":";
+    json.Unsigned(mesh.Material) << "}]}";
+  }
+  json << "],\"materials\":[";
+  for (size_t i = 0; i < graph.Materials.size(); ++i) {
+    const MaterialLook& look = graph.Materials[i];
+    if (i) json << ",";
+    json << "{\"name\":";
+    json.String(look.Name) << ",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
+    for (int c = 0; c < 3; ++c) json.Shortest(LinearFromSrgb(look.Srgb[c])) << ",";
+    json << "1],\"metallicFactor\":";
+    json.Shortest(look.Metallic) << ",\"roughnessFactor\":";
+    json.Shortest(look.Roughness) << "}}";
+  }
+  json << "]";
+}
+
+void WriteBufferParts(Json& json, const BufferPlan& plan, const std::string& binaryUri) {
+  json << ",\"accessors\":[";
+  for (size_t i = 0; i < plan.Accessors.size(); ++i) {
+    const AccessorPlan& accessor = plan.Accessors[i];
+    if (i) json << ",";
+    json << "{\"bufferView\":";
+    json.Unsigned(accessor.View) << ",\"componentType\":";
+    json.Unsigned(accessor.ComponentType) << ",\"count\":";
+    json.Unsigned(accessor.Count) << ",\"type\":\"" << accessor.Type << "\"";
+    if (accessor.BoundsOf) {
+      const UnitMesh& mesh = *accessor.BoundsOf;
+      json << ",\"min\":[";
+      for (int c = 0; c < 3; ++c) json.Exact(mesh.Min[c]) << (c < 2 ? "," : "]");
+      json << ",\"max\":[";
+      for (int c = 0; c < 3; ++c) json.Exact(mesh.Max[c]) << (c < 2 ? "," : "]");
+    }
+    json << "}";
+  }
+  json << "],\"bufferViews\":[";
+  for (size_t i = 0; i < plan.Views.size(); ++i) {
+    const ViewPlan& view = plan.Views[i];
+    if (i) json << ",";
+    json << "{\"buffer\":0,\"byteOffset\":";
+    json.Unsigned(view.Offset) << ",\"byteLength\":";
+    json.Unsigned(view.Length);
+    if (view.Target) {
+      json << ",\"target\":";
+      json.Unsigned(view.Target);
+    }
+    json << "}";
+  }
+  json << "],\"buffers\":[{\"byteLength\":";
+  json.Unsigned(plan.Length);
+  if (!binaryUri.empty()) {
+    json << ",\"uri\":";
+    json.String(binaryUri);
+  }
+  json << "}]";
+}
+
+// ---- Binary ----
+
+void WriteMeshData(ByteSink& out, const UnitMesh& mesh) {
+  out.PutFloats(mesh.Positions.data(), mesh.Positions.size());
+  out.PutFloats(mesh.Normals.data(), mesh.Normals.size());
+  if (WideIndices(mesh)) {
+    out.Put(mesh.Indices.data(), mesh.Indices.size() * 4);
+  } else {
+    std::vector<uint16_t> narrow(mesh.Indices.begin(), mesh.Indices.end());
+    out.Put(narrow.data(), narrow.size() * 2);
+    out.PutRepeated('\0', Padded4(narrow.size() * 2) - narrow.size() * 2);
+  }
+}
+
+// One instance attribute of mesh `m`, gathered in chunks from the objects.
+template <size_t N, typename Field>
+void WriteInstanceField(ByteSink& out, const std::vector<PlacedObject>& objects, uint32_t m,
+                        Field field) {
+  constexpr size_t kChunk = 4096;
+  std::vector<float> chunk;
+  chunk.reserve(kChunk * N);
+  for (const PlacedObject& object : objects) {
+    if (object.Mesh != m) continue;
+    const auto& values = field(object);
+    chunk.insert(chunk.end(), values.begin(), values.end());
+    if (chunk.size() >= kChunk * N) {
+      out.PutFloats(chunk.data(), chunk.size());
+      chunk.clear();
+    }
+  }
+  out.PutFloats(chunk.data(), chunk.size());
+}
+
+}  // namespace
+
+void WriteGltfJson(ByteSink& out, const SceneGraph& graph, const TypeTable& types,
+                   GltfLayout layout, const std::string& binaryUri) {
+  const BufferPlan plan = MakePlan(graph, layout);
+  const NodeNumbers n = NumberNodes(graph, layout);
+  const int decimals = DecimalsForScale(graph.Scale);
+  Json json(out);
+  json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Zelto\"},\"extensionsUsed\":[";
+  json << "\"KHR_lights_punctual\"";
+  if (layout == GltfLayout::Instanced && !graph.Meshes.empty())
+    json << ",\"EXT_mesh_gpu_instancing\"";
+  json << "],";
+  WriteLights(json, graph);
+  json << ",\"scene\":0,\"scenes\":[{\"name\":\"Molecule\",\"nodes\":[";
+  if (n.AtomsParent >= 0) json.Unsigned(static_cast<uint64_t>(n.AtomsParent)) << ",";
+  if (n.BondsParent >= 0) json.Unsigned(static_cast<uint64_t>(n.BondsParent)) << ",";
+  for (uint64_t i = 0; i < graph.Spots.size(); ++i) json.Unsigned(n.FirstSpot + i) << ",";
+  json.Unsigned(n.CameraNode) << "]}],";
+  WriteNodes(json, graph, types, layout, plan, n, decimals);
+  json
+      << ",\"cameras\":[{\"name\":\"Camera01\",\"type\":\"perspective\",\"perspective\":{\"yfov\":";
+  json.Shortest(graph.Camera.VerticalFov) << ",\"znear\":";
+  json.Shortest(graph.Camera.Near) << ",\"zfar\":";
+  json.Shortest(graph.Camera.Far) << "}}]";
+  if (!graph.Meshes.empty()) {
+    WriteMeshesAndMaterials(json, graph, plan);
+    WriteBufferParts(json, plan, binaryUri);
+  }
+  json << "}";
+}
+
+uint64_t GltfBinaryLength(const SceneGraph& graph, GltfLayout layout) {
+  return graph.Meshes.empty() ? 0 : MakePlan(graph, layout).Length;
+}
+
+void WriteGltfBinary(ByteSink& out, const SceneGraph& graph, GltfLayout layout) {
+  if (graph.Meshes.empty()) return;
+  const BufferPlan plan = MakePlan(graph, layout);
+  if (plan.HasSphere) WriteMeshData(out, graph.Sphere);
+  if (plan.HasCylinder) WriteMeshData(out, graph.Cylinder);
+  if (layout != GltfLayout::Instanced) return;
+  for (uint32_t m = 0; m < graph.Meshes.size(); ++m) {
+    const bool sphere = graph.Meshes[m].Shape == TemplateShape::Sphere;
+    const std::vector<PlacedObject>& objects = sphere ? graph.Atoms : graph.Bonds;
+    WriteInstanceField<3>(out, objects, m, [](const PlacedObject& o) { return o.Translation; });
+    if (!sphere)
+      WriteInstanceField<4>(out, objects, m, [](const PlacedObject& o) { return o.Rotation; });
+    WriteInstanceField<3>(out, objects, m, [](const PlacedObject& o) { return o.Scale; });
+  }
+}
+
+uint64_t GlbLength(uint64_t jsonLength, uint64_t binaryLength) {
+  return 12 + 8 + Padded4(jsonLength) + (binaryLength ? 8 + Padded4(binaryLength) : 0);
+}
+
+void WriteGlb(ByteSink& out, const SceneGraph& graph, const TypeTable& types, GltfLayout layout,
+              uint64_t jsonLength) {
+  const uint64_t binaryLength = GltfBinaryLength(graph, layout);
+  out.PutU32(kGlbMagic);
+  out.PutU32(2);
+  out.PutU32(static_cast<uint32_t>(GlbLength(jsonLength, binaryLength)));
+  out.PutU32(static_cast<uint32_t>(Padded4(jsonLength)));
+  out.PutU32(kJsonChunk);
+  WriteGltfJson(out, graph, types, layout, {});
+  out.PutRepeated(' ', Padded4(jsonLength) - jsonLength);
+  if (!binaryLength) return;
+  out.PutU32(static_cast<uint32_t>(Padded4(binaryLength)));
+  out.PutU32(kBinChunk);
+  WriteGltfBinary(out, graph, layout);
+  out.PutRepeated('\0', Padded4(binaryLength) - binaryLength);
+}
+
+std::string BinaryPathFor(const std::string& gltfPath) {
+  const size_t slash = gltfPath.rfind('/');
+  const size_t dot = gltfPath.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? gltfPath.substr(0, dot) : gltfPath) + ".bin";
+}
+
+std::string UriOfFileName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string SizeText(uint64_t bytes) {
+  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f MiB", mib);
+  return std::to_string(bytes) + " bytes (" + text + ")";
+}
+
+ExportResult TooLarge(const std::string& path, uint64_t needed) {
+  return {ExportStatus::SceneTooLarge,
+          "The scene is too large for a glTF file (4 GiB at most): \"" + path + "\" would need " +
+              SizeText(needed)};
+}
+
+ExportResult WriteFailure(const std::string& path, int error) {
+  return {ExportStatus::WriteFailed,
+          "Cannot write \"" + path + "\": " + std::strerror(error ? error : EIO)};
+}
+
+// Writes through `file` with `write`, then replaces the target; the target
+// is kept when anything failed.
+template <typename Writer>
+ExportResult WriteAll(ReplacingFile& file, const std::string& path, Writer write) {
+  ByteSink out(file.Stream());
+  write(out);
+  if (!out.Flush()) {
+    const int error = out.Error();
+    file.Abandon();
+    return WriteFailure(path, error);
+  }
+  return {};
+}
+
+}  // namespace
+
+ExportResult CheckGltfSize(const std::string& path, GltfContainer container, uint64_t jsonLength,
+                           uint64_t binaryLength) {
+  if (container == GltfContainer::Binary) {
+    const uint64_t total = GlbLength(jsonLength, binaryLength);
+    return total > kMaxGltfBytes ? TooLarge(path, total) : ExportResult{};
+  }
+  if (binaryLength > kMaxGltfBytes) return TooLarge(BinaryPathFor(path), binaryLength);
+  if (jsonLength > kMaxGltfBytes) return TooLarge(path, jsonLength);
+  return {};
+}
+
+ExportResult WriteGltfFile(const std::string& path, const SceneGraph& graph, const TypeTable& types,
+                           GltfLayout layout, GltfContainer container) {
+  const uint64_t binaryLength = GltfBinaryLength(graph, layout);
+  const std::string binaryPath = BinaryPathFor(path);
+  const std::string uri = container == GltfContainer::Separate && binaryLength
+                              ? UriOfFileName(FileNameOf(binaryPath))
+                              : std::string();
+  ByteSink counter;
+  WriteGltfJson(counter, graph, types, layout, uri);
+  const uint64_t jsonLength = counter.Count();
+
+  if (ExportResult fits = CheckGltfSize(path, container, jsonLength, binaryLength); !fits.Ok())
+    return fits;
+  if (container == GltfContainer::Binary) {
+    ReplacingFile file;
+    if (ExportResult created = file.Create(path); !created.Ok()) return created;
+    if (ExportResult written = WriteAll(
+            file, path, [&](ByteSink& out) { WriteGlb(out, graph, types, layout, jsonLength); });
+        !written.Ok())
+      return written;
+    return file.Commit();
+  }
+
+  ReplacingFile json;
+  if (ExportResult created = json.Create(path); !created.Ok()) return created;
+  ReplacingFile binary;
+  if (binaryLength) {
+    if (ExportResult created = binary.Create(binaryPath); !created.Ok()) return created;
+    if (ExportResult written = WriteAll(
+            binary, binaryPath, [&](ByteSink& out) { WriteGltfBinary(out, graph, layout); });
+        !written.Ok())
+      return written;
+  }
+  if (ExportResult written = WriteAll(
+          json, path, [&](ByteSink& out) { WriteGltfJson(out, graph, types, layout, uri); });
+      !written.Ok())
+    return written;
+  if (binaryLength)
+    if (ExportResult committed = binary.Commit(); !committed.Ok()) return committed;
+  return json.Commit();
+}
+
+}  // namespace zelto

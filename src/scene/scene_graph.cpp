@@ -1,0 +1,376 @@
+// Unit meshes with normals, the placed objects of the emission walk, their
+// names and materials, and the light rig and camera in the Y-up frame.
+#include "scene/scene_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "scene/display.h"
+#include "scene/emit.h"
+#include "scene/lights.h"
+#include "scene/preview.h"
+
+namespace zelto {
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec Minus(const Vec& a, const Vec& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec Cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec& a, const Vec& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double Length(const Vec& a) {
+  return std::sqrt(Dot(a, a));
+}
+
+// A template vertex scaled to the unit shape.
+Vec UnitVertex(const TemplateStore& store, TemplateShape shape, uint32_t zeroBased) {
+  float x = 0, y = 0, z = 0;
+  GetVertex(store.Vertices, zeroBased + 1, x, y, z);
+  if (shape == TemplateShape::Sphere) return {x / 100.0, y / 100.0, z / 100.0};
+  return {x / 100.0, y / 20.0, z / 20.0};
+}
+
+struct TemplateFace {
+  uint32_t Corner[3];
+  uint32_t Group;  // faces of one group share normals at common vertices
+};
+
+// The faces of a template with their smoothing groups. Sphere faces all
+// smooth together; a cylinder face of smoothing group 0 is flat, so it gets a
+// group of its own past the 16-bit group numbers.
+std::vector<TemplateFace> TemplateFaces(const TemplateStore& store) {
+  std::vector<TemplateFace> faces;
+  const uint32_t count = store.Faces.Count();
+  faces.reserve(count);
+  for (uint32_t k = 1; k <= count; ++k) {
+    if (store.Faces.FullFaces) {
+      FullFace face;
+      GetFullFace(store.Faces, k, face);
+      const uint32_t group = face.Smoothing ? face.Smoothing : 0x10000u + k;
+      faces.push_back({{face.A, face.B, face.C}, group});
+    } else {
+      SimpleFace face;
+      GetSimpleFace(store.Faces, k, face);
+      faces.push_back({{face.A, face.B, face.C}, 1});
+    }
+  }
+  return faces;
+}
+
+Quaternion ToFloat(double x, double y, double z, double w) {
+  const double n = std::sqrt(x * x + y * y + z * z + w * w);
+  return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n),
+          static_cast<float>(w / n)};
+}
+
+Point3f ToFloat(const Vec& v) {
+  return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+// The rig's points come in the .3DS scene's Z-up axes.
+Vec YUpOfZUp(const Point3f& p, double unit) {
+  return {p[0] * unit, p[2] * unit, -double{p[1]} * unit};
+}
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+// Illuminance each spotlight gives at what it points at, in lux: bright
+// enough for a physically based viewer's default exposure.
+constexpr double kSpotIlluminance = 3.0;
+
+}  // namespace
+
+UnitMesh MakeUnitMesh(const TemplateStore& store, TemplateShape shape) {
+  UnitMesh mesh;
+  const uint32_t vertexCount = store.Vertices.Count();
+  std::vector<Vec> corners(vertexCount);
+  for (uint32_t v = 0; v < vertexCount; ++v) corners[v] = UnitVertex(store, shape, v);
+
+  // Each (vertex, group) pair becomes one output vertex whose normal sums the
+  // normals of the group's faces there.
+  std::unordered_map<uint64_t, uint32_t> outputOf;
+  std::vector<Vec> normalSums;
+  std::vector<uint32_t> sourceOf;
+  for (const TemplateFace& face : TemplateFaces(store)) {
+    const uint32_t a = face.Corner[0], b = face.Corner[1], c = face.Corner[2];
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+    if (a == b || b == c || c == a) continue;
+    const Vec normal = Cross(Minus(corners[b], corners[a]), Minus(corners[c], corners[a]));
+    const double area = Length(normal);
+    if (area == 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t corner = face.Corner[k];
+      const uint64_t key = (uint64_t{corner} << 32) | face.Group;
+      auto [at, fresh] = outputOf.try_emplace(key, static_cast<uint32_t>(sourceOf.size()));
+      if (fresh) {
+        sourceOf.push_back(corner);
+        normalSums.push_back({0, 0, 0});
+      }
+      // Weighted by the face's angle at this corner, so a quad counts the
+      // same however it was split into triangles.
+      const Vec toNext = Minus(corners[face.Corner[(k + 1) % 3]], corners[corner]);
+      const Vec toPrevious = Minus(corners[face.Corner[(k + 2) % 3]], corners[corner]);
+      const double angle = std::atan2(Length(Cross(toNext, toPrevious)), Dot(toNext, toPrevious));
+      Vec& sum = normalSums[at->second];
+      for (int i = 0; i < 3; ++i) sum[i] += angle * normal[i] / area;
+      mesh.Indices.push_back(at->second);
+    }
+  }
+
+  mesh.Positions.reserve(sourceOf.size() * 3);
+  mesh.Normals.reserve(sourceOf.size() * 3);
+  for (size_t v = 0; v < sourceOf.size(); ++v) {
+    const Point3f position = ToFloat(corners[sourceOf[v]]);
+    Vec sum = normalSums[v];
+    double length = Length(sum);
+    if (!(length > 1e-300)) sum = {0, 1, 0}, length = 1;  // opposite faces cancelled out
+    for (int i = 0; i < 3; ++i) {
+      mesh.Positions.push_back(position[i]);
+      mesh.Normals.push_back(static_cast<float>(sum[i] / length));
+    }
+  }
+  for (size_t v = 0; v < mesh.VertexCount(); ++v)
+    for (int i = 0; i < 3; ++i) {
+      const float value = mesh.Positions[3 * v + i];
+      if (v == 0 || value < mesh.Min[i]) mesh.Min[i] = value;
+      if (v == 0 || value > mesh.Max[i]) mesh.Max[i] = value;
+    }
+  return mesh;
+}
+
+std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const TypeTable& types) {
+  std::string name = ObjectName(kind == ObjectKind::Atom ? "Atom" : "Bond", object.Number, 1);
+  if (kind == ObjectKind::Atom && object.Source) {
+    const int element = ElementOfName(types.Names[object.Source->TypeIndex]);
+    const char* symbol = ElementTable[element].Symbol;
+    std::string text(symbol, strnlen(symbol, sizeof ElementTable[element].Symbol));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) name += " " + text;
+  }
+  return name;
+}
+
+float LinearFromSrgb(uint8_t component) {
+  const double c = component / 255.0;
+  return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+namespace {
+
+// 3D Studio's material families, as a physically based renderer sees them.
+struct Finish {
+  const char* Name;
+  float Metallic, Roughness;
+  std::array<uint8_t, 3> Srgb;  // for materials the preview never shows (bond metals)
+};
+
+constexpr std::array<Finish, 5> kMetals = {{
+    {"Copper", 1.0f, 0.35f, {184, 115, 51}},
+    {"Silver", 1.0f, 0.3f, {192, 192, 200}},
+    {"Gold (light)", 1.0f, 0.3f, {230, 190, 90}},
+    {"Blue Metal", 1.0f, 0.35f, {60, 80, 220}},
+    {"Chrome", 1.0f, 0.15f, {200, 200, 200}},
+}};
+constexpr float kPlasticRoughness = 0.5f;
+constexpr float kReflectivePlasticRoughness = 0.25f;  // the "ref" plastics
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
+  const size_t length = std::strlen(suffix);
+  if (text.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char a =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(text[text.size() - length + i])));
+    if (a != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MaterialLook LookOfMaterial(const char* name) {
+  MaterialLook look;
+  look.Name = name;
+  look.Roughness =
+      EndsWithIgnoringCase(look.Name, " ref") ? kReflectivePlasticRoughness : kPlasticRoughness;
+  bool previewed = false;
+  for (size_t i = 0; i < PreviewColours.size(); ++i)
+    if (look.Name == MaterialNames[i]) {
+      const Rgb rgb = PreviewColours[i];
+      look.Srgb = {rgb.R, rgb.G, rgb.B};
+      previewed = true;
+      break;
+    }
+  for (const Finish& metal : kMetals)
+    if (look.Name == metal.Name) {
+      look.Metallic = metal.Metallic;
+      look.Roughness = metal.Roughness;
+      if (!previewed) look.Srgb = metal.Srgb;
+      previewed = true;
+    }
+  if (!previewed) look.Srgb = {kPreviewGrey.R, kPreviewGrey.G, kPreviewGrey.B};
+  return look;
+}
+
+std::array<double, 3> ScenePoint(const Matrix3& rotation, ModelPoint p, double unit) {
+  using Wide = long double;
+  Wide turned[3];
+  for (int i = 0; i < 3; ++i)
+    turned[i] =
+        Wide{rotation[i][0]} * p.X + Wide{rotation[i][1]} * p.Y + Wide{rotation[i][2]} * p.Z;
+  // Screen x right, y down, depth away: Y-up is (x, -y, -depth).
+  return {static_cast<double>(turned[0] * unit), static_cast<double>(-turned[1] * unit),
+          static_cast<double>(-turned[2] * unit)};
+}
+
+Quaternion ShortestArc(const std::array<double, 3>& from, const std::array<double, 3>& to,
+                       const std::array<double, 3>& halfTurnAxis) {
+  const double length = Length(to);
+  if (!(length > 0)) return kNoRotation;
+  const Vec u{to[0] / length, to[1] / length, to[2] / length};
+  const double cosine = Dot(from, u);
+  if (cosine < -1.0 + 1e-12) return ToFloat(halfTurnAxis[0], halfTurnAxis[1], halfTurnAxis[2], 0);
+  const Vec axis = Cross(from, u);
+  return ToFloat(axis[0], axis[1], axis[2], 1.0 + cosine);
+}
+
+namespace {
+
+// Collects the walk's items as placed objects.
+class GraphSink : public ObjectSink {
+ public:
+  GraphSink(const SceneOptions& options, const ViewState& view, double unit, SceneGraph& graph)
+      : rotation_(view.Rotation),
+        unit_(unit),
+        bondMaterial_(BondMaterialName(options.RenderBondMat)),
+        graph_(graph) {}
+
+  void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
+    PlacedObject object;
+    object.Number = static_cast<uint32_t>(graph_.Atoms.size() + 1);
+    object.Mesh = MeshOf(TemplateShape::Sphere, AtomMaterial(colour));
+    object.Source = &atom;
+    object.Translation = ToFloat(ScenePoint(rotation_, centre, unit_));
+    const float size = static_cast<float>(radius * unit_);
+    object.Scale = {size, size, size};
+    graph_.Atoms.push_back(object);
+    largestRadius_ = std::max<uint16_t>(largestRadius_, radius);
+  }
+
+  void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius, uint16_t,
+                  uint16_t) override {
+    const Vec a = ScenePoint(rotation_, first, unit_);
+    const Vec d = Minus(ScenePoint(rotation_, second, unit_), a);
+    const float length = static_cast<float>(Length(d));
+    if (!(length > 0)) return;  // no direction once turned and rounded
+    PlacedObject object;
+    object.Number = static_cast<uint32_t>(graph_.Bonds.size() + 1);
+    object.Mesh = MeshOf(TemplateShape::Cylinder, bondMaterial_);
+    object.Translation = ToFloat(a);
+    object.Rotation = ShortestArc({1, 0, 0}, d, {0, 0, 1});
+    const float across = static_cast<float>(radius * unit_);
+    object.Scale = {length, across, across};
+    graph_.Bonds.push_back(object);
+  }
+
+  uint16_t LargestRadius() const { return largestRadius_; }
+
+ private:
+  uint32_t MaterialOf(const char* name) {
+    for (const auto& [known, index] : materialCache_)
+      if (known == name) return index;
+    uint32_t index = 0;
+    while (index < graph_.Materials.size() && graph_.Materials[index].Name != name) ++index;
+    if (index == graph_.Materials.size()) graph_.Materials.push_back(LookOfMaterial(name));
+    materialCache_.emplace_back(name, index);
+    return index;
+  }
+
+  uint32_t MeshOf(TemplateShape shape, const char* materialName) {
+    const uint32_t material = MaterialOf(materialName);
+    for (uint32_t m = 0; m < graph_.Meshes.size(); ++m)
+      if (graph_.Meshes[m].Shape == shape && graph_.Meshes[m].Material == material) return m;
+    graph_.Meshes.push_back({shape, material});
+    return static_cast<uint32_t>(graph_.Meshes.size() - 1);
+  }
+
+  const Matrix3& rotation_;
+  double unit_;
+  const char* bondMaterial_;
+  SceneGraph& graph_;
+  std::vector<std::pair<const char*, uint32_t>> materialCache_;
+  uint16_t largestRadius_ = 0;
+};
+
+void PlaceRig(int64_t modelRadius, uint16_t largestRadius, double unit, SceneGraph& graph) {
+  // A molecule of one atom has no radius; the rig then stands off by a few
+  // sphere radii so the lights and camera still point somewhere.
+  const int64_t radius = std::max<int64_t>({modelRadius, 2 * int64_t{largestRadius}, 250});
+  const std::array<Spotlight, 4> rig = SpotlightRig(radius);
+  const float grey = LinearFromSrgb(static_cast<uint8_t>(kSpotlightColour & 0xFF));
+  for (size_t i = 0; i < rig.size(); ++i) {
+    SceneSpot& spot = graph.Spots[i];
+    spot.Name = ObjectName("Spot", static_cast<uint32_t>(i + 1), 2);
+    const Vec position = YUpOfZUp(rig[i].Position, unit);
+    const Vec direction = Minus(YUpOfZUp(rig[i].Target, unit), position);
+    spot.Position = ToFloat(position);
+    spot.Rotation = ShortestArc({0, 0, -1}, direction, {0, 1, 0});
+    // 3D Studio's hotspot and falloff are whole cone angles.
+    spot.InnerCone = static_cast<float>(rig[i].Hotspot * kDegree / 2);
+    spot.OuterCone = static_cast<float>(rig[i].Falloff * kDegree / 2);
+    spot.Intensity = static_cast<float>(kSpotIlluminance * Dot(direction, direction));
+    spot.Linear = grey;
+  }
+
+  const SceneCamera camera = CameraRig(radius);
+  const Vec position = YUpOfZUp(camera.Position, unit);
+  const Vec direction = Minus(YUpOfZUp(camera.Target, unit), position);
+  const double distance = Length(direction);
+  const double reach = (static_cast<double>(radius) + largestRadius) * unit;
+  graph.Camera.Position = ToFloat(position);
+  graph.Camera.Rotation = ShortestArc({0, 0, -1}, direction, {0, 1, 0});
+  graph.Camera.VerticalFov =
+      static_cast<float>(2 * std::asin(std::min(0.9, 1.1 * reach / distance)));
+  graph.Camera.Near = static_cast<float>(std::max(distance - 2 * reach, distance / 100));
+  graph.Camera.Far = static_cast<float>(distance + 2 * reach);
+}
+
+}  // namespace
+
+bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
+                     const SceneOptions& options, const ViewState& view,
+                     const SceneGraphOptions& graphOptions, SceneGraph& graph) {
+  graph = SceneGraph{};
+  graph.Scale = graphOptions.Scale;
+  try {
+    const double unit = graphOptions.Scale / kUnitsPerAngstrom;
+    graph.Sphere = MakeUnitMesh(templates.Sphere, TemplateShape::Sphere);
+    graph.Cylinder = MakeUnitMesh(templates.Cylinder, TemplateShape::Cylinder);
+    if (model.CurrentMolecule) {
+      graph.Atoms.reserve(model.CurrentMolecule->AtomList.size());
+      graph.Bonds.reserve(model.CurrentMolecule->BondList.size());
+    }
+    GraphSink sink(options, view, unit, graph);
+    OutputSwitches switches;
+    switches.SinkObjects = true;
+    SceneSinks sinks;
+    sinks.Objects = &sink;
+    EmitBonds(model, options, switches, sinks);
+    EmitAtoms(model, options, switches, sinks);
+    PlaceRig(view.ModelRadius, sink.LargestRadius(), unit, graph);
+  } catch (const std::bad_alloc&) {
+    graph = SceneGraph{};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zelto

@@ -1,0 +1,316 @@
+// The glTF and OBJ scenes of corpus molecules read by independent readers:
+// the Khronos glTF-Validator, three.js's GLTFLoader, Blender and assimp.
+#include "scene_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "model/load.h"
+#include "scene/display.h"
+#include "scene/export_graph.h"
+#include "scene_test_support.h"
+
+namespace zelto {
+namespace {
+
+struct Loaded {
+  Model model;
+  TypeTable types;
+  ViewState view;
+  DisplayState display;
+  bool Ok = false;
+};
+
+// A corpus file as the window shows it after Open: centred, in ball and stick.
+std::unique_ptr<Loaded> LoadCorpus(const std::string& path, int code, const SceneOptions& options,
+                                   int mode = DisplayBallStick) {
+  auto loaded = std::make_unique<Loaded>();
+  InputScanner input;
+  CollectingMessages messages;
+  PrepareLoad(loaded->model, loaded->view);
+  loaded->Ok =
+      LoadMolecule(loaded->model, loaded->types, loaded->view, input, messages, code, path) &&
+      loaded->model.CurrentMolecule && loaded->model.AtomCount > 0;
+  if (!loaded->Ok) return loaded;
+  PrepareLoadedDisplay(loaded->model, loaded->types);
+  ApplyDisplayMode(loaded->model, loaded->types, loaded->display, options, mode);
+  return loaded;
+}
+
+ExportResult ExportLoaded(const Loaded& loaded, const TemplateStores& templates,
+                          const SceneOptions& options, const std::string& path, GraphFormat format,
+                          GltfLayout layout) {
+  CollectingMessages messages;
+  return ExportGraph({path, format, layout, 1.0}, loaded.model, loaded.types, templates, options,
+                     loaded.view, messages);
+}
+
+struct CorpusFile {
+  std::string Path;  // below the corpus folder
+  int Code;
+};
+
+std::vector<CorpusFile> LoadableCorpus() {
+  const std::vector<std::pair<std::string, int>> folders = {
+      {"pdb", FormatPdb}, {"mol2", FormatMol2},       {"mdl", FormatMdl},
+      {"xyz", FormatXyz}, {"alchemy", FormatAlchemy}, {"charmm", FormatCharmm},
+  };
+  std::vector<CorpusFile> files;
+  for (const auto& [folder, code] : folders) {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test_files::kCorpus + "/" + folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) files.push_back({folder + "/" + name, code});
+  }
+  return files;
+}
+
+TEST(GltfValidator, EveryCorpusMoleculeInBothLayoutsHasNoErrorOrWarning) {
+  if (const std::string missing = test::MissingNodeReaders(); !missing.empty()) FAIL() << missing;
+  const SceneOptions options;
+  const TemplateStores templates = test::BundledTemplates("sphere-162.asc", "cylinder-16.asc");
+  test::TempDir dir;
+  std::vector<std::string> written;
+  for (const CorpusFile& file : LoadableCorpus()) {
+    const auto loaded = LoadCorpus(test_files::kCorpus + "/" + file.Path, file.Code, options);
+    if (!loaded->Ok) continue;  // the V3000 file the loader refuses
+    std::string stem = file.Path;
+    for (char& c : stem)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    for (const auto& [suffix, layout] : {std::pair{"-nodes.glb", GltfLayout::NodePerObject},
+                                         std::pair{"-instanced.glb", GltfLayout::Instanced}}) {
+      const std::string path = dir.File(stem + suffix);
+      const ExportResult result =
+          ExportLoaded(*loaded, templates, options, path, GraphFormat::Glb, layout);
+      ASSERT_TRUE(result.Ok()) << file.Path << ": " << result.Message;
+      written.push_back(path);
+    }
+  }
+  // A .gltf whose .bin has a name that must be escaped in its URI.
+  const auto ubiquitin = LoadCorpus(test_files::kCorpus + "/pdb/1ubq.pdb", FormatPdb, options);
+  ASSERT_TRUE(ubiquitin->Ok);
+  const std::string separate = dir.File("ubiquitin #1.gltf");
+  ASSERT_TRUE(ExportLoaded(*ubiquitin, templates, options, separate, GraphFormat::Gltf,
+                           GltfLayout::NodePerObject)
+                  .Ok());
+  written.push_back(separate);
+  ASSERT_GT(written.size(), 60u);
+
+  const test_files::CommandOutput report = test::RunNodeTool("validate-gltf.mjs", written);
+  EXPECT_EQ(report.Status, 0) << report.Text;
+  for (const std::string& path : written)
+    EXPECT_NE(report.Text.find(path + " errors=0 warnings=0"), std::string::npos)
+        << path << "\n"
+        << report.Text.substr(0, 4000);
+}
+
+// What the loader's molecule shows: atoms with spheres that are not hidden,
+// and the bonds the walk keeps.
+struct Shown {
+  long Atoms = 0, Bonds = 0;
+};
+
+Shown ShownObjects(const Model& model, const SceneOptions& options) {
+  Shown shown;
+  for (const Atom& atom : model.CurrentMolecule->AtomList)
+    if ((atom.Flags & DrawSphere) && !(options.HideHydrogens && (atom.Flags & IsHydrogen)))
+      ++shown.Atoms;
+  for (const Bond& bond : model.CurrentMolecule->BondList) {
+    const Atom& a = *bond.First;
+    const Atom& b = *bond.Second;
+    if (options.HideHydrogens && ((a.Flags | b.Flags) & IsHydrogen)) continue;
+    if (a.X != b.X || a.Y != b.Y || a.Z != b.Z) ++shown.Bonds;
+  }
+  return shown;
+}
+
+using Point = std::array<double, 3>;
+
+std::vector<Point> ReadPoints(const std::string& path) {
+  std::vector<Point> points;
+  std::istringstream in(test::ReadFile(path));
+  for (Point p; in >> p[0] >> p[1] >> p[2];) points.push_back(p);
+  return points;
+}
+
+double NearestDistance(const Point& p, const std::vector<Point>& points) {
+  double best = 1e300;
+  for (const Point& q : points)
+    best = std::min(best, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+  return best;
+}
+
+struct ThreeCase {
+  const char* path;
+  int code;
+  bool hideHydrogens;
+  long minimumColours;
+};
+
+void PrintTo(const ThreeCase& c, std::ostream* out) {
+  *out << c.path << (c.hideHydrogens ? " without hydrogens" : "");
+}
+
+class ThreeJsReads : public ::testing::TestWithParam<ThreeCase> {};
+
+TEST_P(ThreeJsReads, ShownAtomsAndBondsAtTheirPlacesInTheirColours) {
+  if (const std::string missing = test::MissingNodeReaders(); !missing.empty()) FAIL() << missing;
+  const ThreeCase c = GetParam();
+  SceneOptions options;
+  options.HideHydrogens = c.hideHydrogens;
+  const std::string source = test_files::kCorpus + "/" + c.path;
+  const auto loaded = LoadCorpus(source, c.code, options);
+  ASSERT_TRUE(loaded->Ok) << c.path;
+  // Turned, as a user turns the preview before saving.
+  loaded->view.VerticalTurn = 0.3;
+  loaded->view.HorizontalTurn = -0.2;
+  loaded->view.ChangeFlags |= VerticalTurnChanged | HorizontalTurnChanged;
+  UpdateView(loaded->view);
+  const Shown shown = ShownObjects(loaded->model, options);
+  ASSERT_GT(shown.Atoms, 0);
+  const TemplateStores templates = test::BundledTemplates();
+  test::TempDir dir;
+
+  std::vector<std::string> centres;
+  for (const auto& [name, format, layout] :
+       {std::tuple{"nodes.glb", GraphFormat::Glb, GltfLayout::NodePerObject},
+        std::tuple{"instanced.glb", GraphFormat::Glb, GltfLayout::Instanced},
+        std::tuple{"nodes.gltf", GraphFormat::Gltf, GltfLayout::NodePerObject}}) {
+    const std::string path = dir.File(name);
+    ASSERT_TRUE(ExportLoaded(*loaded, templates, options, path, format, layout).Ok());
+    centres.push_back(dir.File(std::string(name) + ".centres"));
+    std::vector<std::string> arguments{path, "--centres", centres.back()};
+    if (c.code == FormatPdb) arguments.insert(arguments.end(), {"--pdb", source});
+    const test_files::CommandOutput run = test::RunNodeTool("inspect-gltf.mjs", arguments);
+    ASSERT_EQ(run.Status, 0) << run.Text;
+    const auto lines = test::KeyedLines(run.Text);
+    EXPECT_EQ(test::KeyedNumber(lines, "atoms"), shown.Atoms) << name;
+    EXPECT_EQ(test::KeyedNumber(lines, "bonds"), shown.Bonds) << name;
+    EXPECT_GE(test::KeyedNumber(lines, "atom-colours"), c.minimumColours) << name;
+    EXPECT_EQ(test::KeyedNumber(lines, "lights"), 4) << name;
+    EXPECT_EQ(test::KeyedNumber(lines, "cameras"), 1) << name;
+    if (c.code == FormatPdb && !c.hideHydrogens && layout == GltfLayout::NodePerObject) {
+      // The least-squares map from the file's coordinates onto the centres
+      // is a rotation at one unit per Angstrom.
+      const std::vector<double> fit = test::KeyedReals(lines, "fit");
+      ASSERT_EQ(fit.size(), 5u) << run.Text;
+      EXPECT_NEAR(std::fabs(fit[0]), 1.0, 1e-3) << "determinant, " << name;
+      EXPECT_LT(fit[1], 1e-3) << "departure from orthogonal, " << name;
+      EXPECT_LT(fit[2], 0.005) << "spread in Angstrom, " << name;
+      EXPECT_EQ(fit[3], double(shown.Atoms)) << "atoms matched by number";
+    }
+  }
+  // The other layouts place every atom where the node layout does (the node
+  // layout's text rounds to 0.0001).
+  const std::vector<Point> nodes = ReadPoints(centres[0]);
+  ASSERT_EQ(long(nodes.size()), shown.Atoms);
+  for (size_t other = 1; other < centres.size(); ++other) {
+    const std::vector<Point> points = ReadPoints(centres[other]);
+    ASSERT_EQ(points.size(), nodes.size()) << centres[other];
+    size_t unmatched = 0;
+    for (const Point& p : points) unmatched += NearestDistance(p, nodes) > 2e-4;
+    EXPECT_EQ(unmatched, 0u) << centres[other];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Molecules, ThreeJsReads,
+                         ::testing::Values(ThreeCase{"pdb/1ubq.pdb", FormatPdb, false, 4},
+                                           ThreeCase{"pdb/1LCD.pdb", FormatPdb, true, 4},
+                                           ThreeCase{"pdb/1DRF.pdb", FormatPdb, false, 4},
+                                           ThreeCase{"mdl/progesterone.sdf", FormatMdl, true, 2},
+                                           ThreeCase{"mol2/dioxin.mol2", FormatMol2, false, 3}),
+                         [](const auto& info) {
+                           std::string name = info.param.path;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name + (info.param.hideHydrogens ? "_noH" : "");
+                         });
+
+// Blender is large: installed in CI, or with scripts/install-deps --with-blender.
+std::string BlenderMissing() {
+  // Its glTF importer needs numpy in Blender's own Python.
+  const test_files::CommandOutput probe = test_files::RunCommand(
+      "command -v blender >/dev/null && blender -b --factory-startup --python-expr "
+      "'import numpy; print(\"numpy-\" + \"present\")'");
+  if (probe.Text.find("numpy-present") != std::string::npos) return {};
+  return "Blender (with python3-numpy) is not installed: run scripts/install-deps test "
+         "--with-blender to check the import in Blender";
+}
+
+TEST(BlenderImports, OneMeshObjectPerAtomAndBondInSeveralColours) {
+  if (const std::string missing = BlenderMissing(); !missing.empty()) {
+    if (std::getenv("CI")) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  const SceneOptions options;
+  const auto loaded = LoadCorpus(test_files::kCorpus + "/pdb/1ubq.pdb", FormatPdb, options);
+  ASSERT_TRUE(loaded->Ok);
+  const Shown shown = ShownObjects(loaded->model, options);
+  const TemplateStores templates = test::BundledTemplates();
+  test::TempDir dir;
+  const std::string path = dir.File("1ubq.glb");
+  ASSERT_TRUE(
+      ExportLoaded(*loaded, templates, options, path, GraphFormat::Glb, GltfLayout::NodePerObject)
+          .Ok());
+  const test_files::CommandOutput run = test_files::RunCommand(
+      "blender -b --factory-startup --python " +
+      test::Quoted(ZELTO_SOURCE_ROOT "/tools/blender-inspect.py") + " -- " + test::Quoted(path));
+  ASSERT_EQ(run.Status, 0) << run.Text;
+  const auto lines = test::KeyedLines(run.Text);
+  EXPECT_EQ(test::KeyedNumber(lines, "atom-objects"), shown.Atoms) << run.Text;
+  EXPECT_EQ(test::KeyedNumber(lines, "bond-objects"), shown.Bonds);
+  EXPECT_EQ(test::KeyedNumber(lines, "mesh-objects"), shown.Atoms + shown.Bonds);
+  EXPECT_GE(test::KeyedNumber(lines, "materials"), 5);  // four elements and the bond metal
+  EXPECT_EQ(test::KeyedNumber(lines, "lights"), 4);
+  EXPECT_EQ(test::KeyedNumber(lines, "cameras"), 1);
+}
+
+long NumberAfter(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  at += label.size();
+  while (at < text.size() && text[at] == ' ') ++at;
+  return std::isdigit(static_cast<unsigned char>(text[at])) ? std::stol(text.substr(at)) : -1;
+}
+
+TEST(AssimpReadsObj, EveryObjectWithItsMaterials) {
+  struct Case {
+    const char* path;
+    int code;
+    bool hideHydrogens;
+  };
+  for (const Case c :
+       {Case{"pdb/1ubq.pdb", FormatPdb, false}, Case{"mdl/progesterone.sdf", FormatMdl, true}}) {
+    SceneOptions options;
+    options.HideHydrogens = c.hideHydrogens;
+    const auto loaded = LoadCorpus(test_files::kCorpus + "/" + c.path, c.code, options);
+    ASSERT_TRUE(loaded->Ok);
+    const Shown shown = ShownObjects(loaded->model, options);
+    const TemplateStores templates = test::BundledTemplates();
+    test::TempDir dir;
+    const std::string path = dir.File("scene.obj");
+    ASSERT_TRUE(
+        ExportLoaded(*loaded, templates, options, path, GraphFormat::Obj, GltfLayout::NodePerObject)
+            .Ok());
+    const test_files::CommandOutput info =
+        test_files::RunCommand("assimp info " + test::Quoted(path));
+    ASSERT_EQ(info.Status, 0) << info.Text;
+    EXPECT_EQ(NumberAfter(info.Text, "Meshes:"), shown.Atoms + shown.Bonds) << c.path;
+    // The materials in use, and assimp's own default.
+    const std::string mtl = test::ReadFile(dir.File("scene.mtl"));
+    const long materials = long(test::CountOccurrences(mtl, "newmtl "));
+    EXPECT_GE(materials, 3) << c.path;
+    EXPECT_GE(NumberAfter(info.Text, "Materials:"), materials) << info.Text.substr(0, 800);
+    EXPECT_EQ(info.Text.find("DefaultMaterial)"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zelto
