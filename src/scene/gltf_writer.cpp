@@ -597,9 +597,14 @@ ExportResult WriteGltfFile(const std::string& path, const SceneGraph& graph, con
           json, path, [&](ByteSink& out) { WriteGltfJson(out, graph, types, layout, uri); });
       !written.Ok())
     return written;
-  if (binaryLength)
-    if (ExportResult committed = binary.Commit(); !committed.Ok()) return committed;
-  return json.Commit();
+  ExportResult binaryCommitted;
+  if (binaryLength) {
+    binaryCommitted = binary.Commit();
+    if (!binaryCommitted.Ok()) return binaryCommitted;
+  }
+  ExportResult committed = json.Commit();
+  if (committed.Ok() && committed.Note.empty()) committed.Note = binaryCommitted.Note;
+  return committed;
 }
 
 }  // namespace zelto

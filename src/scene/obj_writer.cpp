@@ -188,8 +188,11 @@ ExportResult WriteObjFile(const std::string& path, const SceneGraph& graph,
     WriteObjText(out, graph, types, mtlName);
     if (!out.Flush()) return fail(path, out.Error());
   }
-  if (ExportResult committed = mtl.Commit(); !committed.Ok()) return committed;
-  return obj.Commit();
+  const ExportResult mtlCommitted = mtl.Commit();
+  if (!mtlCommitted.Ok()) return mtlCommitted;
+  ExportResult committed = obj.Commit();
+  if (committed.Ok() && committed.Note.empty()) committed.Note = mtlCommitted.Note;
+  return committed;
 }
 
 }  // namespace zelto

@@ -34,8 +34,13 @@ inline std::string MissingNodeReaders() {
 
 inline test_files::CommandOutput RunNodeTool(const std::string& script,
                                              const std::vector<std::string>& arguments) {
-  std::string command = "node " + Quoted(kNodeTools + "/" + script);
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  // Appended piece by piece: g++ 12 misreports "literal" + string here.
+  std::string command = "node ";
+  command += Quoted(kNodeTools + "/" + script);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quoted(argument);
+  }
   return test_files::RunCommand(command);
 }
 
