@@ -152,16 +152,16 @@ void WriteObjText(ByteSink& out, const SceneGraph& graph, const TypeTable& types
 void WriteMtlText(ByteSink& out, const SceneGraph& graph) {
   Text text(out);
   text << "# Zelto molecule scene materials\n";
+  auto fraction = [](const Rgb& c) { return Vec{c.R / 255.0, c.G / 255.0, c.B / 255.0}; };
   for (const MaterialLook& look : graph.Materials) {
-    const Vec colour{look.Srgb[0] / 255.0, look.Srgb[1] / 255.0, look.Srgb[2] / 255.0};
-    const bool metal = look.Metallic >= 0.5f;
+    const SceneMaterial& material = *look.Source;
     text << "\nnewmtl " << ObjWord(look.Name) << "\n";
-    text.Triple("Ka ", {0, 0, 0}, 4);
-    text.Triple("Kd ", colour, 4);
-    // Metals reflect in their own colour, plastics in white.
-    text.Triple("Ks ", metal ? colour : Vec{0.5, 0.5, 0.5}, 4);
+    text.Triple("Ka ", fraction(material.Ambient), 4);
+    text.Triple("Kd ", fraction(material.Diffuse), 4);
+    text.Triple("Ks ", fraction(material.Specular), 4);
+    // Shininess in percent as the Phong exponent's 0 to 1000.
     text << "Ns ";
-    text.Fixed((1.0 - look.Roughness) * 200.0, 1) << "\nd 1\nillum 2\n";
+    text.Integer(int64_t{material.Shininess} * 10) << "\nd 1\nillum 2\n";
   }
 }
 

@@ -11,7 +11,6 @@
 #include "scene/display.h"
 #include "scene/emit.h"
 #include "scene/lights.h"
-#include "scene/preview.h"
 
 namespace zelto {
 
@@ -164,59 +163,15 @@ float LinearFromSrgb(uint8_t component) {
   return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
 }
 
-namespace {
-
-// 3D Studio's material families, as a physically based renderer sees them.
-struct Finish {
-  const char* Name;
-  float Metallic, Roughness;
-  std::array<uint8_t, 3> Srgb;  // for materials the preview never shows (bond metals)
-};
-
-constexpr std::array<Finish, 5> kMetals = {{
-    {"Copper", 1.0f, 0.35f, {184, 115, 51}},
-    {"Silver", 1.0f, 0.3f, {192, 192, 200}},
-    {"Gold (light)", 1.0f, 0.3f, {230, 190, 90}},
-    {"Blue Metal", 1.0f, 0.35f, {60, 80, 220}},
-    {"Chrome", 1.0f, 0.15f, {200, 200, 200}},
-}};
-constexpr float kPlasticRoughness = 0.5f;
-constexpr float kReflectivePlasticRoughness = 0.25f;  // the "ref" plastics
-
-bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
-  const size_t length = std::strlen(suffix);
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const char a =
-        static_cast<char>(std::tolower(static_cast<unsigned char>(text[text.size() - length + i])));
-    if (a != suffix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-MaterialLook LookOfMaterial(const char* name) {
+MaterialLook LookOfMaterial(const SceneMaterial& material) {
   MaterialLook look;
-  look.Name = name;
-  look.Roughness =
-      EndsWithIgnoringCase(look.Name, " ref") ? kReflectivePlasticRoughness : kPlasticRoughness;
-  bool previewed = false;
-  for (size_t i = 0; i < PreviewColours.size(); ++i)
-    if (look.Name == MaterialNames[i]) {
-      const Rgb rgb = PreviewColours[i];
-      look.Srgb = {rgb.R, rgb.G, rgb.B};
-      previewed = true;
-      break;
-    }
-  for (const Finish& metal : kMetals)
-    if (look.Name == metal.Name) {
-      look.Metallic = metal.Metallic;
-      look.Roughness = metal.Roughness;
-      if (!previewed) look.Srgb = metal.Srgb;
-      previewed = true;
-    }
-  if (!previewed) look.Srgb = {kPreviewGrey.R, kPreviewGrey.G, kPreviewGrey.B};
+  look.Source = &material;
+  look.Name = material.Name;
+  look.Srgb = {material.Diffuse.R, material.Diffuse.G, material.Diffuse.B};
+  const Rgb& highlight = material.Specular;
+  const bool tinted = highlight.R != highlight.G || highlight.G != highlight.B;
+  look.Metallic = tinted ? 1.0f : 0.0f;
+  look.Roughness = std::clamp(1.0f - material.Shininess / 100.0f, 0.05f, 1.0f);
   return look;
 }
 
@@ -248,15 +203,12 @@ namespace {
 class GraphSink : public ObjectSink {
  public:
   GraphSink(const SceneOptions& options, const ViewState& view, double unit, SceneGraph& graph)
-      : rotation_(view.Rotation),
-        unit_(unit),
-        bondMaterial_(BondMaterialName(options.RenderBondMat)),
-        graph_(graph) {}
+      : rotation_(view.Rotation), unit_(unit), options_(options), graph_(graph) {}
 
   void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
     PlacedObject object;
     object.Number = static_cast<uint32_t>(graph_.Atoms.size() + 1);
-    object.Mesh = MeshOf(TemplateShape::Sphere, AtomMaterial(colour));
+    object.Mesh = MeshOf(TemplateShape::Sphere, AtomSceneMaterial(colour));
     object.Source = &atom;
     object.Translation = ToFloat(ScenePoint(rotation_, centre, unit_));
     const float size = static_cast<float>(radius * unit_);
@@ -265,15 +217,15 @@ class GraphSink : public ObjectSink {
     largestRadius_ = std::max<uint16_t>(largestRadius_, radius);
   }
 
-  void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius, uint16_t,
-                  uint16_t) override {
+  void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius,
+                  uint16_t firstColour, uint16_t) override {
     const Vec a = ScenePoint(rotation_, first, unit_);
     const Vec d = Minus(ScenePoint(rotation_, second, unit_), a);
     const float length = static_cast<float>(Length(d));
     if (!(length > 0)) return;  // no direction once turned and rounded
     PlacedObject object;
     object.Number = static_cast<uint32_t>(graph_.Bonds.size() + 1);
-    object.Mesh = MeshOf(TemplateShape::Cylinder, bondMaterial_);
+    object.Mesh = MeshOf(TemplateShape::Cylinder, CylinderSceneMaterial(options_, firstColour));
     object.Translation = ToFloat(a);
     object.Rotation = ShortestArc({1, 0, 0}, d, {0, 0, 1});
     const float across = static_cast<float>(radius * unit_);
@@ -284,18 +236,20 @@ class GraphSink : public ObjectSink {
   uint16_t LargestRadius() const { return largestRadius_; }
 
  private:
-  uint32_t MaterialOf(const char* name) {
+  // One material per name: two colour indexes may share one.
+  uint32_t MaterialOf(const SceneMaterial& material) {
     for (const auto& [known, index] : materialCache_)
-      if (known == name) return index;
+      if (known == &material) return index;
     uint32_t index = 0;
-    while (index < graph_.Materials.size() && graph_.Materials[index].Name != name) ++index;
-    if (index == graph_.Materials.size()) graph_.Materials.push_back(LookOfMaterial(name));
-    materialCache_.emplace_back(name, index);
+    while (index < graph_.Materials.size() && graph_.Materials[index].Name != material.Name)
+      ++index;
+    if (index == graph_.Materials.size()) graph_.Materials.push_back(LookOfMaterial(material));
+    materialCache_.emplace_back(&material, index);
     return index;
   }
 
-  uint32_t MeshOf(TemplateShape shape, const char* materialName) {
-    const uint32_t material = MaterialOf(materialName);
+  uint32_t MeshOf(TemplateShape shape, const SceneMaterial& sceneMaterial) {
+    const uint32_t material = MaterialOf(sceneMaterial);
     for (uint32_t m = 0; m < graph_.Meshes.size(); ++m)
       if (graph_.Meshes[m].Shape == shape && graph_.Meshes[m].Material == material) return m;
     graph_.Meshes.push_back({shape, material});
@@ -304,9 +258,9 @@ class GraphSink : public ObjectSink {
 
   const Matrix3& rotation_;
   double unit_;
-  const char* bondMaterial_;
+  const SceneOptions& options_;
   SceneGraph& graph_;
-  std::vector<std::pair<const char*, uint32_t>> materialCache_;
+  std::vector<std::pair<const SceneMaterial*, uint32_t>> materialCache_;
   uint16_t largestRadius_ = 0;
 };
 

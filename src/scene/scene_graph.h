@@ -18,6 +18,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "scene/geometry.h"
+#include "scene/materials.h"
 #include "scene/options.h"
 #include "scene/templates.h"
 #include "view/view.h"
@@ -59,16 +60,18 @@ struct PlacedObject {
 // The one place object names are made, so every output names them alike.
 std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const TypeTable& types);
 
-// How a material looks in a physically based renderer.
+// How a scene material looks in a physically based renderer.
 struct MaterialLook {
-  std::string Name;                   // the material's name, as in the .3DS scene
-  std::array<uint8_t, 3> Srgb{};      // base colour as the preview shows it, sRGB
+  const SceneMaterial* Source = nullptr;  // its name and colours
+  std::string Name;
+  std::array<uint8_t, 3> Srgb{};      // base colour: the diffuse colour the preview shows
   float Metallic = 0, Roughness = 0;  // 0 to 1
 };
 
-// The look of a named scene material: its preview colour, and the metalness
-// and roughness of the 3D Studio plastic or metal it names.
-MaterialLook LookOfMaterial(const char* name);
+// The look of a scene material. A material whose highlight is tinted is one
+// of 3D Studio's metals (they reflect in their own colour, plastics in
+// white) and fully metallic; the roughness falls as the shininess rises.
+MaterialLook LookOfMaterial(const SceneMaterial& material);
 
 // An sRGB component (0 to 255) as the linear value glTF colour factors hold.
 float LinearFromSrgb(uint8_t component);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -272,21 +273,41 @@ TEST_F(GraphFixture, OneMeshPerTemplateAndMaterialAndOneMaterialPerName) {
       EXPECT_EQ(look.Srgb, (std::array<uint8_t, 3>{preview.R, preview.G, preview.B}));
     }
   }
+
+  // Coloured by their atoms, bonds are two halves in the atoms' materials.
+  options.BondColoursByAtoms = true;
+  const SceneGraph graph = Build(test::IdentityView(900));
+  ASSERT_EQ(graph.Bonds.size(), 10u);
+  for (size_t i = 0; i < graph.Bonds.size(); ++i)
+    EXPECT_EQ(graph.Materials[graph.Meshes[graph.Bonds[i].Mesh].Material].Metallic, 0.0f);
+  EXPECT_EQ(graph.Meshes.size(), 4u);  // two sphere and two cylinder meshes
+  EXPECT_EQ(graph.Materials.size(), 2u);
+  EXPECT_NEAR(graph.Bonds[0].Scale[0] + graph.Bonds[1].Scale[0], 300.0 / 250, 1e-5);
 }
 
-TEST(MaterialLooks, PlasticsAndMetalsAndTheSrgbCurve) {
+TEST(MaterialLooks, MetalsAreMetallicAndShinierMaterialsSmoother) {
   struct Case {
     const char* name;
     bool metal;
-    bool glossy;
+    bool glossy;  // smoother than the plain plastics
   };
-  for (const Case c : {Case{"Red Plstc", false, false}, Case{"Pink Plstc ref", false, true},
-                       Case{"Red Plstc Ref", false, true}, Case{"Copper", true, true},
-                       Case{"Blue Metal", true, true}, Case{"Silver", true, true}}) {
-    const MaterialLook look = LookOfMaterial(c.name);
-    EXPECT_EQ(look.Metallic == 1.0f, c.metal) << c.name;
-    EXPECT_EQ(look.Roughness < 0.4f, c.glossy) << c.name;
+  const Case cases[] = {{"Red Plstc", false, false},    {"Pink Plstc ref", false, true},
+                        {"Red Plstc Ref", false, true}, {"Copper", true, true},
+                        {"Blue Metal", true, true},     {"Silver", true, true},
+                        {"Gold (light)", true, true},   {"White Plstc", false, false}};
+  const float plain = LookOfMaterial(AtomSceneMaterial(2)).Roughness;  // "Red Plstc"
+  for (const Case& c : cases) {
+    const auto material =
+        std::find_if(SceneMaterials.begin(), SceneMaterials.end(),
+                     [&](const SceneMaterial& m) { return m.Name == std::string(c.name); });
+    ASSERT_NE(material, SceneMaterials.end()) << c.name;
+    const MaterialLook look = LookOfMaterial(*material);
+    EXPECT_EQ(look.Name, c.name);
+    EXPECT_EQ(look.Metallic, c.metal ? 1.0f : 0.0f) << c.name;
+    EXPECT_EQ(look.Roughness < plain, c.glossy) << c.name;
     EXPECT_GT(look.Roughness, 0.0f);
+    EXPECT_EQ(look.Srgb, (std::array<uint8_t, 3>{material->Diffuse.R, material->Diffuse.G,
+                                                 material->Diffuse.B}));
   }
   EXPECT_EQ(LinearFromSrgb(0), 0.0f);
   EXPECT_FLOAT_EQ(LinearFromSrgb(255), 1.0f);

@@ -198,10 +198,10 @@ TEST_P(ThreeJsReads, ShownAtomsAndBondsAtTheirPlacesInTheirColours) {
     EXPECT_EQ(test::KeyedNumber(lines, "cameras"), 1) << name;
     if (c.code == FormatPdb && !c.hideHydrogens && layout == GltfLayout::NodePerObject) {
       // The least-squares map from the file's coordinates onto the centres
-      // is a rotation at one unit per Angstrom.
+      // is a proper rotation at one unit per Angstrom: never a mirror image.
       const std::vector<double> fit = test::KeyedReals(lines, "fit");
       ASSERT_EQ(fit.size(), 5u) << run.Text;
-      EXPECT_NEAR(std::fabs(fit[0]), 1.0, 1e-3) << "determinant, " << name;
+      EXPECT_NEAR(fit[0], 1.0, 1e-3) << "determinant, " << name;
       EXPECT_LT(fit[1], 1e-3) << "departure from orthogonal, " << name;
       EXPECT_LT(fit[2], 0.005) << "spread in Angstrom, " << name;
       EXPECT_EQ(fit[3], double(shown.Atoms)) << "atoms matched by number";
