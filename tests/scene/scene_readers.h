@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/test_files.h"
 
 namespace zelto::test {
