@@ -1,6 +1,8 @@
 // Helpers for the readers that keep what the archive says about each atom
-// (PDB and mmCIF): trimming fixed-column texts and the recent-name cache.
+// (PDB and mmCIF): trimming fixed-column texts and the recent-name cache;
+// the message for a model or record the file does not hold.
 #include <new>
+#include <string>
 
 #include "model/readers.h"
 
@@ -23,6 +25,15 @@ uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text) {
     recent.Id = 0;
   }
   return recent.Id;
+}
+
+bool ChosenPartExists(MessageSink& messages, std::string_view kind, int chosen, int found) {
+  if (chosen >= 1 && chosen <= found) return true;
+  std::string text = "there is no " + std::string(kind) + " " + std::to_string(chosen) +
+                     ": the file holds " + std::to_string(found) + " " + std::string(kind);
+  if (found != 1) text += "s";
+  messages.DebugMessage(text);
+  return false;
 }
 
 }  // namespace zelto

@@ -258,7 +258,8 @@ bool ReadAtoms(CifReader& r, cif::Table& table) {
     if (ordinal == r.model.Choice.Model && !ReadAtomRow(r, row)) return false;
   }
   r.model.Parts.Models = ordinal;
-  return true;
+  if (r.model.Choice.Model == 1 && ordinal == 0) return true;  // a table without rows
+  return ChosenPartExists(r.messages, "model", r.model.Choice.Model, ordinal);
 }
 
 // The listed bonds whose two atoms were read.

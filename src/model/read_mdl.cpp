@@ -243,7 +243,7 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
   if (!SkipRecords(in, model.Choice.Record - 1, records)) return false;
   if (AtEnd(in)) {  // an empty file, or fewer records than the one chosen
     model.Parts.Records = records;
-    return false;
+    return records > 0 && ChosenPartExists(messages, "record", model.Choice.Record, records);
   }
   for (int i = 0; i < 4; ++i) {  // title, program, comment, counts
     if (!ReadLine(in)) return false;

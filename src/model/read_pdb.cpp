@@ -140,20 +140,30 @@ TypeName PdbTypeName(const InputScanner& in) {
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
   PdbReader r{in, model, types, messages, {}, false, {}, {}, {}};
-  bool taking = true;
+  // MODEL records number the models in file order; records before the first
+  // belong to the first. Only the chosen model and the connections within it
+  // are read; the rest of the file is scanned to count the models.
+  int models = 0;
+  bool taking = model.Choice.Model == 1, sawAtoms = false;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;
     if (StartsWith(in, "ATOM") || StartsWith(in, "HETA")) {
+      sawAtoms = true;
       if (taking) PdbAtomRecord(r);
     } else if (StartsWith(in, "CONE")) {
       if (taking) PdbConnectRecord(r);
+    } else if (StartsWith(in, "MODEL")) {
+      ++models;
+      taking = models == model.Choice.Model;
     } else if (StartsWith(in, "ENDM")) {
       taking = false;  // later models and their connections are not read
     } else if (StartsWith(in, "END")) {
       break;
     }
   }
-  return true;
+  model.Parts.Models = std::max(models, sawAtoms ? 1 : 0);
+  if (model.Choice.Model == 1 && !sawAtoms) return true;  // a file without atoms loads
+  return ChosenPartExists(messages, "model", model.Choice.Model, model.Parts.Models);
 }
 
 }  // namespace zelto

@@ -41,6 +41,11 @@ uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text);
 // `text` without its leading and trailing blanks.
 std::string_view Trimmed(std::string_view text);
 
+// After a reader counted the models or records of a file: false, with the
+// message "there is no model 4: the file holds 3 models", when the chosen
+// one is not among them; true when it is.
+bool ChosenPartExists(MessageSink& messages, std::string_view kind, int chosen, int found);
+
 inline constexpr const char* kTooManyTypes = "Too many new atom types";
 
 // The type name of a PDB coordinate record (atom name in columns 13 to 16,

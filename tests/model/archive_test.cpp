@@ -626,3 +626,90 @@ TEST(CharmmReader, ExpandedTwinsGiveTheSameMolecule) {
 
 }  // namespace
 }  // namespace zelto
+
+namespace zelto {
+namespace {
+
+std::string PdbAtom(int serial, const std::string& element, double x) {
+  char line[96];
+  std::snprintf(line, sizeof line, "ATOM  %5d  %-3s ALA A   1    %8.3f%8.3f%8.3f  1.00  0.00\n",
+                serial, element.c_str(), x, 0.0, 0.0);
+  return line;
+}
+
+// The models of a PDB or mmCIF file: the chosen one is read (with the
+// connections within it), all are counted, one past the last fails with a
+// message. A file without MODEL records is one model.
+TEST(Models, TheChosenModelIsReadAndTheModelsCounted) {
+  const std::string pdb = "MODEL        1\n" + PdbAtom(1, "C", 0) + PdbAtom(2, "C", 1.5) +
+                          "CONECT    1    2\nENDMDL\nMODEL        2\n" + PdbAtom(1, "N", 0) +
+                          "ENDMDL\nMODEL        3\n" + PdbAtom(1, "O", 0) + PdbAtom(2, "S", 1.5) +
+                          PdbAtom(3, "P", 3) + "ENDMDL\nEND\n";
+  const std::string cif = CifText(CifAtom(1, "C", "C", ".", "ALA", 1, 0, 0, 0, 7) +
+                                  CifAtom(2, "C", "C2", ".", "ALA", 1, 1.5, 0, 0, 7) +
+                                  CifAtom(1, "N", "N", ".", "ALA", 1, 0, 0, 0, 8) +
+                                  CifAtom(1, "O", "O", ".", "ALA", 1, 0, 0, 0, 9) +
+                                  CifAtom(2, "S", "S", ".", "ALA", 1, 1.5, 0, 0, 9) +
+                                  CifAtom(3, "P", "P", ".", "ALA", 1, 3, 0, 0, 9));
+  struct Case {
+    std::string text;
+    int code, model;
+    bool ok;
+    std::vector<int> elements;
+    int models;
+  } cases[] = {
+      {pdb, FormatPdb, 1, true, {6, 6}, 3},
+      {pdb, FormatPdb, 2, true, {7}, 3},
+      {pdb, FormatPdb, 3, true, {8, 16, 15}, 3},
+      {pdb, FormatPdb, 4, false, {}, 3},
+      {PdbAtom(1, "C", 0) + "END\n", FormatPdb, 1, true, {6}, 1},
+      {PdbAtom(1, "C", 0) + "END\n", FormatPdb, 2, false, {}, 1},
+      {cif, FormatCif, 1, true, {6, 6}, 3},
+      {cif, FormatCif, 2, true, {7}, 3},
+      {cif, FormatCif, 3, true, {8, 16, 15}, 3},
+      {cif, FormatCif, 4, false, {}, 3},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    run.model.Choice.Model = c.model;
+    EXPECT_EQ(run.ReadText(c.text, c.code), c.ok) << c.code << " model " << c.model;
+    std::vector<int> elements;
+    for (size_t i = 0; i < run.Atoms().size(); ++i) elements.push_back(run.ElementOf(i));
+    EXPECT_EQ(elements, c.elements) << c.code << " model " << c.model;
+    EXPECT_EQ(run.model.Parts.Models, c.models) << c.code << " model " << c.model;
+    if (!c.ok) {
+      ASSERT_EQ(run.messages.Texts.size(), 1u);
+      EXPECT_EQ(run.messages.Texts[0], "there is no model " + std::to_string(c.model) +
+                                           ": the file holds " + std::to_string(c.models) +
+                                           (c.models == 1 ? " model" : " models"));
+    }
+  }
+  // The connections of the first model are its own.
+  LoadRun first;
+  ASSERT_TRUE(first.ReadText(pdb, FormatPdb));
+  EXPECT_EQ(first.model.BondCount, 1u);
+}
+
+// The NMR corpus file: every model has the atoms of the first, moved.
+TEST(Models, EveryModelOfTheNmrCorpusFile) {
+  const std::string path = test_files::kCorpus + "/pdb/WIN_nmr_neopetrosiamide.pdb";
+  LoadRun first;
+  ASSERT_TRUE(first.LoadFile(path, FormatPdb));
+  ASSERT_GT(first.model.Parts.Models, 1);
+  for (int m = 2; m <= first.model.Parts.Models; ++m) {
+    LoadRun run;
+    run.model.Choice.Model = m;
+    ASSERT_TRUE(run.LoadFile(path, FormatPdb)) << m;
+    const Snapshot a = SnapshotOf(first), b = SnapshotOf(run);
+    ASSERT_EQ(a.atoms.size(), b.atoms.size()) << m;
+    bool moved = false;
+    for (size_t i = 0; i < a.atoms.size(); ++i) {
+      EXPECT_EQ(a.atoms[i].name, b.atoms[i].name) << m;
+      moved = moved || a.atoms[i].x != b.atoms[i].x;
+    }
+    EXPECT_TRUE(moved) << m;
+  }
+}
+
+}  // namespace
+}  // namespace zelto
