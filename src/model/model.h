@@ -41,6 +41,9 @@ struct Atom {
   uint8_t TypeIndex = 0;        // index into the type table
   uint8_t Flags = 0;
   uint16_t Colour = 0;  // colour index 0 to 18, written by the display modes
+  // The copy of a biological assembly the atom belongs to (0 outside
+  // assemblies): perception never bonds atoms of different copies.
+  uint16_t Copy = 0;
   // What the archive says about the atom (PDB and mmCIF files; other formats
   // leave the defaults). The texts are ids into Model::Names, 0 for none:
   // names, residues and chains repeat, so each distinct text is kept once.

@@ -43,6 +43,7 @@ struct Placed {
   uint32_t Index;  // position in the atom list
   int32_t X, Y, Z;
   int32_t Reach;  // bond radius plus the tolerance
+  uint16_t Copy;  // assembly copy: no bond between copies
 };
 
 bool CellOrder(const Placed& a, const Placed& b) {
@@ -76,7 +77,8 @@ bool WithinReach(int32_t qx, int32_t qy, int32_t qz, int32_t rx, int32_t ry, int
 }
 
 bool Bondable(const Placed& q, const Placed& r) {
-  return WithinReach(q.X, q.Y, q.Z, r.X, r.Y, r.Z, q.Reach + r.Reach - kBondTolerance);
+  return q.Copy == r.Copy &&
+         WithinReach(q.X, q.Y, q.Z, r.X, r.Y, r.Z, q.Reach + r.Reach - kBondTolerance);
 }
 
 // All bonded pairs (earlier atom in the high half), found by sweeping cubic
@@ -175,7 +177,8 @@ bool WithinBondReach(const Atom& q, const Atom& r, int32_t reach) {
 }
 
 void TryBond(Model& model, const TypeTable& types, Atom& q, Atom& r, MessageSink& messages) {
-  if (WithinBondReach(q, r, BondReach(types, q, r))) LinkPerceived(model, q, r, messages);
+  if (q.Copy == r.Copy && WithinBondReach(q, r, BondReach(types, q, r)))
+    LinkPerceived(model, q, r, messages);
 }
 
 void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) {
@@ -194,7 +197,7 @@ void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) 
     std::vector<Placed> placed(atoms.size());
     for (uint32_t i = 0; i < atoms.size(); ++i) {
       const Atom& a = atoms[i];
-      placed[i] = {0, 0, 0, i, a.X, a.Y, a.Z, radius[a.TypeIndex] + kBondTolerance};
+      placed[i] = {0, 0, 0, i, a.X, a.Y, a.Z, radius[a.TypeIndex] + kBondTolerance, a.Copy};
     }
     pairs = FindBondedPairs(placed, 2 * LargestBondRadius(radius, atoms) + kBondTolerance);
   } catch (const std::bad_alloc&) {

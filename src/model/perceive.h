@@ -2,7 +2,8 @@
 //
 // When a file lists too few bonds, all of them are replaced by a bond between
 // every pair of atoms closer than the sum of their bond radii plus 0.5
-// Angstrom, but farther apart than 0.4 Angstrom. Atoms left without a bond
+// Angstrom, but farther apart than 0.4 Angstrom, and of the same assembly
+// copy (Atom::Copy). Atoms left without a bond
 // are marked Unbonded so the exporters can leave them out.
 #pragma once
 
@@ -31,7 +32,8 @@ bool WithinBondReach(const Atom& q, const Atom& r, int32_t reach);
 // Bond reach of two atoms: both bond radii plus the tolerance.
 int32_t BondReach(const TypeTable& types, const Atom& q, const Atom& r);
 
-// The test of one pair: bonds q and r when they are within reach.
+// The test of one pair: bonds q and r when they are of one copy and within
+// reach.
 void TryBond(Model& model, const TypeTable& types, Atom& q, Atom& r, MessageSink& messages);
 
 }  // namespace zelto

@@ -1,7 +1,8 @@
 // The mmCIF (PDBx) reader: gemmi parses the file; the atoms of one model
 // come from its _atom_site table (first alternate location of each atom),
 // covalent bonds from _struct_conn. A biological assembly is built with
-// gemmi from _pdbx_struct_assembly_gen.
+// gemmi from _pdbx_struct_assembly_gen: each copy is its own set of atoms
+// (Atom::Copy), so perception never bonds two copies.
 //
 // The whole (decompressed) input is read into memory first: gemmi's parser
 // works on a buffer, and the input scanner has already taken care of gzip
@@ -161,6 +162,11 @@ struct CifReader {
   std::vector<ListedBond> bonds;
   // The atom each key of a listed bond names, once read.
   std::unordered_map<std::string, uint32_t> atomOfKey;
+  // For an assembly: each atom's subchain (label_asym_id) and its position
+  // in thousandths of an Angstrom as the file gives it.
+  bool forAssembly = false;
+  std::vector<std::string> subchainOf;
+  std::vector<gemmi::Vec3> positionOf;
 };
 
 bool IsCovalent(std::string_view type) {
@@ -235,6 +241,11 @@ bool ReadAtomRow(CifReader& r, const RowReader& row) {
   atom->Occupancy = NumberOr(row.Text(kOccupancy), 1.0f);
   atom->BFactor = NumberOr(row.Text(kBFactor), 0.0f);
   FinishAtom(r.model, r.types, *atom);
+  if (r.forAssembly) {
+    r.subchainOf.emplace_back(row.First(kLabelAsym, kAuthAsym));
+    r.positionOf.emplace_back(double(Thousandths(row.Text(kX))), double(Thousandths(row.Text(kY))),
+                              double(Thousandths(row.Text(kZ))));
+  }
   if (!r.atomOfKey.empty()) {
     NoteListed(r, key);
     if (!alt.empty()) NoteListed(r, AtomKey(chain, seq, insertion, name, alt));
@@ -262,11 +273,16 @@ bool ReadAtoms(CifReader& r, cif::Table& table) {
   return ChosenPartExists(r.messages, "model", r.model.Choice.Model, ordinal);
 }
 
-// The listed bonds whose two atoms were read.
-void AddListedBonds(CifReader& r) {
+// The listed bonds whose two atoms were read; `place` maps the position of
+// an atom as read to its position in the atom list (UINT32_MAX: not there).
+template <typename Place>
+void AddListedBonds(CifReader& r, Place place) {
   std::deque<Atom>& atoms = r.model.CurrentMolecule->AtomList;
   for (const ListedBond& bond : r.bonds) {
-    const uint32_t a = r.atomOfKey[bond.First], b = r.atomOfKey[bond.Second];
+    uint32_t a = r.atomOfKey[bond.First], b = r.atomOfKey[bond.Second];
+    if (a == UINT32_MAX || b == UINT32_MAX) continue;
+    a = place(a);
+    b = place(b);
     if (a == UINT32_MAX || b == UINT32_MAX || a == b) continue;
     atoms[a].Flags &= ~Unbonded;
     atoms[b].Flags &= ~Unbonded;
@@ -278,12 +294,82 @@ void Fail(MessageSink& messages, std::string_view why) {
   messages.DebugMessage(std::string("mmCIF: ") + std::string(why));
 }
 
+int32_t ModelUnitsOfTransformed(double thousandths) {
+  constexpr double kLimit = 1e15;
+  return ModelUnitsOfThousandths(std::llround(std::clamp(thousandths, -kLimit, kLimit)));
+}
+
+// Replaces the atoms read (the asymmetric unit) by the copies the assembly
+// makes: for each generator and each of its operators, the atoms of the
+// generator's subchains moved by the operator, as one copy. Listed bonds
+// are made within each copy.
+bool BuildAssembly(CifReader& r, const gemmi::Assembly& assembly) {
+  Model& model = r.model;
+  std::deque<Atom> unit;
+  unit.swap(model.CurrentMolecule->AtomList);
+  model.CurrentMolecule->BondList.clear();
+  model.AtomCount = 0;
+  model.BondCount = 0;
+  model.HasHydrogen = false;
+  model.BoxValid = false;
+  model.ModelBox = Box{};
+  model.Numbers = AtomNumberIndex{};
+  std::vector<uint32_t> placeOf(unit.size());
+  int copies = 0;
+  for (const gemmi::Assembly::Gen& gen : assembly.generators) {
+    for (const gemmi::Assembly::Operator& oper : gen.operators) {
+      if (copies == UINT16_MAX) {
+        Fail(r.messages, "the assembly has more copies than can be held");
+        return false;
+      }
+      ++copies;
+      // The operator moves Angstrom; positions are held in thousandths.
+      gemmi::Transform move = oper.transform;
+      move.vec *= 1000.0;
+      for (size_t i = 0; i < unit.size(); ++i) {
+        placeOf[i] = UINT32_MAX;
+        if (!gemmi::in_vector(r.subchainOf[i], gen.subchains)) continue;
+        Atom* atom = NewAtom(model, r.messages);
+        if (!atom) return false;
+        *atom = unit[i];
+        const gemmi::Vec3 p = move.apply(r.positionOf[i]);
+        atom->X = ModelUnitsOfTransformed(p.x);
+        atom->Y = ModelUnitsOfTransformed(p.y);
+        atom->Z = ModelUnitsOfTransformed(p.z);
+        atom->Copy = static_cast<uint16_t>(copies);
+        FinishAtom(model, r.types, *atom);
+        placeOf[i] = static_cast<uint32_t>(model.CurrentMolecule->AtomList.size() - 1);
+      }
+      AddListedBonds(r, [&](uint32_t i) { return placeOf[i]; });
+    }
+  }
+  return true;
+}
+
+// The assembly of the file named `name`, or null after a message that lists
+// the assemblies there are.
+const gemmi::Assembly* FindAssembly(MessageSink& messages,
+                                    const std::vector<gemmi::Assembly>& assemblies,
+                                    const std::string& name) {
+  for (const gemmi::Assembly& a : assemblies)
+    if (a.name == name) return &a;
+  std::string text = "there is no assembly " + name;
+  if (assemblies.empty()) {
+    text += ": the file defines none";
+  } else {
+    text += ": the file defines ";
+    for (size_t i = 0; i < assemblies.size(); ++i) text += (i ? ", " : "") + assemblies[i].name;
+  }
+  messages.DebugMessage(text);
+  return nullptr;
+}
+
 }  // namespace
 
 bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
   std::string text;
   if (!ReadRest(in, text)) return false;
-  CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}};
+  CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}, false, {}, {}};
   try {
     cif::Document document = cif::read_memory(text.data(), text.size(), "input");
     std::string().swap(text);
@@ -297,9 +383,19 @@ bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       Fail(messages, "the file has no _atom_site coordinates");
       return false;
     }
+    const gemmi::Assembly* assembly = nullptr;
+    std::vector<gemmi::Assembly> assemblies;
+    if (!model.Choice.Assembly.empty()) {
+      assemblies = gemmi::impl::read_assemblies(block);
+      assembly = FindAssembly(messages, assemblies, model.Choice.Assembly);
+      if (!assembly) return false;
+      r.forAssembly = true;
+    }
     ListBonds(r, block);
     if (!ReadAtoms(r, atoms)) return false;
-    if (model.CurrentMolecule) AddListedBonds(r);
+    if (!model.CurrentMolecule) return true;
+    if (assembly) return BuildAssembly(r, *assembly);
+    AddListedBonds(r, [](uint32_t i) { return i; });
   } catch (const std::bad_alloc&) {
     messages.DebugMessage("Memory allocation failed");
     return false;

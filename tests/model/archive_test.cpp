@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "load_test_support.h"
+#include "model/perceive.h"
 #include "support/programs.h"
 #include "support/test_files.h"
 
@@ -709,6 +710,93 @@ TEST(Models, EveryModelOfTheNmrCorpusFile) {
     }
     EXPECT_TRUE(moved) << m;
   }
+}
+
+}  // namespace
+}  // namespace zelto
+
+namespace zelto {
+namespace {
+
+std::string AssemblyTables() {
+  std::string text =
+      "loop_\n_pdbx_struct_assembly.id\n_pdbx_struct_assembly.details\n"
+      "_pdbx_struct_assembly.method_details\n_pdbx_struct_assembly.oligomeric_details\n"
+      "_pdbx_struct_assembly.oligomeric_count\n"
+      "1 author_defined_assembly ? trimeric 3\n2 software_defined_assembly PISA monomeric 1\n"
+      "loop_\n_pdbx_struct_assembly_gen.assembly_id\n_pdbx_struct_assembly_gen.oper_expression\n"
+      "_pdbx_struct_assembly_gen.asym_id_list\n1 (1-3) A\n2 1 B\n"
+      "loop_\n_pdbx_struct_oper_list.id\n_pdbx_struct_oper_list.type\n";
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j)
+      text +=
+          "_pdbx_struct_oper_list.matrix[" + std::to_string(i) + "][" + std::to_string(j) + "]\n";
+    text += "_pdbx_struct_oper_list.vector[" + std::to_string(i) + "]\n";
+  }
+  // identity; a shift of 3 A along x; a quarter turn about z
+  text += "1 'identity operation' 1 0 0 0 0 1 0 0 0 0 1 0\n";
+  text += "2 'translation' 1 0 0 3.0 0 1 0 0 0 0 1 0\n";
+  text += "3 'point symmetry operation' 0 -1 0 0 1 0 0 0 0 0 1 0\n";
+  return text;
+}
+
+// An assembly: the operators of each generator applied to its subchains,
+// each copy its own set of atoms, bonds perceived within a copy only (the
+// shifted copy's first atom is 1.5 A from the first copy's last).
+TEST(Assembly, CopiesOfTheChosenSubchainsBondedWithinEachCopy) {
+  const std::string rows = CifAtom(1, "C", "C1", ".", "LIG", 1, 1.0, 0, 0, 1, "A") +
+                           CifAtom(2, "C", "C2", ".", "LIG", 1, 2.5, 0, 0, 1, "A") +
+                           CifAtom(3, "O", "O", ".", "HOH", 2, 20, 20, 20, 1, "B");
+  const std::string text = CifText(rows, AssemblyTables());
+  struct Case {
+    std::string assembly;
+    bool ok;
+    std::vector<std::tuple<int32_t, int32_t, uint16_t>> atoms;  // x, y, copy
+    std::set<std::pair<int32_t, int32_t>> bondedX;              // x of both ends
+    std::string message;
+  } cases[] = {
+      {"1",
+       true,
+       {{250, 0, 1}, {625, 0, 1}, {1000, 0, 2}, {1375, 0, 2}, {0, 250, 3}, {0, 625, 3}},
+       {{250, 625}, {1000, 1375}, {0, 0}},
+       ""},
+      {"2", true, {{5000, 5000, 1}}, {}, ""},
+      {"9", false, {}, {}, "there is no assembly 9: the file defines 1, 2"},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    run.model.Choice.Assembly = c.assembly;
+    ASSERT_EQ(run.ReadText(text, FormatCif), c.ok) << c.assembly;
+    if (!c.ok) {
+      EXPECT_EQ(run.messages.Texts, std::vector<std::string>{c.message});
+      continue;
+    }
+    std::vector<std::tuple<int32_t, int32_t, uint16_t>> atoms;
+    for (const Atom* a : run.Atoms()) atoms.emplace_back(a->X, a->Y, a->Copy);
+    EXPECT_EQ(atoms, c.atoms) << c.assembly;
+    EXPECT_EQ(run.model.AtomCount, int32_t(c.atoms.size()));
+    PerceiveBonds(run.model, run.types, run.messages);
+    std::set<std::pair<int32_t, int32_t>> bonded;
+    for (const Bond& b : run.model.CurrentMolecule->BondList) {
+      EXPECT_EQ(b.First->Copy, b.Second->Copy);
+      bonded.emplace(std::min(b.First->X, b.Second->X), std::max(b.First->X, b.Second->X));
+    }
+    EXPECT_EQ(bonded, c.bondedX) << c.assembly;
+  }
+  // Without an assembly the file's own atoms are read, as one copy.
+  LoadRun unit;
+  ASSERT_TRUE(unit.ReadText(text, FormatCif));
+  EXPECT_EQ(unit.Atoms().size(), 3u);
+  for (const Atom* a : unit.Atoms()) EXPECT_EQ(a->Copy, 0);
+}
+
+// A file without assembly tables says so.
+TEST(Assembly, AFileWithoutAssembliesSaysSo) {
+  LoadRun run;
+  run.model.Choice.Assembly = "1";
+  EXPECT_FALSE(run.ReadText(CifText(CifAtom(1, "C", "C", ".", "ALA", 1, 0, 0, 0)), FormatCif));
+  EXPECT_EQ(run.messages.Texts,
+            std::vector<std::string>{"there is no assembly 1: the file defines none"});
 }
 
 }  // namespace
