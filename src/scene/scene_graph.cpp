@@ -148,7 +148,16 @@ UnitMesh MakeUnitMesh(const TemplateStore& store, TemplateShape shape) {
 
 std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const TypeTable& types) {
   std::string name = ObjectName(kind == ObjectKind::Atom ? "Atom" : "Bond", object.Number, 1);
-  if (kind == ObjectKind::Atom && object.Source) {
+  if (kind == ObjectKind::Atom && object.Source && object.Names && HasArchiveData(*object.Source)) {
+    const Atom& atom = *object.Source;
+    const auto text = [&](uint32_t id) {
+      return id < object.Names->Texts.size() ? object.Names->Texts[id] : std::string();
+    };
+    name += " " + text(atom.AtomName);
+    if (const std::string residue = text(atom.ResidueName); !residue.empty()) name += " " + residue;
+    name += " " + text(atom.Chain) + std::to_string(atom.ResidueNumber);
+    if (atom.InsertionCode != ' ' && atom.InsertionCode != '\0') name += atom.InsertionCode;
+  } else if (kind == ObjectKind::Atom && object.Source) {
     const int element = ElementOfName(types.Names[object.Source->TypeIndex]);
     const char* symbol = ElementTable[element].Symbol;
     std::string text(symbol, strnlen(symbol, sizeof ElementTable[element].Symbol));
@@ -202,14 +211,16 @@ namespace {
 // Collects the walk's items as placed objects.
 class GraphSink : public ObjectSink {
  public:
-  GraphSink(const SceneOptions& options, const ViewState& view, double unit, SceneGraph& graph)
-      : rotation_(view.Rotation), unit_(unit), options_(options), graph_(graph) {}
+  GraphSink(const SceneOptions& options, const ViewState& view, double unit, const NameTable& names,
+            SceneGraph& graph)
+      : rotation_(view.Rotation), unit_(unit), options_(options), names_(names), graph_(graph) {}
 
   void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
     PlacedObject object;
     object.Number = static_cast<uint32_t>(graph_.Atoms.size() + 1);
     object.Mesh = MeshOf(TemplateShape::Sphere, AtomSceneMaterial(colour));
     object.Source = &atom;
+    object.Names = &names_;
     object.Translation = ToFloat(ScenePoint(rotation_, centre, unit_));
     const float size = static_cast<float>(radius * unit_);
     object.Scale = {size, size, size};
@@ -259,6 +270,7 @@ class GraphSink : public ObjectSink {
   const Matrix3& rotation_;
   double unit_;
   const SceneOptions& options_;
+  const NameTable& names_;
   SceneGraph& graph_;
   std::vector<std::pair<const SceneMaterial*, uint32_t>> materialCache_;
   uint16_t largestRadius_ = 0;
@@ -312,7 +324,7 @@ bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
       graph.Atoms.reserve(model.CurrentMolecule->AtomList.size());
       graph.Bonds.reserve(model.CurrentMolecule->BondList.size());
     }
-    GraphSink sink(options, view, unit, graph);
+    GraphSink sink(options, view, unit, model.Names, graph);
     OutputSwitches switches;
     switches.SinkObjects = true;
     SceneSinks sinks;

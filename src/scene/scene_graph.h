@@ -51,12 +51,15 @@ struct PlacedObject {
   uint32_t Number = 0;           // 1 upwards per kind, in the order the .3DS export numbers them
   uint32_t Mesh = 0;             // index into SceneGraph::Meshes
   const Atom* Source = nullptr;  // the atom (atoms only), for the name
+  const NameTable* Names = nullptr;  // the model's archive texts, for the name
   Point3f Translation{};
   Quaternion Rotation = kNoRotation;
   Point3f Scale{1, 1, 1};
 };
 
-// The name of a scene object: "Atom12 C" (number, element symbol), "Bond7".
+// The name of a scene object: "Atom12 CA ALA A5" (number, then atom name,
+// residue and chain with residue number) for an atom the archive describes
+// (PDB and mmCIF), otherwise "Atom12 C" (number, element symbol); "Bond7".
 // The one place object names are made, so every output names them alike.
 std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const TypeTable& types);
 

@@ -220,6 +220,39 @@ TEST_F(GraphFixture, BondsRunFromTheirFirstAtomAlongTheirDirection) {
   }
 }
 
+// Atoms the archive describes are named by atom, residue and chain with
+// residue number (and insertion code); others keep the element symbol.
+TEST_F(GraphFixture, ArchiveAtomsAreNamedByAtomResidueAndChain) {
+  struct Case {
+    const char* atomName;
+    const char* residue;
+    const char* chain;
+    int32_t number;
+    char insertion;
+    std::string expected;
+  } cases[] = {
+      {"CA", "ALA", "A", 5, ' ', "CA ALA A5"},  {"O5'", "DG", "B", -3, ' ', "O5' DG B-3"},
+      {"ZN", "ZN", "", 101, 'A', "ZN ZN 101A"}, {"N", "", "AAA", 7, ' ', "N AAA7"},
+      {nullptr, nullptr, nullptr, 0, ' ', "C"},  // no archive data
+  };
+  for (const Case& c : cases) {
+    Atom& atom = m.AddAtom(" CA ", int32_t(m.model.AtomCount) * 1000, 0, 0);
+    if (!c.atomName) continue;
+    atom.AtomName = NameId(m.model, c.atomName);
+    atom.ResidueName = NameId(m.model, c.residue);
+    atom.Chain = NameId(m.model, c.chain);
+    atom.ResidueNumber = c.number;
+    atom.InsertionCode = c.insertion;
+  }
+  AssignAtomColours(m.model, m.types);
+  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
+  const SceneGraph graph = Build(test::IdentityView(500));
+  ASSERT_EQ(graph.Atoms.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(SceneObjectName(ObjectKind::Atom, graph.Atoms[i], m.types),
+              "Atom" + std::to_string(i + 1) + " " + cases[i].expected);
+}
+
 TEST_F(GraphFixture, ObjectsAreTheShownOnesNamedAndNumberedInWalkOrder) {
   Atom& c = m.AddAtom(" CA ", 0, 0, 0);  // carbon (PDB convention)
   Atom& h = m.AddAtom(" H  ", 300, 0, 0);
