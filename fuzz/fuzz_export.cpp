@@ -8,11 +8,12 @@
 #include <string>
 
 #include "fuzz_input_file.h"
-#include "model/load.h"
+#include "model/formats.h"
 #include "scene/asc_writer.h"
 #include "scene/display.h"
 #include "scene/export3ds.h"
 #include "scene/trivex_direct.h"
+#include "view/loading.h"
 
 namespace {
 
@@ -21,8 +22,12 @@ const zelto::TemplateStores& BundledTemplates() {
     zelto::TemplateStores s;
     zelto::CollectingMessages messages;
     const std::string dir = ZELTO_SOURCE_ROOT "/data/templates/";
-    if (!zelto::LoadTemplate(s.Sphere, zelto::TemplateShape::Sphere, dir + "sphere-42.asc", messages).Ok() ||
-        !zelto::LoadTemplate(s.Cylinder, zelto::TemplateShape::Cylinder, dir + "cylinder-8.asc", messages).Ok())
+    if (!zelto::LoadTemplate(s.Sphere, zelto::TemplateShape::Sphere, dir + "sphere-42.asc",
+                             messages)
+             .Ok() ||
+        !zelto::LoadTemplate(s.Cylinder, zelto::TemplateShape::Cylinder, dir + "cylinder-8.asc",
+                             messages)
+             .Ok())
       __builtin_trap();
     return s;
   }();
@@ -33,10 +38,10 @@ const zelto::TemplateStores& BundledTemplates() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const int kFormats[] = {zelto::FormatPdb,   zelto::FormatXyz,  zelto::FormatAlchemy,
-                                 zelto::FormatCharmm, zelto::FormatMol2, zelto::FormatMdl};
-  const int format = kFormats[data[0] % 6];
-  const int mode = 1 + (data[0] / 6) % 4;
+  // The format byte counts the format rows from 0.
+  const auto& formats = zelto::InputFormats();
+  const int format = formats[data[0] % formats.size()].Code;
+  const int mode = 1 + int(data[0] / formats.size()) % 4;
   zelto::fuzz::InputFile input(data + 1, size - 1);
 
   zelto::Model model;
@@ -57,11 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelto::OutputSwitches switches;
   zelto::ObjectCounters counters;
   const std::string out = input.Path() + "-scene";
-  zelto::ExportAsc(out + ".asc", model, display, BundledTemplates(), options, view, switches, counters,
-                   messages);
-  zelto::MaterialBlock materials;
-  zelto::Export3ds(out + ".3ds", model, BundledTemplates(), options, view, materials, switches, counters,
-                   zelto::DirectTrivexCalls(), messages);
+  const zelto::MaterialBlock materials;
+  const zelto::TrivexCalls trivex = zelto::DirectTrivexCalls();
+  zelto::ExportAsc({out + ".asc", model, display, BundledTemplates(), options, view, materials,
+                    switches, counters, trivex, messages});
+  zelto::Export3ds({out + ".3ds", model, display, BundledTemplates(), options, view, materials,
+                    switches, counters, trivex, messages});
   unlink((out + ".asc").c_str());
   unlink((out + ".3ds").c_str());
   return 0;

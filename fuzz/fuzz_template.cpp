@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  for (zelto::TemplateShape shape : {zelto::TemplateShape::Sphere, zelto::TemplateShape::Cylinder}) {
+  for (zelto::TemplateShape shape :
+       {zelto::TemplateShape::Sphere, zelto::TemplateShape::Cylinder}) {
     zelto::TemplateReader reader;
     reader.OpenText(text);
     zelto::TemplateStore store;

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   const auto editorFirstMaterial = Chunk(0x3D3D, Join({version, material, layout}));
   const auto editorLayoutFirst = Chunk(0x3D3D, Join({layout, material, material}));
   bool ok = WriteScene(dir + "/scene.3ds");
-  ok &= Save(dir + "/material-first.3ds", Chunk(0x4D4D, Join({Chunk(0x0002, {3, 0, 0, 0}), editorFirstMaterial})));
+  ok &= Save(dir + "/material-first.3ds",
+             Chunk(0x4D4D, Join({Chunk(0x0002, {3, 0, 0, 0}), editorFirstMaterial})));
   ok &= Save(dir + "/layout-first.3ds", Chunk(0x4D4D, editorLayoutFirst));
   return ok ? 0 : 1;
 }

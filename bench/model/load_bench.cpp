@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "model/load.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -143,7 +143,7 @@ void LoadFile(benchmark::State& state, const std::string& path) {
     InputScanner input;
     CollectingMessages messages;
     PrepareLoad(model, view);
-    if (!LoadMolecule(model, types, view, input, messages, FormatPdb, path)) {
+    if (!LoadMolecule(model, types, view, input, messages, FormatPdb, path).Ok()) {
       state.SkipWithError("load failed");
       return;
     }

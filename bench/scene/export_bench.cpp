@@ -84,8 +84,8 @@ void BM_Export3ds(benchmark::State& state) {
   const std::string path = OutputPath("zelto-bench.3ds");
   for (auto _ : state) {
     const ExportResult result =
-        Export3ds(path, s.model, s.templates, s.options, s.view, MaterialBlock{}, s.switches,
-                  s.counters, trivex, s.messages);
+        Export3ds({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
+                   s.switches, s.counters, trivex, s.messages});
     if (!result.Ok()) state.SkipWithError(result.Message.c_str());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
@@ -97,8 +97,9 @@ void BM_ExportAsc(benchmark::State& state) {
   Scene& s = TheScene();
   const std::string path = OutputPath("zelto-bench.asc");
   for (auto _ : state) {
-    const ExportResult result = ExportAsc(path, s.model, s.display, s.templates, s.options, s.view,
-                                          s.switches, s.counters, s.messages);
+    const ExportResult result =
+        ExportAsc({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
+                   s.switches, s.counters, TrivexCalls{}, s.messages});
     if (!result.Ok()) state.SkipWithError(result.Message.c_str());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
@@ -125,11 +126,11 @@ size_t ExportSize(bool asc) {
   Scene& s = TheScene();
   const std::string path = OutputPath(asc ? "zelto-size.asc" : "zelto-size.3ds");
   if (asc)
-    ExportAsc(path, s.model, s.display, s.templates, s.options, s.view, s.switches, s.counters,
-              s.messages);
+    ExportAsc({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
+               s.switches, s.counters, TrivexCalls{}, s.messages});
   else
-    Export3ds(path, s.model, s.templates, s.options, s.view, MaterialBlock{}, s.switches,
-              s.counters, DirectTrivexCalls(), s.messages);
+    Export3ds({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
+               s.switches, s.counters, DirectTrivexCalls(), s.messages});
   const size_t size = FileSize(path);
   std::filesystem::remove(path);
   return size;

@@ -7,10 +7,12 @@
 #include <system_error>
 
 #include "app/dialogs.h"
-#include "app/messages.h"
-#include "model/load.h"
-#include "scene/asc_writer.h"
+#include "app/file_dialogs.h"
+#include "app/files.h"
+#include "app/texts.h"
+#include "scene/output_formats.h"
 #include "scene/plot.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -23,7 +25,12 @@ std::string Absolute(const std::string& path) {
 }
 
 bool IsDisplayMode(int mode) {
-  return mode >= DisplaySticks && mode <= DisplayBallStickCpk;
+  return CommandOfDisplayMode(mode) != 0;
+}
+
+// The File menu items whose state follows the loaded templates.
+bool FollowsTemplates(int command) {
+  return command == CmdLoadCylinder || command == CmdLoadSphere || ExportCommandOf(command);
 }
 
 // A real in scientific notation, 23 characters wide.
@@ -34,6 +41,26 @@ std::string Scientific(double value) {
 }
 
 }  // namespace
+
+const std::vector<ExportCommand>& ExportCommands() {
+  static const std::vector<ExportCommand> commands = {
+      {CmdSaveAscFile, &AscOutput(), "Save ASC file", "*.asc", &Settings::ExportDir},
+      {CmdSave3dsFile, &ThreeDsOutput(), "Save 3DS file", "*.3DS", &Settings::ExportDir3DS},
+  };
+  return commands;
+}
+
+const ExportCommand* ExportCommandOf(int command) {
+  for (const ExportCommand& row : ExportCommands())
+    if (row.Command == command) return &row;
+  return nullptr;
+}
+
+const ExportCommand* ExportCommandFor(const OutputFormat& format) {
+  for (const ExportCommand& row : ExportCommands())
+    if (row.Format == &format) return &row;
+  return nullptr;
+}
 
 AppPaths DefaultAppPaths(const std::string& executableDirectory) {
   AppPaths paths;
@@ -97,6 +124,14 @@ bool ZeltoApp::OnClose() {
 }
 
 void ZeltoApp::OnCommand(int command, int marker) {
+  if (const int mode = DisplayModeOfCommand(command); mode != DisplayNone) {
+    SetDisplayMode(mode);
+    return;
+  }
+  if (ExportCommandOf(command)) {
+    SaveScene(command);
+    return;
+  }
   switch (command) {
     case CmdOpenMolfile:
       OpenMolfile();
@@ -106,12 +141,6 @@ void ZeltoApp::OnCommand(int command, int marker) {
       break;
     case CmdLoadSphere:
       LoadTemplateCommand(TemplateShape::Sphere, marker);
-      break;
-    case CmdSaveAscFile:
-      SaveAscFile();
-      break;
-    case CmdSave3dsFile:
-      Save3dsFile();
       break;
     case CmdLoadMaterialData:
       LoadMaterialData();
@@ -123,12 +152,6 @@ void ZeltoApp::OnCommand(int command, int marker) {
       break;
     case CmdVectorSelfTest:
       VectorSelfTest();
-      break;
-    case CmdSticks:
-    case CmdSpacefill:
-    case CmdBallStick:
-    case CmdBallStickCpk:
-      SetDisplayMode(command - 300);
       break;
     case CmdBallStickRadii:
       EditRadii(false);
@@ -160,9 +183,10 @@ void ZeltoApp::OnCommand(int command, int marker) {
 
 void ZeltoApp::OnInitMenu() {
   if (IsDisplayMode(DisplayMode))
-    CheckMenuRange(platform, CmdSticks, CmdBallStickCpk, 300 + DisplayMode);
+    for (const DisplayModeCommand& row : DisplayModeCommands())
+      platform.SetMenuItemChecked(row.Command, row.Mode == DisplayMode);
   for (int command : MenuCommands())
-    if (command < CmdLoadCylinder || command > CmdSave3dsFile) EnableMenuEntry(platform, command);
+    if (!FollowsTemplates(command)) platform.SetMenuItemEnabled(command, true);
 
   const bool canSave = templates.BothLoaded() && model.AtomCount > 0;
   platform.SetMenuItemEnabled(CmdSaveAscFile, canSave);
@@ -231,7 +255,7 @@ void ZeltoApp::OpenMolfile() {
 void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   FileName = path;
   PrepareLoad(model, view);
-  if (LoadMolecule(model, types, view, input, platform, code, FileName)) {
+  if (LoadMolecule(model, types, view, input, platform, code, FileName).Ok()) {
     view.ChangeFlags |= AllChangedAfterLoad;
     RememberRecentFile(settings, RecentFile{FileName, code});
   } else {
@@ -297,41 +321,33 @@ void ZeltoApp::LoadMaterialData() {
 }
 
 void ZeltoApp::SaveAscFile() {
-  if (!templates.BothLoaded()) {
-    platform.Beep();
-    return;
-  }
-  FileName = "*.asc";
-  ChangeDirectory(settings.ExportDir);
-  if (!SaveFileDialog(platform, AscFilters(), "asc", FileName)) return;
-  settings.ExportDir = CurrentDirectory();
-
-  ShowModel = false;
-  platform.SetWaitCursor(true);
-  ExportResult result = ExportAsc(FileName, model, display, templates, settings.Scene, view,
-                                  switches, counters, platform);
-  platform.SetWaitCursor(false);
-  ShowModel = true;
-  ReportExport("Save ASC file", FileName, result);
+  SaveScene(CmdSaveAscFile);
 }
 
 void ZeltoApp::Save3dsFile() {
+  SaveScene(CmdSave3dsFile);
+}
+
+void ZeltoApp::SaveScene(int command) {
+  const ExportCommand& row = *ExportCommandOf(command);
   if (!templates.BothLoaded()) {
     platform.Beep();
     return;
   }
-  FileName = "*.3DS";
-  ChangeDirectory(settings.ExportDir3DS);
-  if (!SaveFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) return;
-  settings.ExportDir3DS = CurrentDirectory();
+  FileName = std::string(row.InitialPattern);
+  std::string& directory = settings.*row.Directory;
+  ChangeDirectory(directory);
+  const std::string_view extension = row.Format->Extensions.front();
+  if (!SaveFileDialog(platform, OutputFilters(*row.Format), extension.substr(1), FileName)) return;
+  directory = CurrentDirectory();
 
   ShowModel = false;
   platform.SetWaitCursor(true);
-  ExportResult result = Export3ds(FileName, model, templates, settings.Scene, view, materials,
-                                  switches, counters, trivex, platform);
+  ExportResult result = row.Format->Write({FileName, model, display, templates, settings.Scene,
+                                           view, materials, switches, counters, trivex, platform});
   platform.SetWaitCursor(false);
   ShowModel = true;
-  ReportExport("Save 3DS file", FileName, result);
+  ReportExport(row.Caption, FileName, result);
 }
 
 void ZeltoApp::ReportExport(std::string_view caption, const std::string& path,
@@ -361,7 +377,8 @@ void ZeltoApp::EditRadii(bool cpk) {
     return;
   }
   if (DisplayMode == DisplayBallStickCpk) platform.PostCommand(CmdBallStickCpk, kUserMarker);
-  if (IsDisplayMode(DisplayMode)) platform.PostCommand(300 + DisplayMode, kUserMarker);
+  if (IsDisplayMode(DisplayMode))
+    platform.PostCommand(CommandOfDisplayMode(DisplayMode), kUserMarker);
 }
 
 void ZeltoApp::EditRenderingOptions() {

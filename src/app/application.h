@@ -20,8 +20,9 @@
 #include "model/scan.h"
 #include "scene/display.h"
 #include "scene/emit.h"
-#include "scene/export3ds.h"
+#include "scene/export_request.h"
 #include "scene/export_result.h"
+#include "scene/output_formats.h"
 #include "scene/preview.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"
@@ -38,6 +39,21 @@ struct AppPaths {
 // DefaultSettingsPath and the installed help (../share/zelto/help), or the
 // source tree's help when run from the build tree.
 AppPaths DefaultAppPaths(const std::string& executableDirectory);
+
+// The window's export commands, one row each: the output row it writes, the
+// box caption, the name the save dialog starts with and the remembered
+// directory. A command without a menu item still serves the converter.
+struct ExportCommand {
+  int Command;
+  const OutputFormat* Format;
+  std::string_view Caption;
+  std::string_view InitialPattern;
+  std::string Settings::*Directory;
+};
+const std::vector<ExportCommand>& ExportCommands();
+// The row of a command, or of an output format; null when none has it.
+const ExportCommand* ExportCommandOf(int command);
+const ExportCommand* ExportCommandFor(const OutputFormat& format);
 
 // The version Trivex must report: 1.2 (1.1 and its twelve exports lack the
 // material definitions).
@@ -128,6 +144,8 @@ class ZeltoApp {
   // Loads `path` with the reader of format `code`, then shows it as the
   // Open command does.
   void LoadMoleculeFile(const std::string& path, int code);
+  // An export command of the File menu: its row's dialog, then its writer.
+  void SaveScene(int command);
   void ReportExport(std::string_view caption, const std::string& path, const ExportResult& result);
 };
 

@@ -42,6 +42,28 @@ const std::vector<MenuPopup>& MainMenu() {
   return menu;
 }
 
+const std::vector<DisplayModeCommand>& DisplayModeCommands() {
+  static const std::vector<DisplayModeCommand> commands = {
+      {DisplaySticks, CmdSticks},
+      {DisplaySpacefill, CmdSpacefill},
+      {DisplayBallStick, CmdBallStick},
+      {DisplayBallStickCpk, CmdBallStickCpk},
+  };
+  return commands;
+}
+
+int CommandOfDisplayMode(int mode) {
+  for (const DisplayModeCommand& row : DisplayModeCommands())
+    if (row.Mode == mode) return row.Command;
+  return 0;
+}
+
+int DisplayModeOfCommand(int command) {
+  for (const DisplayModeCommand& row : DisplayModeCommands())
+    if (row.Command == command) return row.Mode;
+  return DisplayNone;
+}
+
 std::vector<int> MenuCommands() {
   std::vector<int> commands;
   for (const MenuPopup& popup : MainMenu())

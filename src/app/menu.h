@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/display.h"
+
 namespace zelto {
 
 enum Command : int {
@@ -33,6 +35,17 @@ enum Command : int {
   CmdAbout = 501,
   CmdHelpIndex = 502,
 };
+
+// The Display menu: the command that applies each display mode, in menu order.
+struct DisplayModeCommand {
+  DisplayMode Mode;
+  int Command;
+};
+const std::vector<DisplayModeCommand>& DisplayModeCommands();
+// The command of a display mode, 0 for a number that is no mode.
+int CommandOfDisplayMode(int mode);
+// The display mode a command applies, DisplayNone for any other command.
+int DisplayModeOfCommand(int command);
 
 // The marker a posted command carries: 1 for the start-up template loads,
 // 0 for everything the user does.

@@ -6,8 +6,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/files.h"
 #include "app/ini.h"
-#include "app/messages.h"
+#include "model/formats.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -172,7 +173,8 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.BondBallStickWaal = ReadClamped(ini, kVariable, "BondBallStickWaal", 40, 20,
                                         BondBallStickWaalLimit(scene.AtomBallStickWaal));
 
-  settings.ImportFormat = ReadClamped(ini, kFormat, "ImportFormat", 0, 1, kMoleculeFilterCount);
+  settings.ImportFormat =
+      ReadClamped(ini, kFormat, "ImportFormat", 0, 1, int(InputFormats().size()));
 
   for (const auto& entry : kPathKeys)
     settings.*entry.Field = GetProfileString(ini, kDefault, entry.Key, "", kSettingsTextLimit);

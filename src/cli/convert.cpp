@@ -9,11 +9,13 @@
 #include <system_error>
 
 #include "app/application.h"
-#include "app/messages.h"
+#include "app/file_dialogs.h"
+#include "app/files.h"
 #include "app/scripted_platform.h"
+#include "app/texts.h"
 #include "cli/png.h"
 #include "cli/raster_canvas.h"
-#include "model/load.h"
+#include "view/loading.h"
 
 namespace zelto::cli {
 namespace {
@@ -141,7 +143,7 @@ class Session {
 
   bool LoadTemplate(TemplateShape shape);
   bool LoadMaterials();
-  bool Open(int filter);
+  bool Open(const InputFormat& format);
   void Turn(ScrollBar bar, int steps);
   bool Export();
   bool Preview();
@@ -198,7 +200,8 @@ bool Session::LoadMaterials() {
   return false;
 }
 
-bool Session::Open(int filter) {
+bool Session::Open(const InputFormat& format) {
+  const int filter = FilterOfInputFormat(format);
   Stage("reading");
   const size_t from = platform_.Boxes.size();
   platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, filter});
@@ -209,7 +212,7 @@ bool Session::Open(int filter) {
   const auto failed = std::find(boxes.Debug.begin(), boxes.Debug.end(), kLoadFailedText);
   if (failed != boxes.Debug.end()) {
     std::vector<std::string> before(boxes.Debug.begin(), failed);
-    std::string text = "the load failed: cannot be read as " + FormatTitle(filter);
+    std::string text = "the load failed: cannot be read as " + std::string(format.Title);
     for (const std::string& line : Condense(before)) text += ": " + line;
     const auto number = failed + 1;
     if (number != boxes.Debug.end() && IsNumber(*number))
@@ -219,7 +222,7 @@ bool Session::Open(int filter) {
   }
   Warn(job_.Input, boxes.Debug);
   if (!app_.model.CurrentMolecule || app_.model.AtomCount == 0) {
-    Error(job_.Input, "no atoms were read from it as " + FormatTitle(filter));
+    Error(job_.Input, "no atoms were read from it as " + std::string(format.Title));
     return false;
   }
   outcome_.Atoms = app_.model.AtomCount;
@@ -236,7 +239,7 @@ bool Session::Export() {
   Stage("writing");
   const size_t from = platform_.Boxes.size();
   platform_.SaveAnswers.push_back(FileChoice{job_.OutputPath, 1});
-  Command(job_.Kind == OutputKind::Asc ? CmdSaveAscFile : CmdSave3dsFile);
+  Command(ExportCommandFor(*job_.Format)->Command);
   const BoxesSince boxes = Collect(platform_, from);
   Warn(job_.Input, boxes.Debug);
   if (!boxes.Others.empty()) {
@@ -265,16 +268,17 @@ bool Session::Preview() {
 
 ConvertOutcome Session::Run() {
   std::string why;
-  const std::optional<int> filter = InputFilter(job_.InputPath, options_, why);
-  if (!filter) {
+  const InputFormat* format = InputFormatOf(job_.InputPath, options_, why);
+  if (!format) {
     Error(job_.Input, why);
     return outcome_;
   }
   if (!LoadTemplate(TemplateShape::Cylinder) || !LoadTemplate(TemplateShape::Sphere))
     return outcome_;
   if (!resources_.MaterialsFile.empty() && !LoadMaterials()) return outcome_;
-  if (!Open(*filter)) return outcome_;
-  if (options_.Mode != ModeChoice::BallStick) Command(int(options_.Mode));
+  if (!Open(*format)) return outcome_;
+  // Open shows ball and stick, as the window does.
+  if (options_.Mode != DisplayBallStick) Command(CommandOfDisplayMode(options_.Mode));
   Turn(ScrollBar::Vertical, options_.VerticalSteps);
   Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
   if (!Export()) return outcome_;
@@ -285,24 +289,28 @@ ConvertOutcome Session::Run() {
 
 }  // namespace
 
-std::optional<int> InputFilter(const std::string& path, const ConvertOptions& options,
-                               std::string& why) {
+const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& options,
+                                 std::string& why) {
   if (std::string reason = UnreadableReason(path); !reason.empty()) {
     why = reason;
-    return std::nullopt;
+    return nullptr;
   }
-  if (options.FormatFilter) return options.FormatFilter;
+  if (options.Format) return options.Format;
   const std::string extension = LowerCase(fs::path(path).extension().string());
-  if (extension == ".mol") {
-    if (const std::optional<int> code = DetectFormat(path))
-      if (const std::optional<int> filter = FilterOfFormatCode(*code)) return filter;
-    why = "cannot tell whether this .mol file is MDL Mol, Alchemy or MOL2 (use --format)";
-    return std::nullopt;
+  if (IsSharedExtension(extension)) {
+    if (const InputFormat* format = DetectFormat(path)) return format;
+    std::vector<std::string> titles;
+    for (const InputFormat& format : InputFormats())
+      for (std::string_view shared : format.SharedExtensions)
+        if (shared == extension) titles.emplace_back(format.Title);
+    why = "cannot tell whether this " + extension + " file is " + JoinWithOr(titles) +
+          " (use --format)";
+    return nullptr;
   }
-  if (const std::optional<int> filter = FilterOfExtension(extension)) return filter;
+  if (const InputFormat* format = InputFormatOfExtension(extension)) return format;
   why = extension.empty() ? "unknown input format: the name has no extension (use --format)"
                           : "unknown input format \"" + extension + "\" (use --format)";
-  return std::nullopt;
+  return nullptr;
 }
 
 ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
@@ -322,12 +330,12 @@ JobPlan PlanJobs(const ConvertOptions& options) {
     job.Input = input;
     job.InputPath = AbsolutePath(input);
     if (toDirectory) {
-      job.Kind = options.AscInDirectory ? OutputKind::Asc : OutputKind::ThreeDs;
+      job.Format = OutputFormatOfJob(options, {});
       const std::string name =
-          fs::path(input).stem().string() + (job.Kind == OutputKind::Asc ? ".asc" : ".3ds");
+          fs::path(input).stem().string() + std::string(job.Format->Extensions.front());
       job.Output = (fs::path(options.OutputDirectory) / name).string();
     } else {
-      job.Kind = OutputKindOf(options.OutputFile).value_or(OutputKind::ThreeDs);
+      job.Format = OutputFormatOfJob(options, options.OutputFile);
       job.Output = options.OutputFile;
     }
     job.OutputPath = AbsolutePath(job.Output);

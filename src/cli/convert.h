@@ -28,11 +28,11 @@ struct Diagnostic {
 };
 
 struct ConvertJob {
-  std::string Input;       // as given on the command line, for messages
-  std::string InputPath;   // absolute
-  std::string Output;      // for messages
-  std::string OutputPath;  // absolute
-  OutputKind Kind = OutputKind::ThreeDs;
+  std::string Input;                     // as given on the command line, for messages
+  std::string InputPath;                 // absolute
+  std::string Output;                    // for messages
+  std::string OutputPath;                // absolute
+  const OutputFormat* Format = nullptr;  // the output's row
 };
 
 struct ConvertOutcome {
@@ -77,10 +77,10 @@ std::string BundledTemplate(const std::string& executableDirectory, const std::s
 constexpr const char* kDefaultSphereTemplate = "sphere-162.asc";
 constexpr const char* kDefaultCylinderTemplate = "cylinder-16.asc";
 
-// The file's format as an Open dialog filter index: --format, else the
-// extension, else (for .mol) the file's content. Empty with the reason in
-// `why` when it cannot be told.
-std::optional<int> InputFilter(const std::string& path, const ConvertOptions& options,
-                               std::string& why);
+// The file's format row: --format, else the extension, else (for an
+// extension several formats share) the file's content. Null with the reason
+// in `why` when it cannot be told.
+const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& options,
+                                 std::string& why);
 
 }  // namespace zelto::cli

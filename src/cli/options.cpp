@@ -1,12 +1,12 @@
-// Command-line parsing of zelto-convert.
+// Command-line parsing of zelto-convert: one row per option.
 #include "cli/options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <string_view>
 
 #include "app/settings.h"
 
@@ -27,65 +27,360 @@ std::optional<int64_t> ParseWhole(const std::string& text) {
   return value;
 }
 
-struct FormatEntry {
-  const char* Name;
-  const char* Title;
-  int Filter;
-  int Code;
-};
+std::vector<std::string> InputFormatNames() {
+  std::vector<std::string> names;
+  for (const InputFormat& format : InputFormats()) names.emplace_back(format.Name);
+  return names;
+}
 
-// In the order of the Open dialog's type list.
-constexpr FormatEntry kFormats[] = {
-    {"pdb", "PDB", 1, 1},     {"alc", "Alchemy", 2, 3}, {"mol2", "MOL2", 3, 5},
-    {"mdl", "MDL Mol", 4, 7}, {"xyz", "XYZ", 5, 2},     {"chm", "CHARMm card", 6, 4},
-};
+std::vector<std::string> OutputFormatNames() {
+  std::vector<std::string> names;
+  for (const OutputFormat& format : OutputFormats()) names.emplace_back(format.Name);
+  return names;
+}
 
-struct ExtensionEntry {
-  const char* Extension;
-  int Filter;
-};
-
-constexpr ExtensionEntry kExtensions[] = {
-    {".pdb", 1}, {".ent", 1}, {".alc", 2}, {".mol2", 3}, {".ml2", 3}, {".syb", 3},
-    {".mdl", 4}, {".sdf", 4}, {".xyz", 5}, {".chm", 6},  {".crd", 6}, {".cor", 6},
-};
-
-// Parses the arguments in order; each handler takes its option's value.
-class Parser {
- public:
-  explicit Parser(const std::vector<std::string>& arguments) : args_(arguments) {}
+// Parses the arguments in order; each option's row takes its value.
+struct Parser {
+  explicit Parser(const std::vector<std::string>& arguments) : args(arguments) {}
 
   ParsedCommandLine Run();
 
- private:
   bool Fail(std::string message) {
-    if (result_.Error.empty()) result_.Error = std::move(message);
+    if (result.Error.empty()) result.Error = std::move(message);
     return false;
   }
-  bool TakeValue(const std::string& option, std::optional<std::string>& inlineValue,
-                 std::string& value);
   bool Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
                   uint8_t& field);
+  bool ChooseOutput(const std::string& option, const std::string& name);
   bool Option(const std::string& option, std::optional<std::string> inlineValue);
   bool Finish();
 
-  const std::vector<std::string>& args_;
-  size_t next_ = 0;
-  ParsedCommandLine result_;
-  ConvertOptions& options_ = result_.Options;
-  std::optional<int64_t> cpkBond_;  // clamped once the CPK atom percentage is known
-  bool help_ = false, version_ = false, ascOption_ = false;
+  const std::vector<std::string>& args;
+  size_t next = 0;
+  ParsedCommandLine result;
+  ConvertOptions& options = result.Options;
+  SceneOptions& scene = result.Options.Scene;
+  std::optional<int64_t> cpkBond;  // clamped once the CPK atom percentage is known
+  std::string outputChoice;        // the option that chose the output format
+  bool help = false, version = false;
 };
 
-bool Parser::TakeValue(const std::string& option, std::optional<std::string>& inlineValue,
-                       std::string& value) {
-  if (inlineValue) {
-    value = *inlineValue;
-    return true;
+// One option: its names, the name of its value (empty: it takes none), its
+// section and lines in the help, and what it does with the value.
+struct OptionRow {
+  std::vector<std::string_view> Names;
+  std::string_view Value;
+  int Section;
+  std::vector<std::string> Help;
+  bool (*Apply)(Parser& parser, const std::string& option, const std::string& value);
+};
+
+enum Section { kInputsOutputs, kScene, kPreview, kOther };
+
+constexpr int kHelpColumn = 26;  // where the help text of an option begins
+constexpr size_t kHelpWidth = 78;
+
+// `text` broken at blanks into lines that end by column 78 in the help.
+std::vector<std::string> Wrapped(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && kHelpColumn + line.size() + 1 + word.size() > kHelpWidth) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
   }
-  if (next_ >= args_.size()) return Fail(option + " needs a value");
-  value = args_[next_++];
-  return true;
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WrappedSentences(const std::vector<std::string>& sentences) {
+  std::vector<std::string> lines;
+  for (const std::string& sentence : sentences)
+    for (std::string& line : Wrapped(sentence)) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string OutputExtensions() {
+  std::vector<std::string> extensions;
+  for (const OutputFormat& format : OutputFormats()) extensions.emplace_back(format.Extensions[0]);
+  return JoinWithOr(extensions);
+}
+
+std::string DefaultOutputExtension() {
+  return std::string(OutputFormats().front().Extensions.front());
+}
+
+// "Otherwise the extension decides: .pdb .ent, .alc, ...; a .mol file is
+// recognised by its content (Alchemy, MOL2 or MDL Mol)."
+std::vector<std::string> FormatHelp() {
+  std::string extensions;
+  std::map<std::string, std::vector<std::string>> shared;
+  std::vector<std::string> sharedOrder;
+  for (const InputFormat& format : InputFormats()) {
+    // Appended piece by piece: g++ 12 misreads "" + string as an
+    // overlapping copy (-Wrestrict).
+    if (!extensions.empty()) extensions += ", ";
+    for (size_t i = 0; i < format.Extensions.size(); ++i)
+      extensions.append(i ? " " : "").append(format.Extensions[i]);
+    for (std::string_view extension : format.SharedExtensions) {
+      auto& titles = shared[std::string(extension)];
+      if (titles.empty()) sharedOrder.emplace_back(extension);
+      titles.emplace_back(format.Title);
+    }
+  }
+  std::vector<std::string> sentences = {
+      "read every input as " + JoinWithOr(InputFormatNames()) + ".",
+      "Otherwise the extension decides: " + extensions + ";"};
+  for (const std::string& extension : sharedOrder)
+    sentences.push_back("a " + extension + " file is recognised by its content (" +
+                        JoinWithOr(shared[extension]) + ").");
+  return WrappedSentences(sentences);
+}
+
+const std::vector<OptionRow>& OptionRows() {
+  using P = Parser;
+  using S = const std::string;
+  static const std::vector<OptionRow> rows = {
+      {{"-o", "--output"},
+       "FILE",
+       kInputsOutputs,
+       Wrapped("the output file; " + OutputExtensions() +
+               " (any letter case) decides the format. One input only."),
+       [](P& p, S&, S& value) {
+         if (!p.options.OutputFile.empty()) return p.Fail("-o is given twice");
+         p.options.OutputFile = value;
+         return true;
+       }},
+      {{"-d", "--directory"},
+       "DIR",
+       kInputsOutputs,
+       {"each input becomes DIR/<name>" + DefaultOutputExtension() + " (created if missing)"},
+       [](P& p, S&, S& value) {
+         if (!p.options.OutputDirectory.empty()) return p.Fail("-d is given twice");
+         p.options.OutputDirectory = value;
+         return true;
+       }},
+      {{"--asc"},
+       "",
+       kInputsOutputs,
+       {"with -d: write DIR/<name>.asc instead (as --to asc)"},
+       [](P& p, S& option, S&) { return p.ChooseOutput(option, "asc"); }},
+      {{"--to"},
+       "NAME",
+       kInputsOutputs,
+       Wrapped("with -d: write every input as " + JoinWithOr(OutputFormatNames()) +
+               "; with -o: the format of a name whose extension tells none"),
+       [](P& p, S& option, S& value) { return p.ChooseOutput(option, LowerCase(value)); }},
+      {{"--format"},
+       "NAME",
+       kInputsOutputs,
+       FormatHelp(),
+       [](P& p, S&, S& value) {
+         p.options.Format = InputFormatNamed(LowerCase(value));
+         if (!p.options.Format)
+           return p.Fail("unknown --format \"" + value + "\" (" + JoinWithOr(InputFormatNames()) +
+                         ")");
+         return true;
+       }},
+      {{"--mode"},
+       "MODE",
+       kScene,
+       {"sticks, spacefill, ball-and-stick (the default, as",
+        "after Open in the window) or cpk (ball and stick with", "van der Waals radii)"},
+       [](P& p, S& option, S& value) {
+         static const std::map<std::string, uint8_t> modes = {
+             {"sticks", DisplaySticks},
+             {"spacefill", DisplaySpacefill},
+             {"ball-and-stick", DisplayBallStick},
+             {"cpk", DisplayBallStickCpk},
+         };
+         auto mode = modes.find(LowerCase(value));
+         if (mode == modes.end())
+           return p.Fail("unknown " + option + " \"" + value +
+                         "\" (sticks, spacefill, ball-and-stick or cpk)");
+         p.options.Mode = mode->second;
+         return true;
+       }},
+      {{"--atom-radius"},
+       "P",
+       kScene,
+       {"ball-and-stick atom radius, percent of the standard",
+        "radius of 0.6 A (30..100, default 80)"},
+       [](P& p, S& option, S& value) {
+         return p.Percentage(option, value, 30, 100, p.scene.AtomBallStick);
+       }},
+      {{"--bond-radius"},
+       "P",
+       kScene,
+       {"ball-and-stick bond radius, percent of the atom", "radius (10..80, default 33)"},
+       [](P& p, S& option, S& value) {
+         return p.Percentage(option, value, 10, 80, p.scene.BondBallStick);
+       }},
+      {{"--cpk-atom-radius"},
+       "P",
+       kScene,
+       {"cpk atom radius, percent of the element's van der", "Waals radius (10..60, default 30)"},
+       [](P& p, S& option, S& value) {
+         return p.Percentage(option, value, 10, 60, p.scene.AtomBallStickWaal);
+       }},
+      {{"--cpk-bond-radius"},
+       "P",
+       kScene,
+       {"cpk bond radius, percent of the standard bond radius",
+        "of 0.32 A (20..1.75 x the cpk atom radius, default 40)",
+        "Values outside a range are brought into it."},
+       [](P& p, S& option, S& value) {
+         p.cpkBond = ParseWhole(value);
+         if (!p.cpkBond)
+           return p.Fail(option + " needs a whole number of percent, not \"" + value + "\"");
+         return true;
+       }},
+      {{"--bond-material"},
+       "M",
+       kScene,
+       {"copper (default), silver or gold"},
+       [](P& p, S& option, S& value) {
+         static const std::map<std::string, uint8_t> materials = {
+             {"copper", BondCopper}, {"silver", BondSilver}, {"gold", BondGold}};
+         auto material = materials.find(LowerCase(value));
+         if (material == materials.end())
+           return p.Fail("unknown " + option + " \"" + value + "\" (copper, silver or gold)");
+         p.scene.RenderBondMat = material->second;
+         return true;
+       }},
+      {{"--no-cast-shadows"},
+       "",
+       kScene,
+       {"atoms cast no shadows (they do by default)"},
+       [](P& p, S&, S&) { return !(p.scene.AtomCastShadow = false); }},
+      {{"--cast-shadows"},
+       "",
+       kScene,
+       {},
+       [](P& p, S&, S&) { return p.scene.AtomCastShadow = true; }},
+      {{"--receive-shadows"},
+       "",
+       kScene,
+       {"atoms receive shadows (they do not by default)"},
+       [](P& p, S&, S&) { return p.scene.AtomRecvShadow = true; }},
+      {{"--no-receive-shadows"},
+       "",
+       kScene,
+       {},
+       [](P& p, S&, S&) { return !(p.scene.AtomRecvShadow = false); }},
+      {{"--hide-hydrogens"},
+       "",
+       kScene,
+       {"leave out hydrogen atoms and their bonds"},
+       [](P& p, S&, S&) { return p.scene.HideHydrogens = true; }},
+      {{"--hide-unbonded"},
+       "",
+       kScene,
+       {"leave out atoms without bonds"},
+       [](P& p, S&, S&) { return p.scene.HideUnbonded = true; }},
+      {{"--turn"},
+       "V,H",
+       kScene,
+       {"turn the molecule before a .3ds export by V steps of",
+        "the window's vertical scroll bar, then H steps of the",
+        "horizontal one; a step is 18 degrees, negative steps", "turn the other way"},
+       [](P& p, S&, S& value) {
+         const size_t comma = value.find(',');
+         std::optional<int64_t> v, h;
+         if (comma != std::string::npos) {
+           v = ParseWhole(value.substr(0, comma));
+           h = ParseWhole(value.substr(comma + 1));
+         }
+         if (!v || !h)
+           return p.Fail("--turn needs two whole numbers of steps, V,H, not \"" + value + "\"");
+         if (std::max(std::abs(*v), std::abs(*h)) > kMaxTurnSteps)
+           return p.Fail("--turn takes at most " + std::to_string(kMaxTurnSteps) +
+                         " steps either way");
+         p.options.VerticalSteps = int(*v);
+         p.options.HorizontalSteps = int(*h);
+         return true;
+       }},
+      {{"--sphere"},
+       "FILE.asc",
+       kScene,
+       {"the sphere template (default: the bundled", "sphere-162.asc)"},
+       [](P& p, S&, S& value) {
+         p.options.SphereTemplate = value;
+         return true;
+       }},
+      {{"--cylinder"},
+       "FILE.asc",
+       kScene,
+       {"the cylinder template (default: the bundled", "cylinder-16.asc)"},
+       [](P& p, S&, S& value) {
+         p.options.CylinderTemplate = value;
+         return true;
+       }},
+      {{"--materials"},
+       "FILE.3ds",
+       kScene,
+       {"copy the first material and the viewport layout of",
+        "this .3ds file into every .3ds file written"},
+       [](P& p, S&, S& value) {
+         p.options.MaterialsFile = value;
+         return true;
+       }},
+      {{"--preview"},
+       "FILE.png",
+       kPreview,
+       {"also draw the window's flat preview of the written",
+        "scene as a PNG image (one input only)"},
+       [](P& p, S&, S& value) {
+         p.options.PreviewFile = value;
+         return true;
+       }},
+      {{"--size"},
+       "WxH",
+       kPreview,
+       {"its size in pixels (default 400x400, at most", "4096x4096)"},
+       [](P& p, S&, S& value) {
+         const size_t x = LowerCase(value).find('x');
+         std::optional<int64_t> w, h;
+         if (x != std::string::npos) {
+           w = ParseWhole(value.substr(0, x));
+           h = ParseWhole(value.substr(x + 1));
+         }
+         if (!w || !h) return p.Fail("--size needs WIDTHxHEIGHT in pixels, not \"" + value + "\"");
+         if (*w < kMinPreviewSide || *h < kMinPreviewSide || *w > kMaxPreviewSide ||
+             *h > kMaxPreviewSide)
+           return p.Fail("--size takes " + std::to_string(kMinPreviewSide) + " to " +
+                         std::to_string(kMaxPreviewSide) + " pixels a side");
+         p.options.PreviewWidth = int(*w);
+         p.options.PreviewHeight = int(*h);
+         return true;
+       }},
+      {{"-q", "--quiet"},
+       "",
+       kOther,
+       {"no progress and no notes, only errors"},
+       [](P& p, S&, S&) { return p.options.Quiet = true; }},
+      {{"-h", "--help"}, "", kOther, {"this text"}, [](P& p, S&, S&) { return p.help = true; }},
+      {{"--version"},
+       "",
+       kOther,
+       {"the program's version"},
+       [](P& p, S&, S&) { return p.version = true; }},
+  };
+  return rows;
+}
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& row : OptionRows())
+    if (std::find(row.Names.begin(), row.Names.end(), name) != row.Names.end()) return &row;
+  return nullptr;
 }
 
 bool Parser::Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
@@ -94,166 +389,87 @@ bool Parser::Percentage(const std::string& option, const std::string& value, int
   if (!number) return Fail(option + " needs a whole number of percent, not \"" + value + "\"");
   const int64_t clamped = ClampSetting(*number, lo, hi);
   if (clamped != *number)
-    result_.Notes.push_back(option + " " + value + " is outside " + std::to_string(lo) + ".." +
-                            std::to_string(hi) + ": using " + std::to_string(clamped));
+    result.Notes.push_back(option + " " + value + " is outside " + std::to_string(lo) + ".." +
+                           std::to_string(hi) + ": using " + std::to_string(clamped));
   field = uint8_t(clamped);
   return true;
 }
 
-bool Parser::Option(const std::string& option, std::optional<std::string> inlineValue) {
-  SceneOptions& scene = options_.Scene;
-  // Options without a value.
-  const std::map<std::string, std::function<void()>> flags = {
-      {"--asc", [&] { ascOption_ = true; }},
-      {"--cast-shadows", [&] { scene.AtomCastShadow = true; }},
-      {"--no-cast-shadows", [&] { scene.AtomCastShadow = false; }},
-      {"--receive-shadows", [&] { scene.AtomRecvShadow = true; }},
-      {"--no-receive-shadows", [&] { scene.AtomRecvShadow = false; }},
-      {"--hide-hydrogens", [&] { scene.HideHydrogens = true; }},
-      {"--hide-unbonded", [&] { scene.HideUnbonded = true; }},
-      {"--quiet", [&] { options_.Quiet = true; }},
-      {"-q", [&] { options_.Quiet = true; }},
-      {"--help", [&] { help_ = true; }},
-      {"-h", [&] { help_ = true; }},
-      {"--version", [&] { version_ = true; }},
-  };
-  if (auto flag = flags.find(option); flag != flags.end()) {
-    if (inlineValue) return Fail(option + " takes no value");
-    flag->second();
-    return true;
-  }
-
-  std::string value;
-  auto takes = [&](std::initializer_list<const char*> names) {
-    return std::find(names.begin(), names.end(), option) != names.end();
-  };
-  if (!takes({"-o", "--output", "-d", "--directory", "--format", "--mode", "--atom-radius",
-              "--bond-radius", "--cpk-atom-radius", "--cpk-bond-radius", "--bond-material",
-              "--turn", "--sphere", "--cylinder", "--materials", "--preview", "--size"}))
-    return Fail("unknown option " + option + " (see --help)");
-  if (!TakeValue(option, inlineValue, value)) return false;
-  if (value.empty()) return Fail(option + " needs a value");
-
-  if (takes({"-o", "--output"})) {
-    if (!options_.OutputFile.empty()) return Fail("-o is given twice");
-    options_.OutputFile = value;
-  } else if (takes({"-d", "--directory"})) {
-    if (!options_.OutputDirectory.empty()) return Fail("-d is given twice");
-    options_.OutputDirectory = value;
-  } else if (option == "--format") {
-    options_.FormatFilter = FilterOfFormatName(LowerCase(value));
-    if (!options_.FormatFilter)
-      return Fail("unknown --format \"" + value + "\" (pdb, alc, mol2, mdl, xyz or chm)");
-  } else if (option == "--mode") {
-    static const std::map<std::string, ModeChoice> modes = {
-        {"sticks", ModeChoice::Sticks},
-        {"spacefill", ModeChoice::Spacefill},
-        {"ball-and-stick", ModeChoice::BallStick},
-        {"cpk", ModeChoice::Cpk},
-    };
-    auto mode = modes.find(LowerCase(value));
-    if (mode == modes.end())
-      return Fail("unknown --mode \"" + value + "\" (sticks, spacefill, ball-and-stick or cpk)");
-    options_.Mode = mode->second;
-  } else if (option == "--atom-radius") {
-    return Percentage(option, value, 30, 100, scene.AtomBallStick);
-  } else if (option == "--bond-radius") {
-    return Percentage(option, value, 10, 80, scene.BondBallStick);
-  } else if (option == "--cpk-atom-radius") {
-    return Percentage(option, value, 10, 60, scene.AtomBallStickWaal);
-  } else if (option == "--cpk-bond-radius") {
-    cpkBond_ = ParseWhole(value);
-    if (!cpkBond_) return Fail(option + " needs a whole number of percent, not \"" + value + "\"");
-  } else if (option == "--bond-material") {
-    static const std::map<std::string, uint8_t> materials = {
-        {"copper", BondCopper}, {"silver", BondSilver}, {"gold", BondGold}};
-    auto material = materials.find(LowerCase(value));
-    if (material == materials.end())
-      return Fail("unknown --bond-material \"" + value + "\" (copper, silver or gold)");
-    scene.RenderBondMat = material->second;
-  } else if (option == "--turn") {
-    const size_t comma = value.find(',');
-    std::optional<int64_t> v, h;
-    if (comma != std::string::npos) {
-      v = ParseWhole(value.substr(0, comma));
-      h = ParseWhole(value.substr(comma + 1));
-    }
-    if (!v || !h)
-      return Fail("--turn needs two whole numbers of steps, V,H, not \"" + value + "\"");
-    if (std::max(std::abs(*v), std::abs(*h)) > kMaxTurnSteps)
-      return Fail("--turn takes at most " + std::to_string(kMaxTurnSteps) + " steps either way");
-    options_.VerticalSteps = int(*v);
-    options_.HorizontalSteps = int(*h);
-  } else if (option == "--sphere") {
-    options_.SphereTemplate = value;
-  } else if (option == "--cylinder") {
-    options_.CylinderTemplate = value;
-  } else if (option == "--materials") {
-    options_.MaterialsFile = value;
-  } else if (option == "--preview") {
-    options_.PreviewFile = value;
-  } else if (option == "--size") {
-    const size_t x = LowerCase(value).find('x');
-    std::optional<int64_t> w, h;
-    if (x != std::string::npos) {
-      w = ParseWhole(value.substr(0, x));
-      h = ParseWhole(value.substr(x + 1));
-    }
-    if (!w || !h) return Fail("--size needs WIDTHxHEIGHT in pixels, not \"" + value + "\"");
-    if (*w < kMinPreviewSide || *h < kMinPreviewSide || *w > kMaxPreviewSide ||
-        *h > kMaxPreviewSide)
-      return Fail("--size takes " + std::to_string(kMinPreviewSide) + " to " +
-                  std::to_string(kMaxPreviewSide) + " pixels a side");
-    options_.PreviewWidth = int(*w);
-    options_.PreviewHeight = int(*h);
-  }
+bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
+  const OutputFormat* format = OutputFormatNamed(name);
+  if (!format)
+    return Fail("unknown " + option + " \"" + name + "\" (" + JoinWithOr(OutputFormatNames()) +
+                ")");
+  if (options.Output && options.Output != format)
+    return Fail(outputChoice + " and " + option + " ask for different output formats");
+  options.Output = format;
+  outputChoice = option;
   return true;
 }
 
+bool Parser::Option(const std::string& option, std::optional<std::string> inlineValue) {
+  const OptionRow* row = FindOption(option);
+  if (!row) return Fail("unknown option " + option + " (see --help)");
+  std::string value;
+  if (row->Value.empty()) {
+    if (inlineValue) return Fail(option + " takes no value");
+  } else if (inlineValue) {
+    value = *inlineValue;
+  } else {
+    if (next >= args.size()) return Fail(option + " needs a value");
+    value = args[next++];
+  }
+  if (!row->Value.empty() && value.empty()) return Fail(option + " needs a value");
+  // A flag's code stores true or false; only a failure is told by Fail.
+  const bool applied = row->Apply(*this, option, value);
+  return row->Value.empty() ? result.Error.empty() : applied;
+}
+
 bool Parser::Finish() {
-  SceneOptions& scene = options_.Scene;
   // The CPK bond percentage's upper bound follows the CPK atom percentage, and
   // the default is held to it as well, as when the settings are read.
   const int64_t limit = BondBallStickWaalLimit(scene.AtomBallStickWaal);
-  const int64_t bond = cpkBond_.value_or(scene.BondBallStickWaal);
+  const int64_t bond = cpkBond.value_or(scene.BondBallStickWaal);
   const int64_t clamped = ClampSetting(bond, 20, limit);
   if (clamped != bond)
-    result_.Notes.push_back((cpkBond_ ? "--cpk-bond-radius " : "the default --cpk-bond-radius ") +
-                            std::to_string(bond) + " is outside 20.." + std::to_string(limit) +
-                            " for a CPK atom radius of " + std::to_string(scene.AtomBallStickWaal) +
-                            ": using " + std::to_string(clamped));
+    result.Notes.push_back((cpkBond ? "--cpk-bond-radius " : "the default --cpk-bond-radius ") +
+                           std::to_string(bond) + " is outside 20.." + std::to_string(limit) +
+                           " for a CPK atom radius of " + std::to_string(scene.AtomBallStickWaal) +
+                           ": using " + std::to_string(clamped));
   scene.BondBallStickWaal = uint8_t(clamped);
 
-  if (options_.Inputs.empty()) return Fail("no input file");
-  if (options_.OutputFile.empty() == options_.OutputDirectory.empty())
-    return Fail(options_.OutputFile.empty() ? "give the output with -o FILE or -d DIRECTORY"
-                                            : "give either -o or -d, not both");
-  if (!options_.OutputFile.empty()) {
-    if (options_.Inputs.size() > 1)
-      return Fail("-o names one output, but " + std::to_string(options_.Inputs.size()) +
+  if (options.Inputs.empty()) return Fail("no input file");
+  if (options.OutputFile.empty() == options.OutputDirectory.empty())
+    return Fail(options.OutputFile.empty() ? "give the output with -o FILE or -d DIRECTORY"
+                                           : "give either -o or -d, not both");
+  if (!options.OutputFile.empty()) {
+    if (options.Inputs.size() > 1)
+      return Fail("-o names one output, but " + std::to_string(options.Inputs.size()) +
                   " inputs are given (use -d DIRECTORY)");
-    const std::optional<OutputKind> kind = OutputKindOf(options_.OutputFile);
-    if (!kind)
-      return Fail("cannot tell the output format of \"" + options_.OutputFile +
-                  "\": name it .3ds or .asc");
-    if (ascOption_ && *kind != OutputKind::Asc)
+    const OutputFormat* byName = OutputFormatOfPath(options.OutputFile);
+    if (!byName && (!options.Output || outputChoice == "--asc"))
+      return Fail("cannot tell the output format of \"" + options.OutputFile + "\": name it " +
+                  OutputExtensions() + " (or give --to)");
+    if (outputChoice == "--asc" && byName != options.Output)
       return Fail("--asc goes with -d; with -o the output's extension decides");
+    if (byName && options.Output && byName != options.Output)
+      return Fail(outputChoice + " " + std::string(options.Output->Name) + " does not match \"" +
+                  options.OutputFile + "\": with -o the output's extension decides");
   }
-  options_.AscInDirectory = ascOption_;
-  if (!options_.PreviewFile.empty() && !LowerCase(options_.PreviewFile).ends_with(".png"))
-    return Fail("--preview writes a PNG image: name it .png, not \"" + options_.PreviewFile + "\"");
-  if (!options_.PreviewFile.empty() && options_.Inputs.size() > 1)
-    return Fail("--preview draws one molecule, but " + std::to_string(options_.Inputs.size()) +
+  if (!options.PreviewFile.empty() && !LowerCase(options.PreviewFile).ends_with(".png"))
+    return Fail("--preview writes a PNG image: name it .png, not \"" + options.PreviewFile + "\"");
+  if (!options.PreviewFile.empty() && options.Inputs.size() > 1)
+    return Fail("--preview draws one molecule, but " + std::to_string(options.Inputs.size()) +
                 " inputs are given");
   return true;
 }
 
 ParsedCommandLine Parser::Run() {
   bool optionsEnded = false;
-  while (next_ < args_.size()) {
-    const std::string& argument = args_[next_++];
+  while (next < args.size()) {
+    const std::string& argument = args[next++];
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options_.Inputs.push_back(argument);
+      options.Inputs.push_back(argument);
       continue;
     }
     if (argument == "--") {
@@ -269,22 +485,49 @@ ParsedCommandLine Parser::Run() {
     }
     if (!Option(option, inlineValue)) break;
   }
-  if (result_.Error.empty()) {
-    if (help_) {
-      result_.What = ParsedCommandLine::Action::Help;
-      return result_;
+  if (result.Error.empty()) {
+    if (help) {
+      result.What = ParsedCommandLine::Action::Help;
+      return result;
     }
-    if (version_) {
-      result_.What = ParsedCommandLine::Action::Version;
-      return result_;
+    if (version) {
+      result.What = ParsedCommandLine::Action::Version;
+      return result;
     }
     if (Finish()) {
-      result_.What = ParsedCommandLine::Action::Convert;
-      return result_;
+      result.What = ParsedCommandLine::Action::Convert;
+      return result;
     }
   }
-  result_.What = ParsedCommandLine::Action::Error;
-  return result_;
+  result.What = ParsedCommandLine::Action::Error;
+  return result;
+}
+
+// "  -o, --output FILE       the output file; ..." and its further lines.
+std::string OptionHelp(const OptionRow& row) {
+  std::string usage = "  ";
+  const bool hasShort = row.Names.front().size() == 2;
+  usage += hasShort ? std::string(row.Names.front()) + ", " : "    ";
+  usage += std::string(row.Names.back());
+  if (!row.Value.empty()) usage += " " + std::string(row.Value);
+  std::string text = usage;
+  for (size_t i = 0; i < row.Help.size(); ++i) {
+    const size_t column = i == 0 ? text.size() : 0;
+    if (i > 0) text += "\n";
+    if (i == 0 && column >= size_t(kHelpColumn))
+      text += " ";
+    else
+      text += std::string(size_t(kHelpColumn) - column, ' ');
+    text += row.Help[i];
+  }
+  return text + "\n";
+}
+
+std::string SectionHelp(int section) {
+  std::string text;
+  for (const OptionRow& row : OptionRows())
+    if (row.Section == section) text += OptionHelp(row);
+  return text;
 }
 
 }  // namespace
@@ -294,40 +537,24 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
+std::string JoinWithOr(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return Parser(arguments).Run();
 }
 
-std::optional<OutputKind> OutputKindOf(const std::string& path) {
-  const std::string extension = LowerCase(std::filesystem::path(path).extension().string());
-  if (extension == ".3ds") return OutputKind::ThreeDs;
-  if (extension == ".asc") return OutputKind::Asc;
-  return std::nullopt;
-}
-
-std::optional<int> FilterOfFormatName(const std::string& name) {
-  for (const FormatEntry& format : kFormats)
-    if (name == format.Name) return format.Filter;
-  return std::nullopt;
-}
-
-std::optional<int> FilterOfExtension(const std::string& extension) {
-  const std::string lower = LowerCase(extension);
-  for (const ExtensionEntry& entry : kExtensions)
-    if (lower == entry.Extension) return entry.Filter;
-  return std::nullopt;
-}
-
-std::optional<int> FilterOfFormatCode(int code) {
-  for (const FormatEntry& format : kFormats)
-    if (code == format.Code) return format.Filter;
-  return std::nullopt;
-}
-
-std::string FormatTitle(int filter) {
-  for (const FormatEntry& format : kFormats)
-    if (filter == format.Filter) return format.Title;
-  return "unknown";
+const OutputFormat* OutputFormatOfJob(const ConvertOptions& options, const std::string& output) {
+  if (!options.OutputFile.empty())
+    if (const OutputFormat* byName = OutputFormatOfPath(output)) return byName;
+  if (options.Output) return options.Output;
+  return options.OutputFile.empty() ? &OutputFormats().front() : nullptr;
 }
 
 std::string UsageLine() {
@@ -343,63 +570,22 @@ input is converted on its own, as if the program had just started, so a file
 gives the same bytes alone or in a batch. No settings file is read.
 
 Inputs and outputs:
-  -o, --output FILE       the output file; .3ds or .asc (any letter case)
-                          decides the format. One input only.
-  -d, --directory DIR     each input becomes DIR/<name>.3ds (created if missing)
-      --asc               with -d: write DIR/<name>.asc instead
-      --format NAME       read every input as pdb, alc, mol2, mdl, xyz or chm.
-                          Otherwise the extension decides: .pdb .ent, .alc,
-                          .mol2 .ml2 .syb, .mdl .sdf, .xyz, .chm .crd .cor;
-                          a .mol file is recognised by its content (MDL,
-                          Alchemy or MOL2).
-
+)" + SectionHelp(kInputsOutputs) +
+         R"(
 Scene:
-      --mode MODE         sticks, spacefill, ball-and-stick (the default, as
-                          after Open in the window) or cpk (ball and stick with
-                          van der Waals radii)
-      --atom-radius P     ball-and-stick atom radius, percent of the standard
-                          radius of 0.6 A (30..100, default 80)
-      --bond-radius P     ball-and-stick bond radius, percent of the atom
-                          radius (10..80, default 33)
-      --cpk-atom-radius P cpk atom radius, percent of the element's van der
-                          Waals radius (10..60, default 30)
-      --cpk-bond-radius P cpk bond radius, percent of the standard bond radius
-                          of 0.32 A (20..1.75 x the cpk atom radius, default 40)
-                          Values outside a range are brought into it.
-      --bond-material M   copper (default), silver or gold
-      --no-cast-shadows   atoms cast no shadows (they do by default)
-      --cast-shadows
-      --receive-shadows   atoms receive shadows (they do not by default)
-      --no-receive-shadows
-      --hide-hydrogens    leave out hydrogen atoms and their bonds
-      --hide-unbonded     leave out atoms without bonds
-      --turn V,H          turn the molecule before a .3ds export by V steps of
-                          the window's vertical scroll bar, then H steps of the
-                          horizontal one; a step is 18 degrees, negative steps
-                          turn the other way
-      --sphere FILE.asc   the sphere template (default: the bundled
-                          sphere-162.asc)
-      --cylinder FILE.asc the cylinder template (default: the bundled
-                          cylinder-16.asc)
-      --materials FILE.3ds copy the first material and the viewport layout of
-                          this .3ds file into every .3ds file written
-
+)" + SectionHelp(kScene) +
+         R"(
 The .asc export, as in the window, always writes ball and stick with fixed
 radii (atoms 0.48 A, bonds 0.16 A) in the molecule's own orientation: --mode,
 the radius percentages and --turn do not change it; the bond material and
 the hidden atoms do.
 
 Preview:
-      --preview FILE.png  also draw the window's flat preview of the written
-                          scene as a PNG image (one input only)
-      --size WxH          its size in pixels (default 400x400, at most
-                          4096x4096)
-
+)" + SectionHelp(kPreview) +
+         R"(
 Other:
-  -q, --quiet             no progress and no notes, only errors
-  -h, --help              this text
-      --version           the program's version
-
+)" + SectionHelp(kOther) +
+         R"(
 On a terminal, progress goes to standard error; errors are one line each on
 standard error, naming the file. Exit status: 0 when every input was
 converted, 1 when one or more failed (the others are still converted), 2 for

@@ -1,6 +1,7 @@
-// The command line of zelto-convert: what each option sets, how the inputs
-// and outputs are named, and the help text. Parsing only reads the
-// arguments; it touches no file.
+// The command line of zelto-convert: the option rows (names, value, help
+// and what each sets), how the inputs and outputs are named, and the help
+// text, which is built from the option rows and the format rows. Parsing
+// only reads the arguments; it touches no file.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "model/formats.h"
+#include "scene/display.h"
 #include "scene/options.h"
+#include "scene/output_formats.h"
 
 namespace zelto::cli {
-
-enum class OutputKind { ThreeDs, Asc };
-
-// The display mode, by its command number in the window's Display menu.
-enum class ModeChoice : int { Sticks = 301, Spacefill = 302, BallStick = 303, Cpk = 304 };
 
 struct ConvertOptions {
   std::vector<std::string> Inputs;
   std::string OutputFile;       // -o; empty with -d
   std::string OutputDirectory;  // -d; empty with -o
-  bool AscInDirectory = false;  // --asc: -d writes .asc files
+  // --to (or --asc): the format -d writes; with -o, the format of a file
+  // whose extension names none. Null: the first output row (3ds).
+  const OutputFormat* Output = nullptr;
 
-  std::optional<int> FormatFilter;  // --format, as an Open dialog filter index 1 to 6
-  ModeChoice Mode = ModeChoice::BallStick;
+  const InputFormat* Format = nullptr;  // --format; null: the extension decides
+  uint8_t Mode = DisplayBallStick;      // --mode, as the Display menu applies it
   // The percentages, the shadow flags, the bond material and the display
   // options, already clamped as the settings file clamps them.
   SceneOptions Scene;
@@ -55,21 +56,14 @@ constexpr int kMaxTurnSteps = 10000;
 // below 10 pixels.
 constexpr int kMinPreviewSide = 10, kMaxPreviewSide = 4096;
 
-// The output kind a file name asks for (.3ds or .asc in any letter case).
-std::optional<OutputKind> OutputKindOf(const std::string& path);
-
-// The Open dialog's filter index (1 PDB, 2 Alchemy, 3 MOL2, 4 MDL, 5 XYZ,
-// 6 CHARMm) for a --format name or for a file extension such as ".pdb".
-// Empty when unknown; ".mol" is unknown here, since three formats share it.
-std::optional<int> FilterOfFormatName(const std::string& name);
-std::optional<int> FilterOfExtension(const std::string& extension);
-// The filter index of a loader format code (DetectFormat's answer).
-std::optional<int> FilterOfFormatCode(int code);
-// "PDB", "Alchemy", ... for messages.
-std::string FormatTitle(int filter);
+// The output format of a job: -o's extension, else --to, else the first row.
+// Null for -o with an extension no row has and no --to.
+const OutputFormat* OutputFormatOfJob(const ConvertOptions& options, const std::string& output);
 
 // ASCII letters in lower case.
 std::string LowerCase(std::string text);
+// "a, b or c".
+std::string JoinWithOr(const std::vector<std::string>& words);
 
 std::string HelpText();
 std::string UsageLine();

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "model/scan.h"
+
 namespace zelto {
 
 const std::array<TypeName, kPredefinedTypeNames> PdbTypeNames = {{
@@ -146,9 +148,6 @@ namespace {
 
 bool IsUpper(char c) {
   return c >= 'A' && c <= 'Z';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 int OneLetterElement(char c) {

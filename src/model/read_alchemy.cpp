@@ -53,7 +53,8 @@ TypeName AlchemyTypeName(const InputScanner& in) {
   return name;
 }
 
-bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+                 LoadReport& /*report*/) {
   if (!ReadLine(in)) return false;
   const int32_t atomCount = ColumnInt(in, 1, 5);
   const int32_t bondCount = ColumnInt(in, 14, 5);

@@ -44,7 +44,8 @@ bool IsExpanded(const InputScanner& in) {
 
 }  // namespace
 
-bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+                LoadReport& /*report*/) {
   do {
     if (!ReadLine(in)) return false;
   } while (in.LineBuffer[0] == '*');

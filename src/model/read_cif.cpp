@@ -366,7 +366,8 @@ const gemmi::Assembly* FindAssembly(MessageSink& messages,
 
 }  // namespace
 
-bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& /*report*/) {
   std::string text;
   if (!ReadRest(in, text)) return false;
   CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}, false, {}, {}};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/readers.h"
-#include "view/view.h"
+#include "model/rounding.h"
 
 namespace zelto {
 
@@ -238,7 +238,8 @@ void RescaleToCarbonBond(Model& model) {
             Scaled(box.MaxX, scale), Scaled(box.MaxY, scale), Scaled(box.MaxZ, scale)};
 }
 
-bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& /*report*/) {
   int records = 0;
   if (!SkipRecords(in, model.Choice.Record - 1, records)) return false;
   if (AtEnd(in)) {  // an empty file, or fewer records than the one chosen

@@ -106,7 +106,8 @@ TypeName Mol2TypeName(std::string_view t) {
   return name;
 }
 
-bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+              LoadReport& /*report*/) {
   Counts counts;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;

@@ -138,7 +138,8 @@ TypeName PdbTypeName(const InputScanner& in) {
   return name;
 }
 
-bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& /*report*/) {
   PdbReader r{in, model, types, messages, {}, false, {}, {}, {}};
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it

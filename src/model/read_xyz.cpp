@@ -14,7 +14,8 @@ TypeName SymbolTypeName(std::string_view text) {
   return {' ', first, ' ', ' '};
 }
 
-bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& /*report*/) {
   if (!ReadLine(in)) return false;
   const int32_t count = IntOfText({in.LineBuffer.data(), in.LineLength});
   if (count <= 0) return false;

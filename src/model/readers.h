@@ -1,25 +1,35 @@
-// The six format readers behind LoadMolecule, and the type-name rules they
-// use, declared for the loader and the tests. Each reader runs on an open
-// input and adds what it reads to a reset model.
+// The format readers behind the format rows, and the type-name rules they
+// use, declared for the format table and the tests.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "model/elements.h"
+#include "model/load_report.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/scan.h"
 
 namespace zelto {
 
-bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
-bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages);
+// The readers behind the format rows (formats.h); each runs on an open
+// input, adds what it reads to a reset model and notes doubtful input in the
+// report's warnings.
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report);
+bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report);
+bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report);
+bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+              LoadReport& report);
+bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+                 LoadReport& report);
+bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+                LoadReport& report);
+bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report);
 
 // The next line of a block whose length the file announced. A file that
 // ends early ends the block (the announced count is never trusted further

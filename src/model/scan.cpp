@@ -107,10 +107,6 @@ bool Consume(InputScanner& in, char c) {
   return true;
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Digits of a field: a magnitude saturated at the 32-bit limit and its sign.
 struct Digits {
   int64_t Value = 0;

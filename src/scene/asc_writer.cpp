@@ -341,10 +341,16 @@ class AscSink : public SceneSink {
 
 }  // namespace
 
-ExportResult ExportAsc(const std::string& path, Model& model, DisplayState& display,
-                       const TemplateStores& templates, const SceneOptions& options,
-                       const ViewState& view, OutputSwitches& switches, ObjectCounters& counters,
-                       MessageSink& messages) {
+ExportResult ExportAsc(const SceneExportRequest& request) {
+  const std::string& path = request.path;
+  Model& model = request.model;
+  DisplayState& display = request.display;
+  const TemplateStores& templates = request.templates;
+  const SceneOptions& options = request.options;
+  const ViewState& view = request.view;
+  OutputSwitches& switches = request.switches;
+  ObjectCounters& counters = request.counters;
+  MessageSink& messages = request.messages;
   if (!model.CurrentMolecule) return {ExportStatus::NoMolecule, "No molecule is loaded"};
   switches.AllOff();
   if (!templates.BothLoaded())

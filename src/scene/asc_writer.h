@@ -18,6 +18,7 @@
 #include "model/model.h"
 #include "scene/display.h"
 #include "scene/emit.h"
+#include "scene/export_request.h"
 #include "scene/export_result.h"
 #include "scene/geometry.h"
 #include "scene/options.h"
@@ -94,15 +95,12 @@ class AscWriter {
   std::vector<CachedFaces> faceCache_;
 };
 
-// Writes the molecule as an .ASC scene at `path`. First applies the fixed
+// Writes the molecule as an .ASC scene at the request's path. First applies the fixed
 // ball-and-stick radii (they stay in the records). The file holds the
 // background and ambient lines, four spotlights, the camera, every shown bond
 // as a cylinder and every shown atom as a sphere, in the model's own
 // orientation. The counters restart at 1. A beep announces that the scene is
 // being written. The target is only replaced by a complete file.
-ExportResult ExportAsc(const std::string& path, Model& model, DisplayState& display,
-                       const TemplateStores& templates, const SceneOptions& options,
-                       const ViewState& view, OutputSwitches& switches, ObjectCounters& counters,
-                       MessageSink& messages);
+ExportResult ExportAsc(const SceneExportRequest& request);
 
 }  // namespace zelto

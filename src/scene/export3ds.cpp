@@ -97,10 +97,16 @@ ExportResult OpenRefused(uint16_t code, const std::string& path) {
 
 }  // namespace
 
-ExportResult Export3ds(const std::string& path, const Model& model, const TemplateStores& templates,
-                       const SceneOptions& options, const ViewState& view,
-                       const MaterialBlock& materials, OutputSwitches& switches,
-                       ObjectCounters& counters, const TrivexCalls& trivex, MessageSink& messages) {
+ExportResult Export3ds(const SceneExportRequest& request) {
+  const std::string& path = request.path;
+  const Model& model = request.model;
+  const TemplateStores& templates = request.templates;
+  const SceneOptions& options = request.options;
+  const ViewState& view = request.view;
+  const MaterialBlock& materials = request.materials;
+  OutputSwitches& switches = request.switches;
+  ObjectCounters& counters = request.counters;
+  const TrivexCalls& trivex = request.trivex;
   if (!model.CurrentMolecule) return {ExportStatus::NoMolecule, "No molecule is loaded"};
   switches.AllOff();
   if (!templates.BothLoaded())
@@ -113,7 +119,7 @@ ExportResult Export3ds(const std::string& path, const Model& model, const Templa
   counters.Restart();
   if (!copied) return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + path + "\""};
   switches.Sink3ds = true;
-  messages.Beep();
+  request.messages.Beep();
 
   // The library writes a temporary beside the target; only a complete file
   // takes the target's place.

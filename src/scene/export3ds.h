@@ -12,6 +12,7 @@
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/emit.h"
+#include "scene/export_request.h"
 #include "scene/export_result.h"
 #include "scene/options.h"
 #include "scene/templates.h"
@@ -20,19 +21,9 @@
 
 namespace zelto {
 
-// The material and viewport block from the last "Load &Material/View data":
-// owned by the library, null and 0 until one was loaded.
-struct MaterialBlock {
-  const MaterialTable* CurrentMaterials = nullptr;
-  int32_t MaterialCount = 0;
-};
-
-// Writes the molecule as a .3DS file at `path`. The library writes a
-// temporary file beside the target (its path must fit the library's 239
-// bytes), which replaces the target only when complete.
-ExportResult Export3ds(const std::string& path, const Model& model, const TemplateStores& templates,
-                       const SceneOptions& options, const ViewState& view,
-                       const MaterialBlock& materials, OutputSwitches& switches,
-                       ObjectCounters& counters, const TrivexCalls& trivex, MessageSink& messages);
+// Writes the molecule as a .3DS file at the request's path. The library
+// writes a temporary file beside the target (its path must fit the
+// library's 239 bytes), which replaces the target only when complete.
+ExportResult Export3ds(const SceneExportRequest& request);
 
 }  // namespace zelto

@@ -8,14 +8,6 @@
 
 namespace zelto {
 
-int64_t RoundEven(double value) {
-  if (!std::isfinite(value)) return 0;
-  const double r = std::nearbyint(value);  // default rounding mode: ties to even
-  if (r >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (r <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
-}
-
 void ResetView(ViewState& view) {
   view.Rotation = Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   view.AppliedVerticalTurn = 0;

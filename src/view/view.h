@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/model.h"
+#include "model/rounding.h"
 
 namespace zelto {
 
@@ -94,8 +95,5 @@ struct ScreenPoint {
 
 ScreenPoint Project(const ViewState& view, int32_t x, int32_t y, int32_t z);
 int32_t ProjectLength(const ViewState& view, double length);
-
-// Round to nearest, ties to even.
-int64_t RoundEven(double value);
 
 }  // namespace zelto

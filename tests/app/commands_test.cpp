@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/file_dialogs.h"
+#include "app/files.h"
 #include "app/ini.h"
-#include "app/messages.h"
 #include "app/scripted_platform.h"
+#include "app/texts.h"
 #include "app/trivex_binding.h"
 #include "app_test_support.h"
-#include "model/load.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -262,7 +264,7 @@ TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
     ViewState view;
     InputScanner input;
     CollectingMessages messages;
-    ASSERT_TRUE(LoadMolecule(expected, types, view, input, messages, c.Code, path)) << c.File;
+    ASSERT_TRUE(LoadMolecule(expected, types, view, input, messages, c.Code, path).Ok()) << c.File;
 
     platform.Posted.clear();
     Open(path, c.Filter, false);

@@ -1,14 +1,15 @@
 // File dialogs, filters, directories, the file test, the message boxes and
 // the menu and key tables.
-#include "app/messages.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "app/file_dialogs.h"
+#include "app/files.h"
 #include "app/menu.h"
 #include "app/scripted_platform.h"
+#include "app/texts.h"
 #include "app_test_support.h"
 
 namespace zelto {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/files.h"
 #include "app/ini.h"
-#include "app/messages.h"
 #include "app_test_support.h"
 
 namespace zelto {

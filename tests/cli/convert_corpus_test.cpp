@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "cli_test_support.h"
-#include "model/load.h"
 #include "model/messages.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -28,7 +28,7 @@ Expected ExpectedObjects(const std::string& path, int code) {
   CollectingMessages messages;
   PrepareLoad(model, view);
   Expected expected;
-  if (!LoadMolecule(model, types, view, input, messages, code, path) || !model.CurrentMolecule)
+  if (!LoadMolecule(model, types, view, input, messages, code, path).Ok() || !model.CurrentMolecule)
     return expected;
   expected.Atoms = int(model.AtomCount);
   for (const Bond& bond : model.CurrentMolecule->BondList)

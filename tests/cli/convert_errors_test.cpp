@@ -40,7 +40,7 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
       {{dir / "folder.pdb", "-o", out}, "folder.pdb: is a directory"},
       {{dir / "molecule.foo", "-o", out}, "molecule.foo: unknown input format \".foo\""},
       {{dir / "unknown.mol", "-o", out},
-       "unknown.mol: cannot tell whether this .mol file is MDL Mol, Alchemy or MOL2"},
+       "unknown.mol: cannot tell whether this .mol file is Alchemy, MOL2 or MDL Mol"},
       {{dir / "garbage.xyz", "-o", out},
        "garbage.xyz: the load failed: cannot be read as XYZ (I/O result 0)"},
       {{dir / "empty.pdb", "-o", out}, "empty.pdb: no atoms were read from it as PDB"},

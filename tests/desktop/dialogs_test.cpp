@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/messages.h"
+#include "app/file_dialogs.h"
+#include "app/files.h"
+#include "app/texts.h"
 #include "desktop/file_filters.h"
 #include "desktop/resource_dialog.h"
 #include "desktop_test_support.h"

@@ -515,7 +515,10 @@ TEST(DetectFormat, TellsTheFormatsThatShareMol) {
       {CorpusPath("pdb/1ubq.pdb"), std::nullopt},
       {CorpusPath("missing.mol"), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(DetectFormat(c.path), c.format) << c.path;
+  for (const Case& c : cases) {
+    const InputFormat* format = DetectFormat(c.path);
+    EXPECT_EQ(format ? std::optional<int>(format->Code) : std::nullopt, c.format) << c.path;
+  }
 }
 
 }  // namespace

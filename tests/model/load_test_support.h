@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/load.h"
 #include "model/readers.h"
 #include "support/test_files.h"
+#include "view/loading.h"
 
 namespace zelto::testing {
 
@@ -29,7 +29,7 @@ struct LoadRun {
 
   bool LoadFile(const std::string& path, int code) {
     PrepareLoad(model, view);
-    ok = LoadMolecule(model, types, view, input, messages, code, path);
+    ok = LoadMolecule(model, types, view, input, messages, code, path).Ok();
     return ok;
   }
   bool LoadText(std::string_view text, int code) {

@@ -100,8 +100,8 @@ struct AscFixture : ::testing::Test {
   test::TempDir dir;
 
   ExportResult Export(const std::string& path) {
-    return ExportAsc(path, m.model, display, templates, options, view, switches, counters,
-                     messages);
+    return ExportAsc({path, m.model, display, templates, options, view, MaterialBlock{}, switches,
+                      counters, TrivexCalls{}, messages});
   }
 };
 

@@ -5,12 +5,12 @@
 
 #include <cctype>
 
-#include "model/load.h"
 #include "scene/asc_writer.h"
 #include "scene/display.h"
 #include "scene/export3ds.h"
 #include "scene/trivex_direct.h"
 #include "scene_test_support.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -61,7 +61,8 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
   InputScanner input;
   CollectingMessages messages;
   PrepareLoad(model, view);
-  ASSERT_TRUE(LoadMolecule(model, types, view, input, messages, file.format, CorpusPath(file.path)))
+  ASSERT_TRUE(
+      LoadMolecule(model, types, view, input, messages, file.format, CorpusPath(file.path)).Ok())
       << file.path;
   ASSERT_NE(model.CurrentMolecule, nullptr);
   PrepareLoadedDisplay(model, types);
@@ -80,8 +81,9 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
   OutputSwitches switches;
   ObjectCounters counters;
   const std::string threeDs = dir.File("scene.3ds");
-  const ExportResult binary = Export3ds(threeDs, model, templates, options, view, MaterialBlock{},
-                                        switches, counters, DirectTrivexCalls(), messages);
+  const ExportResult binary =
+      Export3ds({threeDs, model, display, templates, options, view, MaterialBlock{}, switches,
+                 counters, DirectTrivexCalls(), messages});
   ASSERT_TRUE(binary.Ok()) << binary.Message;
 
   const test::CommandOutput meshes = test::RunCommand("3dsdump -t '" + threeDs + "'");
@@ -101,7 +103,8 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
 
   const std::string asc = dir.File("scene.asc");
   const ExportResult text =
-      ExportAsc(asc, model, display, templates, options, view, switches, counters, messages);
+      ExportAsc({asc, model, display, templates, options, view, MaterialBlock{}, switches, counters,
+                 TrivexCalls{}, messages});
   ASSERT_TRUE(text.Ok()) << text.Message;
   const std::string written = test::ReadFile(asc);
   EXPECT_EQ(test::CountOccurrences(written, "Named object: \"Sphere"), atoms);

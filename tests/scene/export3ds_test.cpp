@@ -167,8 +167,8 @@ struct Export3dsFixture : ::testing::Test {
   }
 
   ExportResult Export(const std::string& path) {
-    return Export3ds(path, m.model, templates, options, view, materials, switches, counters, trivex,
-                     messages);
+    return Export3ds({path, m.model, display, templates, options, view, materials, switches,
+                      counters, trivex, messages});
   }
 
   void TearDown() override { EXPECT_EQ(READMESHSIZE(), 0u) << "library left counting"; }

@@ -1,0 +1,15 @@
+// The texts the application shows in its boxes, word for word.
+#pragma once
+
+#include <string_view>
+
+namespace zelto {
+
+inline constexpr std::string_view kVersionAlertText =
+    "The DLL version doesn't correspond to the program version";
+inline constexpr std::string_view kVersionAlertCaption = "DLL error";
+inline constexpr std::string_view kLoadFailedText = "Probleme";
+inline constexpr std::string_view kMaterialFailedText = "Load Default Failed";
+inline constexpr std::string_view kDebugCaption = "Debugger";
+
+}  // namespace zelto

@@ -1,0 +1,162 @@
+// The format rows and the lookups and content rules built on them.
+#include "model/formats.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/readers.h"
+
+namespace zelto {
+namespace {
+
+std::string_view LineOf(const InputScanner& in) {
+  return {in.LineBuffer.data(), in.LineLength};
+}
+
+// A MOL2 file has a "@<TRIPOS>" record anywhere.
+bool SniffMol2(const InputScanner& in, int) {
+  return LineOf(in).starts_with("@<TRIPOS>");
+}
+
+// The counts line of an MDL file (its fourth) names its version.
+bool SniffMdl(const InputScanner& in, int lineNumber) {
+  const std::string_view line = LineOf(in);
+  return lineNumber == 4 && (line.find("V2000") != std::string_view::npos ||
+                             line.find("V3000") != std::string_view::npos);
+}
+
+// An Alchemy file begins "<count> ATOMS".
+bool SniffAlchemy(const InputScanner& in, int lineNumber) {
+  return lineNumber == 1 && ColumnInt(in, 1, 5) > 0 &&
+         LineOf(in).find(" ATOMS") != std::string_view::npos;
+}
+
+bool Lists(const std::vector<std::string_view>& extensions, std::string_view extension) {
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](std::string_view e) { return EqualIgnoringCase(e, extension); });
+}
+
+}  // namespace
+
+const std::vector<InputFormat>& InputFormats() {
+  static const std::vector<InputFormat> formats = {
+      {FormatPdb,
+       "pdb",
+       "PDB",
+       "Brookhaven Databank",
+       "*.PDB;*.ENT",
+       {".pdb", ".ent"},
+       {},
+       nullptr,
+       0,
+       &ReadPdb},
+      {FormatAlchemy,
+       "alc",
+       "Alchemy",
+       "Alchemy File Format",
+       "*.ALC;*.MOL",
+       {".alc"},
+       {".mol"},
+       &SniffAlchemy,
+       2,
+       &ReadAlchemy},
+      {FormatMol2,
+       "mol2",
+       "MOL2",
+       "Sybyl MOL2 Format",
+       "*.SYB;*.MOL;*.ML2",
+       {".mol2", ".ml2", ".syb"},
+       {".mol"},
+       &SniffMol2,
+       0,
+       &ReadMol2},
+      {FormatMdl,
+       "mdl",
+       "MDL Mol",
+       "MDL Mol File Format",
+       "*.MDL;*.MOL",
+       {".mdl", ".sdf"},
+       {".mol"},
+       &SniffMdl,
+       1,
+       &ReadMdl},
+      {FormatXyz,
+       "xyz",
+       "XYZ",
+       "MSC (XMol) XYZ Format",
+       "*.XYZ",
+       {".xyz"},
+       {},
+       nullptr,
+       0,
+       &ReadXyz},
+      {FormatCharmm,
+       "chm",
+       "CHARMm card",
+       "CHARMm File Format",
+       "*.CHM",
+       {".chm", ".crd", ".cor"},
+       {},
+       nullptr,
+       0,
+       &ReadCharmm},
+  };
+  return formats;
+}
+
+const InputFormat* FindInputFormat(int code) {
+  for (const InputFormat& format : InputFormats())
+    if (format.Code == code) return &format;
+  return nullptr;
+}
+
+const InputFormat* InputFormatNamed(std::string_view name) {
+  for (const InputFormat& format : InputFormats())
+    if (format.Name == name) return &format;
+  return nullptr;
+}
+
+const InputFormat* InputFormatOfExtension(std::string_view extension) {
+  for (const InputFormat& format : InputFormats())
+    if (Lists(format.Extensions, extension)) return &format;
+  return nullptr;
+}
+
+bool IsSharedExtension(std::string_view extension) {
+  const auto& formats = InputFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const InputFormat& f) { return Lists(f.SharedExtensions, extension); });
+}
+
+const InputFormat* InputFormatOfFilter(int filterIndex) {
+  const auto& formats = InputFormats();
+  if (filterIndex < 1 || size_t(filterIndex) > formats.size()) return nullptr;
+  return &formats[size_t(filterIndex - 1)];
+}
+
+int FilterOfInputFormat(const InputFormat& format) {
+  const auto& formats = InputFormats();
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (&formats[i] == &format) return int(i) + 1;
+  return 0;
+}
+
+const InputFormat* DetectFormat(const std::string& path) {
+  InputScanner in;
+  if (!OpenInput(in, path)) return nullptr;
+  int bestPossible = INT_MAX;
+  for (const InputFormat& format : InputFormats())
+    if (format.Sniff) bestPossible = std::min(bestPossible, format.SniffRank);
+  const InputFormat* best = nullptr;
+  for (int line = 1; line <= kSniffLines && !AtEnd(in); ++line) {
+    if (!ReadLine(in)) return nullptr;
+    for (const InputFormat& format : InputFormats())
+      if (format.Sniff && (!best || format.SniffRank < best->SniffRank) && format.Sniff(in, line))
+        best = &format;
+    // Nothing can beat the best rank of all.
+    if (best && best->SniffRank == bestPossible) return best;
+  }
+  return best;
+}
+
+}  // namespace zelto

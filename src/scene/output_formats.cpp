@@ -1,0 +1,42 @@
+// The output rows.
+#include "scene/output_formats.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "model/scan.h"
+#include "scene/asc_writer.h"
+#include "scene/export3ds.h"
+
+namespace zelto {
+const std::vector<OutputFormat>& OutputFormats() {
+  static const std::vector<OutputFormat> formats = {
+      {"3ds", "3DS", {".3ds"}, "Fichier 3DS", "*.3DS", &Export3ds, {true, true, true}},
+      {"asc", "ASC", {".asc"}, "Fichier ASC", "*.ASC", &ExportAsc, {false, false, false}},
+  };
+  return formats;
+}
+
+const OutputFormat* OutputFormatNamed(std::string_view name) {
+  for (const OutputFormat& format : OutputFormats())
+    if (format.Name == name) return &format;
+  return nullptr;
+}
+
+const OutputFormat* OutputFormatOfPath(std::string_view path) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  for (const OutputFormat& format : OutputFormats())
+    for (std::string_view own : format.Extensions)
+      if (EqualIgnoringCase(own, extension)) return &format;
+  return nullptr;
+}
+
+const OutputFormat& ThreeDsOutput() {
+  return *OutputFormatNamed("3ds");
+}
+
+const OutputFormat& AscOutput() {
+  return *OutputFormatNamed("asc");
+}
+
+}  // namespace zelto
