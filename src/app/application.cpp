@@ -189,8 +189,8 @@ void ZeltoApp::OnInitMenu() {
     if (!FollowsTemplates(command)) platform.SetMenuItemEnabled(command, true);
 
   const bool canSave = templates.BothLoaded() && model.AtomCount > 0;
-  platform.SetMenuItemEnabled(CmdSaveAscFile, canSave);
-  platform.SetMenuItemEnabled(CmdSave3dsFile, canSave);
+  for (const ExportCommand& row : ExportCommands())
+    platform.SetMenuItemEnabled(row.Command, canSave);
   // A loaded template is replaced by opening the menu with Shift held.
   const bool shift = platform.ShiftHeld();
   platform.SetMenuItemEnabled(CmdLoadSphere, !templates.Sphere.Loaded || shift);
