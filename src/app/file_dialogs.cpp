@@ -39,8 +39,8 @@ void TakeChoice(const FileChoice& choice, std::string& fileName) {
 const std::vector<FileFilter>& MoleculeFilters() {
   static const std::vector<FileFilter> filters = [] {
     std::vector<FileFilter> list;
-    for (const InputFormat& format : InputFormats())
-      list.push_back({std::string(format.FilterDescription), std::string(format.FilterPatterns)});
+    for (const InputFormat* format : OpenDialogFormats())
+      list.push_back({std::string(format->FilterDescription), std::string(format->FilterPatterns)});
     return list;
   }();
   return filters;

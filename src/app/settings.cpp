@@ -174,7 +174,7 @@ void LoadSettings(Settings& settings, const std::string& file) {
                                         BondBallStickWaalLimit(scene.AtomBallStickWaal));
 
   settings.ImportFormat =
-      ReadClamped(ini, kFormat, "ImportFormat", 0, 1, int(InputFormats().size()));
+      ReadClamped(ini, kFormat, "ImportFormat", 0, 1, int(OpenDialogFormats().size()));
 
   for (const auto& entry : kPathKeys)
     settings.*entry.Field = GetProfileString(ini, kDefault, entry.Key, "", kSettingsTextLimit);

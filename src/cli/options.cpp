@@ -29,7 +29,8 @@ std::optional<int64_t> ParseWhole(const std::string& text) {
 
 std::vector<std::string> InputFormatNames() {
   std::vector<std::string> names;
-  for (const InputFormat& format : InputFormats()) names.emplace_back(format.Name);
+  for (const InputFormat& format : InputFormats())
+    if (!format.Name.empty()) names.emplace_back(format.Name);
   return names;
 }
 
@@ -125,6 +126,7 @@ std::vector<std::string> FormatHelp() {
   std::map<std::string, std::vector<std::string>> shared;
   std::vector<std::string> sharedOrder;
   for (const InputFormat& format : InputFormats()) {
+    if (format.Name.empty()) continue;
     // Appended piece by piece: g++ 12 misreads "" + string as an
     // overlapping copy (-Wrestrict).
     if (!extensions.empty()) extensions += ", ";

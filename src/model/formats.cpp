@@ -100,6 +100,8 @@ const std::vector<InputFormat>& InputFormats() {
        nullptr,
        0,
        &ReadCharmm},
+      // Read by the loader; not yet offered by name, extension or dialog.
+      {FormatCif, "", "mmCIF", "", "", {}, {}, nullptr, 0, &ReadCif},
   };
   return formats;
 }
@@ -112,7 +114,7 @@ const InputFormat* FindInputFormat(int code) {
 
 const InputFormat* InputFormatNamed(std::string_view name) {
   for (const InputFormat& format : InputFormats())
-    if (format.Name == name) return &format;
+    if (!format.Name.empty() && format.Name == name) return &format;
   return nullptr;
 }
 
@@ -128,16 +130,26 @@ bool IsSharedExtension(std::string_view extension) {
                      [&](const InputFormat& f) { return Lists(f.SharedExtensions, extension); });
 }
 
+const std::vector<const InputFormat*>& OpenDialogFormats() {
+  static const std::vector<const InputFormat*> offered = [] {
+    std::vector<const InputFormat*> list;
+    for (const InputFormat& format : InputFormats())
+      if (!format.FilterDescription.empty()) list.push_back(&format);
+    return list;
+  }();
+  return offered;
+}
+
 const InputFormat* InputFormatOfFilter(int filterIndex) {
-  const auto& formats = InputFormats();
+  const auto& formats = OpenDialogFormats();
   if (filterIndex < 1 || size_t(filterIndex) > formats.size()) return nullptr;
-  return &formats[size_t(filterIndex - 1)];
+  return formats[size_t(filterIndex - 1)];
 }
 
 int FilterOfInputFormat(const InputFormat& format) {
-  const auto& formats = InputFormats();
+  const auto& formats = OpenDialogFormats();
   for (size_t i = 0; i < formats.size(); ++i)
-    if (&formats[i] == &format) return int(i) + 1;
+    if (formats[i] == &format) return int(i) + 1;
   return 0;
 }
 

@@ -38,6 +38,8 @@ using ReaderFunction = bool (*)(InputScanner& in, Model& model, TypeTable& types
 // formats share; true when that line proves the file is of this format.
 using SniffFunction = bool (*)(const InputScanner& line, int lineNumber);
 
+// A row without a name is not offered to --format, and one without a filter
+// description not in the Open dialog: its reader serves the loader alone.
 struct InputFormat {
   FormatCode Code;
   std::string_view Name;                           // zelto-convert's --format name: "pdb"
@@ -63,8 +65,10 @@ const InputFormat* InputFormatOfExtension(std::string_view extension);
 // by their content.
 bool IsSharedExtension(std::string_view extension);
 
+// The rows the Open dialog offers, in its order.
+const std::vector<const InputFormat*>& OpenDialogFormats();
 // The row behind an Open dialog filter index (from 1), and the filter index
-// of a row; null and 0 outside the table.
+// of a row; null and 0 outside the dialog's list.
 const InputFormat* InputFormatOfFilter(int filterIndex);
 int FilterOfInputFormat(const InputFormat& format);
 
