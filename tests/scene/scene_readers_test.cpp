@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "model/load.h"
 #include "scene/display.h"
 #include "scene/export_graph.h"
 #include "scene_test_support.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {
@@ -34,7 +34,7 @@ std::unique_ptr<Loaded> LoadCorpus(const std::string& path, int code, const Scen
   CollectingMessages messages;
   PrepareLoad(loaded->model, loaded->view);
   loaded->Ok =
-      LoadMolecule(loaded->model, loaded->types, loaded->view, input, messages, code, path) &&
+      LoadMolecule(loaded->model, loaded->types, loaded->view, input, messages, code, path).Ok() &&
       loaded->model.CurrentMolecule && loaded->model.AtomCount > 0;
   if (!loaded->Ok) return loaded;
   PrepareLoadedDisplay(loaded->model, loaded->types);
