@@ -16,7 +16,11 @@ foreach(program zelto zelto-convert)
   if(TARGET ${program})
     # They bind libtrivex.so by path at run time; the run path serves
     # whatever else of ours they may link one day.
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZELTO_PROGRAM_RPATH}")
+    # The same run path in the build tree: built with a shorter one, the
+    # program would get it padded with ':' for the install to rewrite, and
+    # the loader takes each empty entry for the current directory.
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZELTO_PROGRAM_RPATH}"
+                                                BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
