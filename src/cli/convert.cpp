@@ -48,6 +48,8 @@ class DirectoryKeeper {
 std::string UnreadableReason(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
+  // A name the system refuses (too long, say) is told as such.
+  if (error && error != std::errc::no_such_file_or_directory) return error.message();
   if (error || !fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "is a directory, not a file";
   if (!fs::is_regular_file(status)) return "is not a regular file";

@@ -83,7 +83,11 @@ bool CheckResource(const std::string& path, const char* what) {
   if (FileExists(path)) return true;
   std::error_code error;
   const bool exists = fs::exists(path, error);
-  PrintLine(path + ": " + what + (exists ? " is not a readable file" : ": no such file"));
+  // A name the system refuses (too long, say) is told as such.
+  if (error && error != std::errc::no_such_file_or_directory)
+    PrintLine(path + ": " + what + ": " + error.message());
+  else
+    PrintLine(path + ": " + what + (exists ? " is not a readable file" : ": no such file"));
   return false;
 }
 
@@ -153,11 +157,14 @@ int Run(const std::vector<std::string>& arguments) {
   if (!options.PreviewFile.empty()) resources.PreviewFile = Absolute(options.PreviewFile);
 
   if (!options.OutputDirectory.empty()) {
-    std::error_code error;
+    // Every file-system call here reports its error: a name too long for
+    // the system, say, is a line and not an abort.
+    std::error_code error, statError;
     fs::create_directories(options.OutputDirectory, error);
-    if (!fs::is_directory(options.OutputDirectory)) {
+    if (!fs::is_directory(options.OutputDirectory, statError)) {
+      const std::error_code& why = error ? error : statError;
       PrintLine(options.OutputDirectory + ": cannot make the output directory" +
-                (error ? ": " + error.message() : std::string(": a file has that name")));
+                (why ? ": " + why.message() : std::string(": a file has that name")));
       return kExitFailed;
     }
   }

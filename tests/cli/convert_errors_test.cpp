@@ -3,6 +3,8 @@
 // converts to the same bytes alone and in a batch.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cli_test_support.h"
@@ -74,6 +76,37 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
   // Nothing was left behind, not even a temporary.
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A name longer than the system takes (a 300-character folder) is a line
+// and exit status 1 wherever it is given, never an abort.
+TEST_F(ErrorTest, NamesTooLongForTheSystemAreErrorLines) {
+  const std::string longFolder = dir / std::string(300, 'a');
+  const std::string tooLong = std::strerror(ENAMETOOLONG);
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {{kBenzene, "-d", longFolder + "/out"}, "cannot make the output directory: " + tooLong},
+      {{kBenzene, "-o", longFolder + "/out.3ds"}, tooLong},
+      {{kBenzene, "-o", longFolder + "/out.asc"}, tooLong},
+      {{longFolder + "/benzene.xyz", "-o", dir / "out.3ds"}, "benzene.xyz: " + tooLong},
+      {{kBenzene, "-o", dir / "out.3ds", "--sphere", longFolder + "/s.asc"},
+       "s.asc: the sphere template: " + tooLong},
+      {{kBenzene, "-o", dir / "out.3ds", "--materials", longFolder + "/m.3ds"},
+       "m.3ds: the material file: " + tooLong},
+      {{kBenzene, "-o", dir / "out.3ds", "--preview", longFolder + "/p.png"}, tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const RunResult run = Convert(c.Args);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_EQ(lines.size(), 1u) << run.Err;
+    EXPECT_TRUE(lines[0].starts_with("zelto-convert: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.Message), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(ErrorTest, CommandLinesThatCannotRunExitWithTwo) {
