@@ -383,7 +383,10 @@ void ZeltoApp::EditRadii(bool cpk) {
 
 void ZeltoApp::EditRenderingOptions() {
   RenderingDialogState state = SetUpRenderingDialog(settings.Scene);
-  if (platform.RunRenderingDialog(state)) ApplyRenderingDialog(state, settings.Scene);
+  if (!platform.RunRenderingDialog(state)) return;
+  ApplyRenderingDialog(state, settings.Scene);
+  view.ChangeFlags |= StyleChanged;  // the preview draws bonds by their atoms or grey
+  RefreshView(view, model, platform);
 }
 
 void ZeltoApp::EditDisplayOptions() {

@@ -48,25 +48,29 @@ DialogResource RadiusLayout(bool cpk) {
 }
 
 DialogResource RenderingLayout() {
-  return {kRenderingDialog,
-          "Rendering options",
-          19,
-          32,
-          110,
-          114,
-          true,
-          {
-              {K::BlackRectangle, -1, "", 54, 16, 1, 16},
-              {K::GroupBox, 202, "&Render bond in", 7, 4, 95, 34},
-              {K::AutoRadioButton, kCopperButton, "&copper", 14, 16, 38, 10},
-              {K::AutoRadioButton, kSilverButton, "&silver", 14, 25, 38, 10},
-              {K::AutoRadioButton, kGoldButton, "gold", 67, 16, 28, 10},
-              {K::GroupBox, 201, "&Shadows options", 7, 45, 95, 37},
-              {K::AutoCheckBox, kCastShadowBox, "Atoms cast shadows", 10, 58, 88, 10},
-              {K::AutoCheckBox, kRecvShadowBox, "Atoms receive shadows", 10, 68, 88, 10},
-              {K::DefaultPushButton, kOkButton, "OK", 14, 91, 36, 14},
-              {K::PushButton, kCancelButton, "Cancel", 59, 92, 36, 12},
-          }};
+  return {
+      kRenderingDialog,
+      "Rendering options",
+      19,
+      32,
+      140,
+      152,
+      true,
+      {
+          {K::BlackRectangle, -1, "", 54, 16, 1, 16},
+          {K::GroupBox, 202, "&Render bond in", 7, 4, 125, 34},
+          {K::AutoRadioButton, kCopperButton, "&copper", 14, 16, 38, 10},
+          {K::AutoRadioButton, kSilverButton, "&silver", 14, 25, 38, 10},
+          {K::AutoRadioButton, kGoldButton, "gold", 67, 16, 28, 10},
+          {K::GroupBox, 201, "&Shadows options", 7, 45, 125, 37},
+          {K::AutoCheckBox, kCastShadowBox, "Atoms cast shadows", 10, 58, 118, 10},
+          {K::AutoCheckBox, kRecvShadowBox, "Atoms receive shadows", 10, 68, 118, 10},
+          {K::GroupBox, 203, "C&olours", 7, 86, 125, 37},
+          {K::AutoCheckBox, kMaterialDefinitionsBox, "Define material colours", 10, 99, 118, 10},
+          {K::AutoCheckBox, kBondColoursBox, "Colour bonds by their atoms", 10, 109, 118, 10},
+          {K::DefaultPushButton, kOkButton, "OK", 29, 129, 36, 14},
+          {K::PushButton, kCancelButton, "Cancel", 74, 130, 36, 12},
+      }};
 }
 
 DialogResource DisplayLayout() {
@@ -189,12 +193,16 @@ RenderingDialogState SetUpRenderingDialog(const SceneOptions& options) {
     state.BondMaterial[options.RenderBondMat] = true;
   state.CastShadow = options.AtomCastShadow;
   state.RecvShadow = options.AtomRecvShadow;
+  state.MaterialDefinitions = options.MaterialDefinitions;
+  state.BondColoursByAtoms = options.BondColoursByAtoms;
   return state;
 }
 
 void ApplyRenderingDialog(const RenderingDialogState& state, SceneOptions& options) {
   options.AtomCastShadow = state.CastShadow;
   options.AtomRecvShadow = state.RecvShadow;
+  options.MaterialDefinitions = state.MaterialDefinitions;
+  options.BondColoursByAtoms = state.BondColoursByAtoms;
   uint8_t material = BondCopper;
   for (size_t i = 0; i < state.BondMaterial.size(); ++i)
     if (state.BondMaterial[i]) material = uint8_t(i);

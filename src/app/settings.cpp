@@ -184,6 +184,8 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.AtomCastShadow = ReadBoolSetting(ini, kVariable, "AtomCastShadow", true);
   scene.AtomRecvShadow = ReadBoolSetting(ini, kVariable, "AtomRecvShadow", false);
   scene.RenderBondMat = ReadClamped(ini, kVariable, "RenderBondMat", 0, 0, 2);
+  scene.MaterialDefinitions = ReadBoolSetting(ini, kVariable, "MaterialDefinitions", true);
+  scene.BondColoursByAtoms = ReadBoolSetting(ini, kVariable, "BondColoursByAtoms", false);
 
   LoadWindow(ini, settings);
   LoadRecentFiles(ini, settings);
@@ -207,6 +209,8 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   WriteBoolSetting(ini, kVariable, "AtomCastShadow", scene.AtomCastShadow);
   WriteBoolSetting(ini, kVariable, "AtomRecvShadow", scene.AtomRecvShadow);
   WriteIntSetting(ini, kVariable, "RenderBondMat", scene.RenderBondMat);
+  WriteBoolSetting(ini, kVariable, "MaterialDefinitions", scene.MaterialDefinitions);
+  WriteBoolSetting(ini, kVariable, "BondColoursByAtoms", scene.BondColoursByAtoms);
 
   SaveWindow(ini, settings);
   SaveRecentFiles(ini, settings);

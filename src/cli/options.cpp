@@ -258,6 +258,19 @@ const std::vector<OptionRow>& OptionRows() {
          p.scene.RenderBondMat = material->second;
          return true;
        }},
+      {{"--bond-colours"},
+       "C",
+       kScene,
+       {"metal: each bond one cylinder in the bond material",
+        "(the default); atoms: two half cylinders, each in", "the colour of its atom"},
+       [](P& p, S& option, S& value) {
+         static const std::map<std::string, bool> colourings = {{"metal", false}, {"atoms", true}};
+         auto colouring = colourings.find(LowerCase(value));
+         if (colouring == colourings.end())
+           return p.Fail("unknown " + option + " \"" + value + "\" (metal or atoms)");
+         p.scene.BondColoursByAtoms = colouring->second;
+         return true;
+       }},
       {{"--no-cast-shadows"},
        "",
        kScene,
@@ -335,6 +348,18 @@ const std::vector<OptionRow>& OptionRows() {
          p.options.MaterialsFile = value;
          return true;
        }},
+      {{"--no-material-definitions"},
+       "",
+       kScene,
+       {"name the materials in a .3ds file without defining",
+        "their colours (by default every material the scene",
+        "uses is defined, a copied one taking its place)"},
+       [](P& p, S&, S&) { return !(p.scene.MaterialDefinitions = false); }},
+      {{"--material-definitions"},
+       "",
+       kScene,
+       {},
+       [](P& p, S&, S&) { return p.scene.MaterialDefinitions = true; }},
       {{"--preview"},
        "FILE.png",
        kPreview,
@@ -579,8 +604,8 @@ Scene:
          R"(
 The .asc export, as in the window, always writes ball and stick with fixed
 radii (atoms 0.48 A, bonds 0.16 A) in the molecule's own orientation: --mode,
-the radius percentages and --turn do not change it; the bond material and
-the hidden atoms do.
+the radius percentages and --turn do not change it; the bond material, the
+bond colours and the hidden atoms do.
 
 Preview:
 )" + SectionHelp(kPreview) +

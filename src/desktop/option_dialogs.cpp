@@ -75,6 +75,10 @@ bool RunRenderingDialog(QWidget* parent, RenderingDialogState& state, const Moda
       radio->setChecked(state.BondMaterial[i]);
   if (auto* box = dialog.ControlAs<QCheckBox>(kCastShadowBox)) box->setChecked(state.CastShadow);
   if (auto* box = dialog.ControlAs<QCheckBox>(kRecvShadowBox)) box->setChecked(state.RecvShadow);
+  if (auto* box = dialog.ControlAs<QCheckBox>(kMaterialDefinitionsBox))
+    box->setChecked(state.MaterialDefinitions);
+  if (auto* box = dialog.ControlAs<QCheckBox>(kBondColoursBox))
+    box->setChecked(state.BondColoursByAtoms);
   if (run(dialog) != QDialog::Accepted) return false;
 
   for (size_t i = 0; i < state.BondMaterial.size(); ++i)
@@ -82,6 +86,10 @@ bool RunRenderingDialog(QWidget* parent, RenderingDialogState& state, const Moda
       state.BondMaterial[i] = radio->isChecked();
   if (auto* box = dialog.ControlAs<QCheckBox>(kCastShadowBox)) state.CastShadow = box->isChecked();
   if (auto* box = dialog.ControlAs<QCheckBox>(kRecvShadowBox)) state.RecvShadow = box->isChecked();
+  if (auto* box = dialog.ControlAs<QCheckBox>(kMaterialDefinitionsBox))
+    state.MaterialDefinitions = box->isChecked();
+  if (auto* box = dialog.ControlAs<QCheckBox>(kBondColoursBox))
+    state.BondColoursByAtoms = box->isChecked();
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "scene/display.h"
 #include "scene/lights.h"
+#include "scene/materials.h"
 #include "scene/replace_file.h"
 
 namespace zelto {
@@ -67,9 +68,22 @@ class LibrarySink : public SceneSink {
   uint16_t shadowMode_;
 };
 
+uint32_t LibraryColour(Rgb c) {
+  return uint32_t{c.R} << 16 | uint32_t{c.G} << 8 | c.B;
+}
+
+// The definitions come before every object, in both passes alike.
+void DefineMaterials(const std::vector<const SceneMaterial*>& used, const TrivexCalls& trivex) {
+  if (!trivex.WRITE3DSMATERIAL) return;
+  for (const SceneMaterial* m : used)
+    trivex.WRITE3DSMATERIAL(m->Name, LibraryColour(m->Ambient), LibraryColour(m->Diffuse),
+                            LibraryColour(m->Specular), m->Shininess);
+}
+
 void EmitScene(int64_t modelRadius, const Model& model, const SceneOptions& options,
                const OutputSwitches& switches, ObjectCounters& counters, const TrivexCalls& trivex,
-               LibrarySink& sink) {
+               const std::vector<const SceneMaterial*>& definitions, LibrarySink& sink) {
+  DefineMaterials(definitions, trivex);
   EmitSpotlights(modelRadius, switches, counters, nullptr, &trivex);
   const SceneSinks sinks{nullptr, &sink, nullptr};
   EmitBonds(model, options, switches, sinks);
@@ -128,9 +142,12 @@ ExportResult Export3ds(const SceneExportRequest& request) {
   file.CloseStream();
 
   LibrarySink sink(trivex, templates, work, options, view, counters);
+  const std::vector<const SceneMaterial*> definitions = options.MaterialDefinitions
+                                                            ? MaterialsOfScene(model, options)
+                                                            : std::vector<const SceneMaterial*>{};
   if (const uint16_t code = trivex.OPEN3DSFILE(nullptr); code != TRIVEX_OPEN_OK)
     return OpenRefused(code, path);
-  EmitScene(view.ModelRadius, model, options, switches, counters, trivex, sink);
+  EmitScene(view.ModelRadius, model, options, switches, counters, trivex, definitions, sink);
 
   if (const uint16_t code = trivex.OPEN3DSFILE(file.TemporaryPath().c_str());
       code != TRIVEX_OPEN_OK)
@@ -141,7 +158,7 @@ ExportResult Export3ds(const SceneExportRequest& request) {
     return {ExportStatus::LibraryRefused, "The 3DS library refused the header of \"" + path + "\""};
   }
   sink.Sizing = false;
-  EmitScene(view.ModelRadius, model, options, switches, counters, trivex, sink);
+  EmitScene(view.ModelRadius, model, options, switches, counters, trivex, definitions, sink);
   const bool closed = trivex.CLOSE3DSFILE() != 0;
   ReleaseWorkingCopies(work);
   if (!closed) return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\""};

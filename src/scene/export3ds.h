@@ -2,7 +2,8 @@
 //
 // The library learns every chunk length from a silent first pass and then
 // writes the file front to back, so the scene is generated twice with exactly
-// the same calls: spotlights, then bonds, then atoms. The scene is that of the
+// the same calls: the definitions of the materials the scene uses (unless
+// the options turn them off), spotlights, then bonds, then atoms. The scene is that of the
 // current display mode, turned as the preview shows it.
 #pragma once
 

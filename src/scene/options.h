@@ -1,6 +1,7 @@
 // The user's scene options: radius percentages of the ball-and-stick modes,
-// shadow flags, bond material and colouring, and the two display options. The application
-// keeps them in its settings; the display modes and the exporters read them.
+// shadow flags, bond material and colouring, material definitions and the
+// two display options. The application keeps them in its settings; the
+// display modes and the exporters read them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ struct SceneOptions {
   // "Colour bonds by their atoms": each bond is two half cylinders, each in
   // its atom's material, instead of one cylinder in the bond metal.
   bool BondColoursByAtoms = false;
+  // "Define material colours": a .3DS file carries a definition (colours and
+  // shininess) of every material its objects name, so that viewers show the
+  // elements' colours; without it the names alone are written.
+  bool MaterialDefinitions = true;
 };
 
 }  // namespace zelto

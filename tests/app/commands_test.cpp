@@ -428,6 +428,21 @@ TEST_F(AppTest, RenderingOptionsAreStoredOnlyOnOk) {
   EXPECT_TRUE(platform.Posted.empty());
 }
 
+TEST_F(AppTest, ColouringBondsByTheirAtomsRepaintsThePreview) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const int repaints = platform.Repaints;
+  platform.RenderingAnswers.push_back([](RenderingDialogState& state) {
+    state.BondColoursByAtoms = true;
+    return true;
+  });
+  app->OnCommand(CmdRenderingOptions);
+  EXPECT_TRUE(app->settings.Scene.BondColoursByAtoms);
+  EXPECT_EQ(platform.Repaints, repaints + 1);
+  platform.RenderingAnswers.push_back([](RenderingDialogState&) { return false; });
+  app->OnCommand(CmdRenderingOptions);
+  EXPECT_EQ(platform.Repaints, repaints + 1) << "Cancel changes nothing to repaint";
+}
+
 TEST_F(AppTest, SavesWithoutBothTemplatesOnlyBeep) {
   Open(kCorpus + "xyz/test3d.xyz", 5);
   LoadTemplate(app->templates.Sphere, TemplateShape::Sphere, sphere, platform);

@@ -105,23 +105,33 @@ TEST(RadiusDialog, OkStoresClampedPositions) {
   }
 }
 
-TEST(RenderingDialog, RadioButtonsAndShadowBoxes) {
+TEST(RenderingDialog, RadioButtonsShadowAndColourBoxes) {
   SceneOptions options;
   options.RenderBondMat = BondGold;
   options.AtomCastShadow = true;
   options.AtomRecvShadow = false;
+  options.MaterialDefinitions = true;
+  options.BondColoursByAtoms = false;
   RenderingDialogState s = SetUpRenderingDialog(options);
   EXPECT_EQ(s.BondMaterial, (std::array<bool, 3>{false, false, true}));
   EXPECT_TRUE(s.CastShadow);
   EXPECT_FALSE(s.RecvShadow);
+  EXPECT_TRUE(s.MaterialDefinitions);
+  EXPECT_FALSE(s.BondColoursByAtoms);
 
   s.BondMaterial = {false, true, false};  // "&silver"
   s.CastShadow = false;
   s.RecvShadow = true;
+  s.MaterialDefinitions = false;
+  s.BondColoursByAtoms = true;
   ApplyRenderingDialog(s, options);
   EXPECT_EQ(options.RenderBondMat, BondSilver);
   EXPECT_FALSE(options.AtomCastShadow);
   EXPECT_TRUE(options.AtomRecvShadow);
+  EXPECT_FALSE(options.MaterialDefinitions);
+  EXPECT_TRUE(options.BondColoursByAtoms);
+  EXPECT_FALSE(SetUpRenderingDialog(options).MaterialDefinitions);
+  EXPECT_TRUE(SetUpRenderingDialog(options).BondColoursByAtoms);
 
   const std::pair<std::array<bool, 3>, int> choices[] = {
       {{true, false, true}, 2}, {{true, true, false}, 1}, {{false, false, false}, 0}};

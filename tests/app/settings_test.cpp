@@ -50,6 +50,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
   EXPECT_TRUE(settings.Scene.AtomCastShadow);
   EXPECT_FALSE(settings.Scene.AtomRecvShadow);
   EXPECT_EQ(settings.Scene.RenderBondMat, 0);
+  EXPECT_TRUE(settings.Scene.MaterialDefinitions);
+  EXPECT_FALSE(settings.Scene.BondColoursByAtoms);
   for (const std::string* directory :
        {&settings.ImportDir, &settings.ImportDirMaterial, &settings.ImportDirMeshes,
         &settings.ExportDir, &settings.ExportDir3DS})
@@ -66,7 +68,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
                 "\nExportDir=" + d + "\nExportDir3DS=" + d +
                 "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
                 "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
-                "RenderBondMat=0\n\n[Default]\nCylinder ASCFile=\nSphere ASCFile=\n"
+                "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\n\n[Default]"
+                "\nCylinder ASCFile=\nSphere ASCFile=\n"
                 "Header 3DSFile=\n\n[Window]\nDepthSortedPreview=1\n");
 }
 
@@ -172,6 +175,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   saved.Scene.AtomCastShadow = false;
   saved.Scene.AtomRecvShadow = true;
   saved.Scene.RenderBondMat = 2;
+  saved.Scene.MaterialDefinitions = false;  // both away from their defaults
+  saved.Scene.BondColoursByAtoms = true;
   saved.Scene.HideHydrogens = true;  // not stored: false again at the next start
   saved.Scene.HideUnbonded = true;
   ASSERT_TRUE(SaveSettings(saved, file));
@@ -195,6 +200,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_FALSE(loaded.Scene.AtomCastShadow);
   EXPECT_TRUE(loaded.Scene.AtomRecvShadow);
   EXPECT_EQ(loaded.Scene.RenderBondMat, 2);
+  EXPECT_FALSE(loaded.Scene.MaterialDefinitions);
+  EXPECT_TRUE(loaded.Scene.BondColoursByAtoms);
   EXPECT_FALSE(loaded.Scene.HideHydrogens);
 }
 

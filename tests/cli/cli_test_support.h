@@ -40,13 +40,17 @@ inline RunResult Convert(const std::vector<std::string>& arguments,
 }
 
 // How many objects of each kind ("Atom", "Bond", "Spot") lib3ds finds in
-// the file's chunk structure.
+// the file's chunk structure (the names of named-object chunks; material
+// names are not objects).
 inline std::map<std::string, int> ObjectKinds3ds(const std::string& path) {
   std::map<std::string, int> kinds;
   const RunResult dump = RunProgram({"3dsdump", "-s", path});
+  std::string previous;
   for (const std::string& line : Lines(dump.Out)) {
+    const bool objectName = previous.find("LIB3DS_NAMED_OBJECT ") != std::string::npos;
+    previous = line;
     const size_t at = line.find("NAME=");
-    if (at == std::string::npos) continue;
+    if (at == std::string::npos || !objectName) continue;
     std::string name = line.substr(at + 5);
     while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
     ++kinds[name];

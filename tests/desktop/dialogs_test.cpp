@@ -152,13 +152,22 @@ TEST_F(DesktopTest, RenderingDialogShowsAndStoresMaterialAndShadows) {
   app->settings.Scene.RenderBondMat = BondGold;
   app->settings.Scene.AtomCastShadow = true;
   app->settings.Scene.AtomRecvShadow = false;
-  bool goldShown = false, castShown = false, recvShown = true;
+  app->settings.Scene.MaterialDefinitions = true;
+  app->settings.Scene.BondColoursByAtoms = false;
+  bool goldShown = false, castShown = false, recvShown = true, definitionsShown = false,
+       byAtomsShown = true;
   answers.push_back([&](QDialog& dialog) {
     ResourceDialog& d = AsResource(dialog);
     EXPECT_EQ(d.windowTitle(), "Rendering options");
     goldShown = d.ControlAs<QRadioButton>(kGoldButton)->isChecked();
     castShown = d.ControlAs<QCheckBox>(kCastShadowBox)->isChecked();
     recvShown = d.ControlAs<QCheckBox>(kRecvShadowBox)->isChecked();
+    definitionsShown = d.ControlAs<QCheckBox>(kMaterialDefinitionsBox)->isChecked();
+    byAtomsShown = d.ControlAs<QCheckBox>(kBondColoursBox)->isChecked();
+    EXPECT_EQ(d.ControlAs<QCheckBox>(kMaterialDefinitionsBox)->text(), "Define material colours");
+    EXPECT_EQ(d.ControlAs<QCheckBox>(kBondColoursBox)->text(), "Colour bonds by their atoms");
+    d.ControlAs<QCheckBox>(kMaterialDefinitionsBox)->click();
+    d.ControlAs<QCheckBox>(kBondColoursBox)->click();
     d.ControlAs<QRadioButton>(kSilverButton)->click();
     d.ControlAs<QCheckBox>(kCastShadowBox)->click();
     d.ControlAs<QCheckBox>(kRecvShadowBox)->click();
@@ -169,9 +178,13 @@ TEST_F(DesktopTest, RenderingDialogShowsAndStoresMaterialAndShadows) {
   EXPECT_TRUE(goldShown);
   EXPECT_TRUE(castShown);
   EXPECT_FALSE(recvShown);
+  EXPECT_TRUE(definitionsShown);
+  EXPECT_FALSE(byAtomsShown);
   EXPECT_EQ(app->settings.Scene.RenderBondMat, BondSilver);
   EXPECT_FALSE(app->settings.Scene.AtomCastShadow);
   EXPECT_TRUE(app->settings.Scene.AtomRecvShadow);
+  EXPECT_FALSE(app->settings.Scene.MaterialDefinitions);
+  EXPECT_TRUE(app->settings.Scene.BondColoursByAtoms);
 }
 
 TEST_F(DesktopTest, DisplayDialogHidesHydrogensOnOkAndItsCancelStoresNothing) {

@@ -174,6 +174,27 @@ struct Export3dsFixture : ::testing::Test {
   void TearDown() override { EXPECT_EQ(READMESHSIZE(), 0u) << "library left counting"; }
 };
 
+TEST_F(Export3dsFixture, WithoutMaterialDefinitionsTheObjectsFollowTheMeshVersion) {
+  MakeSmallMolecule();
+  const std::string defined = dir.File("defined.3ds"), plain = dir.File("plain.3ds");
+  ASSERT_TRUE(Export(defined).Ok());
+  options.MaterialDefinitions = false;
+  ASSERT_TRUE(Export(plain).Ok());
+  const SceneFile scene = ReadScene(plain);
+  ASSERT_GE(scene.Editor.size(), 2u);
+  EXPECT_EQ(scene.Editor[0].Id, 0x3D3E);
+  EXPECT_EQ(scene.Editor[1].Id, 0x4000);
+  // The definitions are all that differs: the objects are the same bytes.
+  const SceneFile withDefinitions = ReadScene(defined);
+  ASSERT_EQ(withDefinitions.Objects.size(), scene.Objects.size());
+  for (size_t i = 0; i < scene.Objects.size(); ++i) {
+    const Chunk a = scene.Objects[i].Whole, b = withDefinitions.Objects[i].Whole;
+    EXPECT_EQ(scene.Bytes.substr(a.Offset, a.Length),
+              withDefinitions.Bytes.substr(b.Offset, b.Length))
+        << scene.Objects[i].Name;
+  }
+}
+
 TEST_F(Export3dsFixture, SpotlightsThenBondsNewestFirstThenAtoms) {
   MakeSmallMolecule();
   const std::string path = dir.File("small.3ds");
@@ -182,10 +203,21 @@ TEST_F(Export3dsFixture, SpotlightsThenBondsNewestFirstThenAtoms) {
   EXPECT_EQ(scene.Names(),
             (std::vector<std::string>{"Spot01", "Spot02", "Spot03", "Spot04", "Bond01", "Bond02",
                                       "Atom01", "Atom02", "Atom03"}));
-  // No material file: nothing between the mesh version and the first light.
-  ASSERT_GE(scene.Editor.size(), 2u);
+  // No material file: between the mesh version and the first light only
+  // the definitions of the materials the objects name, in the order the
+  // objects first name them.
+  ASSERT_GE(scene.Editor.size(), 5u);
   EXPECT_EQ(scene.Editor[0].Id, 0x3D3E);
-  EXPECT_EQ(scene.Editor[1].Id, 0x4000);
+  const std::vector<std::string> used{"Copper", "Black Plstc", "Red Plstc"};
+  for (size_t i = 0; i < used.size(); ++i) {
+    const Chunk& entry = scene.Editor[1 + i];
+    ASSERT_EQ(entry.Id, 0xAFFF) << i;
+    const std::vector<Chunk> parts = Children(scene.Bytes, entry.Offset + 6, entry.End());
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts[0].Id, 0xA000);
+    EXPECT_EQ(std::string(scene.Bytes.c_str() + parts[0].Offset + 6), used[i]);
+  }
+  EXPECT_EQ(scene.Editor[4].Id, 0x4000);
 
   // Instances are placed, not template copies: each sphere is centred on its
   // atom in scene axes with radius 120; Bond01 is the newest bond (C-O).
