@@ -2,8 +2,10 @@
 // V2000 atom and bond blocks in fixed columns or the V3000 connection table
 // ("M  V30" lines of blank-separated words). One record of an SD file is
 // read (the chosen one, the first by default) and the records are counted.
-// The molecule is then rescaled so that a carbon-carbon single bond is 1.54
-// Angstrom long, which gives 2-D drawings a sensible size.
+// A 2-D drawing (the program line says "2D" in columns 21-22, or every atom
+// lies at z = 0) is then rescaled so that a carbon-carbon single bond is
+// 1.54 Angstrom long, which gives it a sensible size; 3-D coordinates are
+// Angstrom already and keep their size.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -209,6 +211,14 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
   return true;
 }
 
+// Every atom lies in the plane z = 0, as in a drawing without depth.
+bool IsFlat(const Model& model) {
+  if (!model.CurrentMolecule) return true;
+  for (const Atom& a : model.CurrentMolecule->AtomList)
+    if (a.Z != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 void RescaleToCarbonBond(Model& model) {
@@ -246,8 +256,11 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
     model.Parts.Records = records;
     return records > 0 && ChosenPartExists(messages, "record", model.Choice.Record, records);
   }
+  bool drawing = false;          // the program line's dimension code is "2D"
   for (int i = 0; i < 4; ++i) {  // title, program, comment, counts
     if (!ReadLine(in)) return false;
+    if (i == 1)
+      drawing = UpperCase(ColumnChar(in, 21)) == '2' && UpperCase(ColumnChar(in, 22)) == 'D';
   }
   bool recordEnded = false;
   const bool read = Contains(in, "V3000") ? ReadV3000(in, model, types, messages, recordEnded)
@@ -256,7 +269,7 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
   if (recordEnded) ++records;
   if (!CountRecords(in, records, !recordEnded)) return false;
   model.Parts.Records = records;
-  RescaleToCarbonBond(model);
+  if (drawing || IsFlat(model)) RescaleToCarbonBond(model);
   return true;
 }
 

@@ -75,7 +75,8 @@ TypeName Mol2TypeName(std::string_view type);
 TypeName AlchemyTypeName(const InputScanner& in);
 
 // Scales the molecule so that the first single bond between two plain
-// carbons (type index 2) in the bond list is 1.54 Angstrom long.
+// carbons (type index 2) in the bond list is 1.54 Angstrom long (the MDL
+// reader does so for 2-D drawings only).
 void RescaleToCarbonBond(Model& model);
 
 }  // namespace zelto

@@ -327,11 +327,10 @@ TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
   struct Other {
     const char* path;
     int code;
-    bool positions;
   } others[] = {
-      {"mol2/1ubq.mol2", FormatMol2, true},    {"alchemy/1ubq.alc", FormatAlchemy, true},
-      {"charmm/1ubq.crd", FormatCharmm, true}, {"xyz/1ubq.xyz", FormatXyz, true},
-      {"mdl/1ubq.mdl", FormatMdl, false},  // rescaled to its carbon bond
+      {"mol2/1ubq.mol2", FormatMol2},    {"alchemy/1ubq.alc", FormatAlchemy},
+      {"charmm/1ubq.crd", FormatCharmm}, {"xyz/1ubq.xyz", FormatXyz},
+      {"mdl/1ubq.mdl", FormatMdl},  // 3-D, so not rescaled
   };
   for (const Other& o : others) {
     LoadRun run;
@@ -339,7 +338,6 @@ TEST(Corpus, UbiquitinIsTheSameInEveryFormat) {
     ASSERT_EQ(run.model.AtomCount, 650) << o.path;
     for (size_t i = 0; i < 650; ++i) {
       EXPECT_EQ(run.ElementOf(i), pdb.ElementOf(i)) << o.path << " atom " << i;
-      if (!o.positions) continue;
       const Atom &a = run.AtomAt(i), &b = pdb.AtomAt(i);
       EXPECT_LE(std::abs(a.X - b.X), 1) << o.path << " atom " << i;
       EXPECT_LE(std::abs(a.Y - b.Y), 1) << o.path << " atom " << i;

@@ -121,9 +121,10 @@ struct MdlBond {
   int a, b, type;
 };
 
-std::string Mdl(const std::vector<MdlAtom>& atoms, const std::vector<MdlBond>& bonds) {
+std::string Mdl(const std::vector<MdlAtom>& atoms, const std::vector<MdlBond>& bonds,
+                const std::string& programLine = "  program") {
   char line[128];
-  std::string text = "title\n  program\n\n";
+  std::string text = "title\n" + programLine + "\n\n";
   std::snprintf(line, sizeof line, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(),
                 bonds.size());
   text += line;
@@ -225,6 +226,34 @@ TEST(MdlReader, RescalesToTheLastListedCarbonSingleBond) {
     int32_t maxX = INT32_MIN;
     for (const Atom* a : run.Atoms()) maxX = std::max(maxX, a->X);
     EXPECT_EQ(box.MaxX, maxX) << c.what << ": the box scales with the atoms";
+  }
+}
+
+TEST(MdlReader, OnlyTwoDimensionalDrawingsAreRescaled) {
+  // A 1.00 A carbon bond that a drawing would stretch to 1.54 A.
+  const std::vector<MdlBond> bond = {{1, 2, 1}};
+  const std::vector<MdlAtom> flat = {{0, 0, 0, "C"}, {1, 0, 0, "C"}};
+  const std::vector<MdlAtom> solid = {{0, 0, 0.5, "C"}, {1, 0, 0.5, "C"}};
+  struct Case {
+    const char* what;
+    std::vector<MdlAtom> atoms;
+    std::string programLine;  // the dimension code is in columns 21-22
+    int32_t secondX, secondZ;
+  } cases[] = {
+      {"3-D coordinates keep their Angstrom", solid, "  -OEChem-12012012033D", 250, 125},
+      {"3-D without a code", solid, "  program", 250, 125},
+      // 125 x 1.54 = 192.5, a tie that goes to even
+      {"a drawing that says so", solid, "  Ketcher 02131813502D 1   1.00000", 385, 192},
+      {"the code in lower case", solid, "  Ketcher 02131813502d", 385, 192},
+      {"every atom at z = 0", flat, "  -OEChem-12012012033D", 385, 0},
+      {"a short program line", flat, "", 385, 0},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(Mdl(c.atoms, bond, c.programLine), FormatMdl)) << c.what;
+    ASSERT_EQ(run.Atoms().size(), 2u) << c.what;
+    EXPECT_EQ(run.AtomAt(1).X, c.secondX) << c.what;
+    EXPECT_EQ(run.AtomAt(1).Z, c.secondZ) << c.what;
   }
 }
 
