@@ -33,6 +33,31 @@ bool FollowsTemplates(int command) {
   return command == CmdLoadCylinder || command == CmdLoadSphere || ExportCommandOf(command);
 }
 
+// Passes the diagnostics of one command on to the platform and keeps their
+// texts for the command's report.
+class RecordingSink : public MessageSink {
+ public:
+  explicit RecordingSink(Platform& platform) : platform_(platform) {}
+  void DebugMessage(std::string_view text) override {
+    Texts.emplace_back(text);
+    platform_.DebugMessage(text);
+  }
+  void DebugNumber(int64_t number) override { platform_.DebugNumber(number); }
+  void Beep() override { platform_.Beep(); }
+
+  std::vector<std::string> Texts;
+
+ private:
+  Platform& platform_;
+};
+
+CommandReport Cancelled(int command) {
+  CommandReport report;
+  report.Command = command;
+  report.Status = CommandStatus::Cancelled;
+  return report;
+}
+
 // A real in scientific notation, 23 characters wide.
 std::string Scientific(double value) {
   char text[64];
@@ -246,7 +271,10 @@ void ZeltoApp::OpenMolfile() {
   ChangeDirectory(settings.ImportDir);
   const int filter =
       OpenFormatDialog(platform, MoleculeFilters(), "mol", FileName, settings.ImportFormat);
-  if (filter < 0) return;
+  if (filter < 0) {
+    platform.CommandResult(Cancelled(CmdOpenMolfile));
+    return;
+  }
   settings.ImportFormat = uint8_t(filter);
   settings.ImportDir = CurrentDirectory();
   LoadMoleculeFile(FileName, FormatCodeOfFilter(filter));
@@ -255,7 +283,9 @@ void ZeltoApp::OpenMolfile() {
 void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   FileName = path;
   PrepareLoad(model, view);
-  if (LoadMolecule(model, types, view, input, platform, code, FileName).Ok()) {
+  RecordingSink messages(platform);
+  const LoadReport loaded = LoadMolecule(model, types, view, input, messages, code, FileName);
+  if (loaded.Ok()) {
     view.ChangeFlags |= AllChangedAfterLoad;
     RememberRecentFile(settings, RecentFile{FileName, code});
   } else {
@@ -265,6 +295,19 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   if (model.CurrentMolecule) PrepareLoadedDisplay(model, types);
   DisplayMode = DisplayNone;
   ShowModel = true;
+
+  CommandReport report;
+  report.Command = CmdOpenMolfile;
+  report.Status = loaded.Ok() ? CommandStatus::Done : CommandStatus::Failed;
+  report.Path = FileName;
+  report.IoError = input.LastIoError;
+  report.Atoms = loaded.Atoms;
+  report.Bonds = loaded.Bonds;
+  report.BondsPerceived = loaded.BondsPerceived;
+  report.Diagnostics = std::move(messages.Texts);
+  report.Warnings = loaded.Warnings;
+  if (!loaded.Ok()) report.Message = std::string(kLoadFailedText);
+  platform.CommandResult(report);
   platform.PostCommand(CmdBallStick, kUserMarker);
 }
 
@@ -295,17 +338,32 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
   if (remembered.empty() || marker != kAutomaticMarker) {
     FileName = "*.asc";
     ChangeDirectory(settings.ImportDirMeshes);
-    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName)) return;
+    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName)) {
+      platform.CommandResult(Cancelled(sphere ? CmdLoadSphere : CmdLoadCylinder));
+      return;
+    }
     settings.ImportDirMeshes = CurrentDirectory();
     remembered = FileName;
   }
-  LoadTemplate(store, shape, remembered, platform);
+  RecordingSink messages(platform);
+  const TemplateLoadResult loaded = LoadTemplate(store, shape, remembered, messages);
+  CommandReport report;
+  report.Command = sphere ? CmdLoadSphere : CmdLoadCylinder;
+  report.Status = loaded.Ok() ? CommandStatus::Done : CommandStatus::Failed;
+  report.Path = remembered;
+  report.Stage = loaded.Stage;
+  report.IoError = loaded.IoResult;
+  report.Diagnostics = std::move(messages.Texts);
+  platform.CommandResult(report);
 }
 
 void ZeltoApp::LoadMaterialData() {
   FileName = "*.3ds";
   ChangeDirectory(settings.ImportDirMaterial);
-  if (!OpenFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) return;
+  if (!OpenFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) {
+    platform.CommandResult(Cancelled(CmdLoadMaterialData));
+    return;
+  }
   settings.ImportDirMaterial = CurrentDirectory();
 
   int32_t count = 0;
@@ -318,6 +376,14 @@ void ZeltoApp::LoadMaterialData() {
     platform.DebugMessage(kMaterialFailedText);
   else
     platform.DebugNumber(count);
+
+  CommandReport report;
+  report.Command = CmdLoadMaterialData;
+  report.Status = table ? CommandStatus::Done : CommandStatus::Failed;
+  report.Path = FileName;
+  report.Materials = materials.MaterialCount;
+  if (!table) report.Message = std::string(kMaterialFailedText);
+  platform.CommandResult(report);
 }
 
 void ZeltoApp::SaveAscFile() {
@@ -338,27 +404,46 @@ void ZeltoApp::SaveScene(int command) {
   std::string& directory = settings.*row.Directory;
   ChangeDirectory(directory);
   const std::string_view extension = row.Format->Extensions.front();
-  if (!SaveFileDialog(platform, OutputFilters(*row.Format), extension.substr(1), FileName)) return;
+  if (!SaveFileDialog(platform, OutputFilters(*row.Format), extension.substr(1), FileName)) {
+    platform.CommandResult(Cancelled(command));
+    return;
+  }
   directory = CurrentDirectory();
 
   ShowModel = false;
   platform.SetWaitCursor(true);
+  RecordingSink messages(platform);
   ExportResult result = row.Format->Write({FileName, model, display, templates, settings.Scene,
-                                           view, materials, switches, counters, trivex, platform});
+                                           view, materials, switches, counters, trivex, messages});
   platform.SetWaitCursor(false);
   ShowModel = true;
-  ReportExport(row.Caption, FileName, result);
+  CommandReport report = ReportExport(row.Caption, FileName, result);
+  report.Command = command;
+  report.Diagnostics = std::move(messages.Texts);
+  report.Atoms = model.AtomCount;
+  report.Bonds = model.BondCount;
+  platform.CommandResult(report);
 }
 
-void ZeltoApp::ReportExport(std::string_view caption, const std::string& path,
-                            const ExportResult& result) {
+CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string& path,
+                                     const ExportResult& result) {
+  CommandReport report;
+  report.Path = path;
+  report.Status = result.Ok() ? CommandStatus::Done : CommandStatus::Failed;
   // A file written in place rather than replaced is said, as a diagnostic.
-  if (result.Ok() && !result.Note.empty()) platform.DebugMessage(result.Note);
+  if (result.Ok() && !result.Note.empty()) {
+    platform.DebugMessage(result.Note);
+    report.Warnings.push_back(result.Note);
+  }
   // Without a molecule there is nothing to write, and nothing was touched.
-  if (result.Ok() || result.Status == ExportStatus::NoMolecule) return;
+  if (result.Ok()) return report;
+  report.Message = result.Message;
+  if (result.Status == ExportStatus::NoMolecule) return report;
   std::string text = result.Message.empty() ? "The file could not be written." : result.Message;
   if (text.find(path) == std::string::npos) text += "\nFile: " + path;
   platform.ShowMessageBox(caption, text);
+  report.Message = text;
+  return report;
 }
 
 void ZeltoApp::SetDisplayMode(int mode) {

@@ -146,7 +146,9 @@ class ZeltoApp {
   void LoadMoleculeFile(const std::string& path, int code);
   // An export command of the File menu: its row's dialog, then its writer.
   void SaveScene(int command);
-  void ReportExport(std::string_view caption, const std::string& path, const ExportResult& result);
+  // Shows an export's outcome as its boxes and returns it as a report.
+  CommandReport ReportExport(std::string_view caption, const std::string& path,
+                             const ExportResult& result);
 };
 
 }  // namespace zelto

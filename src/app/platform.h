@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_report.h"
 #include "model/messages.h"
 #include "view/view.h"
 
@@ -82,6 +83,10 @@ class Platform : public MessageSink, public ViewWindow {
   virtual void OpenHelp(const std::string& indexPath) = 0;
   // One line of the diagnostic text console.
   virtual void ConsoleLine(std::string_view line) = 0;
+
+  // A load, template load, material load or export has ended, after its
+  // boxes were shown. The window may show it; by default it is dropped.
+  virtual void CommandResult(const CommandReport& report) { (void)report; }
 };
 
 }  // namespace zelto

@@ -46,6 +46,7 @@ class ScriptedPlatform : public Platform {
   std::vector<RenderingDialogState> RenderingShown;
   std::vector<DisplayDialogState> DisplayShown;
   std::vector<ShownBox> Boxes;
+  std::vector<CommandReport> Reports;  // every CommandResult, in order
   int Beeps = 0;
   std::deque<PostedCommand> Queue;    // posted and not yet run
   std::vector<PostedCommand> Posted;  // every post, in order
@@ -74,6 +75,7 @@ class ScriptedPlatform : public Platform {
   bool RunRadiusDialog(RadiusDialogState& state) override;
   bool RunRenderingDialog(RenderingDialogState& state) override;
   bool RunDisplayDialog(DisplayDialogState& state) override;
+  void CommandResult(const CommandReport& report) override { Reports.push_back(report); }
   void RunAboutBox() override { ++AboutBoxes; }
   void RunSplashBox() override { ++SplashBoxes; }
   void OpenHelp(const std::string& indexPath) override { HelpOpened.push_back(indexPath); }

@@ -2,17 +2,14 @@
 #include "cli/convert.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "app/application.h"
-#include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/scripted_platform.h"
-#include "app/texts.h"
 #include "cli/png.h"
 #include "cli/raster_canvas.h"
 #include "view/loading.h"
@@ -63,33 +60,6 @@ std::string IoResultText(int64_t result) {
   return text;
 }
 
-bool IsNumber(const std::string& text) {
-  if (text.empty()) return false;
-  size_t start = text[0] == '-' ? 1 : 0;
-  if (start == text.size()) return false;
-  for (size_t i = start; i < text.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  return true;
-}
-
-// The boxes shown since `from`, split by whether they are diagnostics.
-struct BoxesSince {
-  std::vector<std::string> Debug;   // "Debugger" texts
-  std::vector<std::string> Others;  // every other box, as "caption: text"
-};
-
-BoxesSince Collect(const ScriptedPlatform& platform, size_t from) {
-  BoxesSince boxes;
-  for (size_t i = from; i < platform.Boxes.size(); ++i) {
-    const ShownBox& box = platform.Boxes[i];
-    if (!box.Alert && box.Caption == kDebugCaption)
-      boxes.Debug.push_back(box.Text);
-    else
-      boxes.Others.push_back(box.Text);
-  }
-  return boxes;
-}
-
 // A message repeated line after line (one per refused atom, say) is told once.
 std::vector<std::string> Condense(const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
@@ -137,6 +107,8 @@ class Session {
     for (const std::string& text : Condense(texts))
       outcome_.Lines.push_back({file, OneLine(text), false});
   }
+  // Runs a command and whatever it posted, and returns the report it gave.
+  const CommandReport* Run(int command);
   // Runs a command and then whatever it posted, as the window's queue would.
   void Command(int command) {
     app_.OnCommand(command, kUserMarker);
@@ -159,22 +131,26 @@ class Session {
   ConvertOutcome outcome_;
 };
 
+const CommandReport* Session::Run(int command) {
+  const size_t from = platform_.Reports.size();
+  Command(command);
+  for (size_t i = platform_.Reports.size(); i > from; --i)
+    if (platform_.Reports[i - 1].Command == command) return &platform_.Reports[i - 1];
+  return nullptr;
+}
+
 bool Session::LoadTemplate(TemplateShape shape) {
   const bool sphere = shape == TemplateShape::Sphere;
   const std::string& path = sphere ? resources_.SphereTemplate : resources_.CylinderTemplate;
   const char* what = sphere ? "the sphere template" : "the cylinder template";
-  const size_t from = platform_.Boxes.size();
   platform_.OpenAnswers.push_back(FileChoice{path, 1});
-  Command(sphere ? CmdLoadSphere : CmdLoadCylinder);
-  const TemplateStore& store = sphere ? app_.templates.Sphere : app_.templates.Cylinder;
-  if (store.Loaded) return true;
+  const CommandReport* report = Run(sphere ? CmdLoadSphere : CmdLoadCylinder);
+  if (report && report->Ok()) return true;
 
   outcome_.AffectsAll = true;
-  const BoxesSince boxes = Collect(platform_, from);
-  // A parse failure shows its stage, then the I/O result.
-  if (boxes.Debug.size() >= 2 && IsNumber(boxes.Debug[0]) && IsNumber(boxes.Debug[1])) {
-    Error(path, std::string(what) + " failed at stage " + boxes.Debug[0] + " (" +
-                    IoResultText(std::stoll(boxes.Debug[1])) + ")");
+  if (report && report->Stage != 0) {
+    Error(path, std::string(what) + " failed at stage " + std::to_string(report->Stage) + " (" +
+                    IoResultText(report->IoError) + ")");
   } else {
     const std::string reason = UnreadableReason(path);
     Error(path, std::string(what) + (reason.empty() ? " cannot be opened" : ": " + reason));
@@ -183,52 +159,46 @@ bool Session::LoadTemplate(TemplateShape shape) {
 }
 
 bool Session::LoadMaterials() {
-  const size_t from = platform_.Boxes.size();
   platform_.OpenAnswers.push_back(FileChoice{resources_.MaterialsFile, 1});
-  Command(CmdLoadMaterialData);
-  if (app_.materials.CurrentMaterials) {
-    if (app_.materials.MaterialCount <= 0)
+  const CommandReport* report = Run(CmdLoadMaterialData);
+  if (report && report->Ok()) {
+    if (report->Materials <= 0)
       outcome_.Lines.push_back({resources_.MaterialsFile,
                                 "holds no material or viewport data: nothing is copied", false});
     return true;
   }
   outcome_.AffectsAll = true;
   const std::string reason = UnreadableReason(resources_.MaterialsFile);
-  const BoxesSince boxes = Collect(platform_, from);
-  Error(resources_.MaterialsFile,
-        "no material or view data could be read from it" +
-            (reason.empty() ? (boxes.Debug.empty() ? std::string() : " (" + boxes.Debug[0] + ")")
-                            : ": " + reason));
+  std::string text = "no material or view data could be read from it";
+  if (!reason.empty())
+    text += ": " + reason;
+  else if (report && !report->Message.empty())
+    text += " (" + report->Message + ")";
+  Error(resources_.MaterialsFile, text);
   return false;
 }
 
 bool Session::Open(const InputFormat& format) {
-  const int filter = FilterOfInputFormat(format);
   Stage("reading");
-  const size_t from = platform_.Boxes.size();
-  platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, filter});
-  Command(CmdOpenMolfile);
-  const BoxesSince boxes = Collect(platform_, from);
-
-  // A failed load shows "Probleme", then the I/O result.
-  const auto failed = std::find(boxes.Debug.begin(), boxes.Debug.end(), kLoadFailedText);
-  if (failed != boxes.Debug.end()) {
-    std::vector<std::string> before(boxes.Debug.begin(), failed);
+  platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, FilterOfInputFormat(format)});
+  const CommandReport* report = Run(CmdOpenMolfile);
+  if (!report || !report->Ok()) {
     std::string text = "the load failed: cannot be read as " + std::string(format.Title);
-    for (const std::string& line : Condense(before)) text += ": " + line;
-    const auto number = failed + 1;
-    if (number != boxes.Debug.end() && IsNumber(*number))
-      text += " (" + IoResultText(std::stoll(*number)) + ")";
+    if (report) {
+      for (const std::string& line : Condense(report->Diagnostics)) text += ": " + line;
+      text += " (" + IoResultText(report->IoError) + ")";
+    }
     Error(job_.Input, text);
     return false;
   }
-  Warn(job_.Input, boxes.Debug);
-  if (!app_.model.CurrentMolecule || app_.model.AtomCount == 0) {
+  Warn(job_.Input, report->Diagnostics);
+  Warn(job_.Input, report->Warnings);
+  if (report->Atoms == 0) {
     Error(job_.Input, "no atoms were read from it as " + std::string(format.Title));
     return false;
   }
-  outcome_.Atoms = app_.model.AtomCount;
-  outcome_.Bonds = app_.model.BondCount;
+  outcome_.Atoms = uint32_t(report->Atoms);
+  outcome_.Bonds = report->Bonds;
   return true;
 }
 
@@ -239,16 +209,17 @@ void Session::Turn(ScrollBar bar, int steps) {
 
 bool Session::Export() {
   Stage("writing");
-  const size_t from = platform_.Boxes.size();
   platform_.SaveAnswers.push_back(FileChoice{job_.OutputPath, 1});
-  Command(ExportCommandFor(*job_.Format)->Command);
-  const BoxesSince boxes = Collect(platform_, from);
-  Warn(job_.Input, boxes.Debug);
-  if (!boxes.Others.empty()) {
-    for (const std::string& text : boxes.Others) Error(job_.Input, text);
-    return false;
+  const CommandReport* report = Run(ExportCommandFor(*job_.Format)->Command);
+  if (report) {
+    Warn(job_.Input, report->Diagnostics);
+    Warn(job_.Input, report->Warnings);
+    if (!report->Ok() && !report->Message.empty()) {
+      Error(job_.Input, report->Message);
+      return false;
+    }
   }
-  if (!FileExists(job_.OutputPath)) {
+  if (!report || !report->Ok() || !FileExists(job_.OutputPath)) {
     Error(job_.Input, "\"" + job_.Output + "\" was not written");
     return false;
   }

@@ -6,8 +6,9 @@
 // the material data too when asked for, the molecule is opened with the
 // format's filter (which shows it in ball and stick), the display mode is
 // applied, the view is turned with scroll steps and the export command
-// writes the file. What the platform recorded (the "Debugger" boxes, the
-// export's message box) becomes the error and warning lines.
+// writes the file. The report each command gives the platform (status,
+// stage, I/O error, counts, diagnostics, warnings) becomes the error and
+// warning lines; the boxes' texts are never read back.
 #pragma once
 
 #include <functional>

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/file_dialogs.h"
 #include "app/files.h"
-#include "app/texts.h"
 #include "app/trivex_binding.h"
 #include "cli/convert.h"
 #include "cli/options.h"

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/application.h"
 #include "app/file_dialogs.h"
@@ -551,6 +552,74 @@ TEST_F(AppTest, ABrokenTemplateReportsItsStage) {
   app->OnCommand(CmdLoadCylinder);
   EXPECT_FALSE(app->templates.Cylinder.Loaded);
   EXPECT_EQ(platform.DebugTexts(), (std::vector<std::string>{"7", "0"}));
+}
+
+// Every command that reads or writes a file hands its outcome to the
+// platform as a report, in the order the commands ran, cancelled ones too.
+TEST_F(AppTest, FileCommandsReportTheirOutcomeToThePlatform) {
+  StartWithTemplates();
+  WriteFile(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
+  struct Case {
+    std::string What;
+    int Command;
+    std::optional<FileChoice> Answer;  // the dialog's answer; none: cancelled
+    CommandStatus Status;
+    int Stage = 0, IoError = 0;
+    std::string Message;  // a part of the report's message
+  };
+  const std::string molecule = kCorpus + "xyz/test3d.xyz";
+  const std::string unwritable = dir / "no-such-dir/scene.3ds";
+  const std::vector<Case> cases = {
+      {"open", CmdOpenMolfile, FileChoice{molecule, 5}, CommandStatus::Done, 0, 0, ""},
+      {"open a missing file", CmdOpenMolfile, FileChoice{dir / "missing.pdb", 1},
+       CommandStatus::Failed, 0, ENOENT, "Probleme"},
+      {"cancelled open", CmdOpenMolfile, std::nullopt, CommandStatus::Cancelled, 0, 0, ""},
+      {"broken template", CmdLoadCylinder, FileChoice{dir / "broken.asc", 1}, CommandStatus::Failed,
+       7, 0, ""},
+      {"template", CmdLoadCylinder, FileChoice{cylinder, 1}, CommandStatus::Done, 0, 0, ""},
+      {"reopen", CmdOpenMolfile, FileChoice{molecule, 5}, CommandStatus::Done, 0, 0, ""},
+      {"unwritable export", CmdSave3dsFile, FileChoice{unwritable, 1}, CommandStatus::Failed, 0, 0,
+       unwritable},
+      {"3ds export", CmdSave3dsFile, FileChoice{dir / "scene.3ds", 1}, CommandStatus::Done, 0, 0,
+       ""},
+      {"asc export", CmdSaveAscFile, FileChoice{dir / "scene.asc", 1}, CommandStatus::Done, 0, 0,
+       ""},
+      {"cancelled export", CmdSaveAscFile, std::nullopt, CommandStatus::Cancelled, 0, 0, ""},
+      {"materials", CmdLoadMaterialData, FileChoice{dir / "scene.3ds", 1}, CommandStatus::Done, 0,
+       0, ""},
+      {"missing materials", CmdLoadMaterialData, FileChoice{dir / "vanished.3ds", 1},
+       CommandStatus::Failed, 0, 0, "Load Default Failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    platform.Reports.clear();
+    const bool saving = c.Command == CmdSave3dsFile || c.Command == CmdSaveAscFile;
+    (saving ? platform.SaveAnswers : platform.OpenAnswers).push_back(c.Answer);
+    app->OnCommand(c.Command);
+    RunPosted(platform, *app);
+    ASSERT_EQ(platform.Reports.size(), 1u);
+    const CommandReport& report = platform.Reports[0];
+    EXPECT_EQ(report.Command, c.Command);
+    EXPECT_EQ(report.Status, c.Status);
+    if (c.Status == CommandStatus::Cancelled) continue;
+    EXPECT_EQ(report.Path, c.Answer->Path);
+    EXPECT_EQ(report.Stage, c.Stage);
+    EXPECT_EQ(report.IoError, c.IoError);
+    EXPECT_NE(report.Message.find(c.Message), std::string::npos) << report.Message;
+    EXPECT_EQ(report.Message.empty(), c.Message.empty()) << report.Message;
+    if (c.Command == CmdOpenMolfile || saving) {
+      // The counts are those of the model the command left.
+      EXPECT_EQ(report.Atoms, app->model.AtomCount);
+      EXPECT_EQ(report.Bonds, app->model.BondCount);
+    }
+    if (c.Command == CmdOpenMolfile && report.Ok()) {
+      EXPECT_GT(report.Atoms, 0);
+      EXPECT_TRUE(report.BondsPerceived);  // an XYZ file lists no bonds
+    }
+    EXPECT_TRUE(c.Command != CmdLoadMaterialData ||
+                report.Materials == app->materials.MaterialCount)
+        << report.Materials;
+  }
 }
 
 TEST_F(AppTest, ScrollTurnsTheMoleculeAndRepaints) {

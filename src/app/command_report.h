@@ -1,0 +1,34 @@
+// What a command that reads or writes a file tells the platform when it
+// ends: whether it was done, cancelled or failed, the file, the counts it
+// read, the parse stage and I/O error of a failure, the diagnostics shown
+// while it ran and the warnings of input it went on with. The window may
+// show it (a status bar); the converter builds every error and warning line
+// from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelto {
+
+enum class CommandStatus { Done, Cancelled, Failed };
+
+struct CommandReport {
+  int Command = 0;  // the command number (menu.h)
+  CommandStatus Status = CommandStatus::Done;
+  std::string Path;                      // the file read or written; empty when cancelled
+  int Stage = 0;                         // a template's failing parse stage, 0 otherwise
+  int IoError = 0;                       // errno of the failed open, read or write, 0 otherwise
+  int32_t Atoms = 0;                     // a molecule load: the atoms and bonds in the model
+  uint32_t Bonds = 0;                    //
+  bool BondsPerceived = false;           // the file listed too few bonds; they were perceived
+  int32_t Materials = 0;                 // a material load: the count the library reported
+  std::vector<std::string> Diagnostics;  // the "Debugger" texts shown while it ran
+  std::vector<std::string> Warnings;     // doubtful input it went on with, notes
+  std::string Message;                   // why it failed, as the box said it
+
+  bool Ok() const { return Status == CommandStatus::Done; }
+};
+
+}  // namespace zelto
