@@ -44,14 +44,14 @@ bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSi
     if (!atom) return false;
     const int32_t id = ReadInt(in);
     ReadWord(in);  // the atom name
-    const double x = ReadReal(in), y = ReadReal(in), z = ReadReal(in);
+    const int32_t x = ReadModelUnits(in), y = ReadModelUnits(in), z = ReadModelUnits(in);
     const Word type = ReadWord(in);
     atom->TypeIndex = TypeIndexOf(types, Mol2TypeName(type.View()), kTypeLimit).value_or(0);
     // A negative id wraps above every number a bond line can name.
     atom->Number = static_cast<uint32_t>(id);
-    atom->X = ModelUnitsOfAngstrom(x);
-    atom->Y = ModelUnitsOfAngstrom(y);
-    atom->Z = ModelUnitsOfAngstrom(z);
+    atom->X = x;
+    atom->Y = y;
+    atom->Z = z;
     FinishAtom(model, types, *atom);
   }
   return true;

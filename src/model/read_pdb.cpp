@@ -1,7 +1,11 @@
 // The Brookhaven PDB reader: atoms from ATOM and HETATM records of the first
-// model, bonds and bond orders from its CONECT records.
+// model, bonds and bond orders from its CONECT records. Of an atom given in
+// several alternate locations (a character in column 17) only the first
+// record is kept, so that one conformer is read and no bond joins two.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/readers.h"
 
@@ -23,6 +27,9 @@ struct PdbReader {
   // A file with many new names would otherwise raise one box per atom.
   bool typeRefusalShown = false;
   RecentName atomName, residueName, chain;
+  // Atoms already read in one of their alternate locations: atom name,
+  // residue name, chain, residue number and insertion code.
+  std::unordered_set<std::string> alternateSeen;
 };
 
 bool StartsWith(const InputScanner& in, std::string_view text) {
@@ -31,11 +38,15 @@ bool StartsWith(const InputScanner& in, std::string_view text) {
 
 // The element of a right-justified symbol in columns 77 and 78 (any case),
 // with the type name that symbol stands for; element 0 when the columns hold
-// no known symbol.
+// no known symbol. Deuterium (" D") is hydrogen, as a name starting with D is.
 int ElementColumn(const InputScanner& in, TypeName& name) {
   const char first = UpperCase(ColumnChar(in, 77)), second = UpperCase(ColumnChar(in, 78));
   if (!IsLetter(second) || (first != ' ' && !IsLetter(first))) return 0;
   const bool oneLetter = first == ' ';
+  if (oneLetter && second == 'D') {
+    name = TypeName{' ', 'D', ' ', ' '};
+    return ElementOfName(name);
+  }
   for (int e = 1; e < kElementCount; ++e) {
     const char* symbol = ElementTable[e].Symbol;
     const bool match = oneLetter ? (symbol[0] == second && symbol[1] == ' ')
@@ -95,11 +106,22 @@ void PdbConnectRecord(PdbReader& r) {
   }
 }
 
+// A record of an atom in an alternate location after the first one met.
+bool IsLaterAlternate(PdbReader& r) {
+  const InputScanner& in = r.in;
+  if (ColumnChar(in, 17) == ' ') return false;
+  std::string key(Columns(in, 13, 4));  // atom name
+  key.resize(4, ' ');
+  for (int col = 18; col <= 27; ++col) key += ColumnChar(in, col);  // residue .. insertion code
+  return !r.alternateSeen.insert(std::move(key)).second;
+}
+
 void PdbAtomRecord(PdbReader& r) {
   const InputScanner& in = r.in;
   if (ColumnChar(in, 13) == ' ' && ColumnChar(in, 14) == 'Q') return;  // pseudo-atom
   const int32_t x = PdbCoord(in, 31), y = PdbCoord(in, 39), z = PdbCoord(in, 47);
   if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) return;
+  if (IsLaterAlternate(r)) return;
 
   Atom* atom = NewAtom(r.model, r.messages);
   if (!atom) return;
@@ -140,7 +162,7 @@ TypeName PdbTypeName(const InputScanner& in) {
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
              LoadReport& /*report*/) {
-  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}};
+  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}, {}};
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it
   // are read; the rest of the file is scanned to count the models.

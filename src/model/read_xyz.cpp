@@ -28,11 +28,11 @@ bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
     if (!atom) return false;
     atom->Number = static_cast<uint32_t>(i);
     const Word symbol = ReadWord(in);
-    const double x = ReadReal(in), y = ReadReal(in), z = ReadReal(in);
+    const int32_t x = ReadModelUnits(in), y = ReadModelUnits(in), z = ReadModelUnits(in);
     atom->TypeIndex = TypeIndexOf(types, SymbolTypeName(symbol.View()), kTypeLimit).value_or(0);
-    atom->X = ModelUnitsOfAngstrom(x);
-    atom->Y = ModelUnitsOfAngstrom(y);
-    atom->Z = ModelUnitsOfAngstrom(z);
+    atom->X = x;
+    atom->Y = y;
+    atom->Z = z;
     FinishAtom(model, types, *atom);
   }
   return true;

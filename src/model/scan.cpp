@@ -366,4 +366,58 @@ int32_t ModelUnitsOfAngstrom(double angstrom) {
   return static_cast<int32_t>(units);  // truncation toward zero
 }
 
+namespace {
+
+constexpr int64_t kModelUnitsPerAngstrom = 250;  // as in the molecule model
+
+// value x 10^exponent (value below 2^58), truncated toward zero and
+// saturated above kSaturation.
+int64_t ScaledByPowerOfTen(int64_t value, int exponent) {
+  for (; exponent > 0 && value != 0; --exponent) {
+    if (value > kSaturation) return kSaturation;
+    value *= 10;
+  }
+  for (; exponent < 0 && value != 0; ++exponent) value /= 10;
+  return std::min(value, kSaturation);
+}
+
+}  // namespace
+
+int32_t ModelUnitsOfWord(std::string_view w) {
+  if (!IsDecimalReal(w)) return 0;
+  const std::string_view word = w;
+  const bool negative = w.front() == '-';
+  if (w.front() == '+' || w.front() == '-') w.remove_prefix(1);
+  // The significant digits as one integer, and the power of ten that puts
+  // its decimal point in place.
+  int64_t digits = 0;
+  int exponent = 0, significant = 0;
+  bool point = false;
+  size_t i = 0;
+  for (; i < w.size() && w[i] != 'e' && w[i] != 'E'; ++i) {
+    if (w[i] == '.') {
+      point = true;
+      continue;
+    }
+    if (point) --exponent;
+    if (digits == 0 && w[i] == '0') continue;
+    // More digits than 64 bits hold exactly: no file writes coordinates so.
+    if (++significant > 15) return ModelUnitsOfAngstrom(RealOfWord(word));
+    digits = digits * 10 + (w[i] - '0');
+  }
+  if (i < w.size()) {
+    const std::string_view power = w.substr(i + 1);  // sign and digits
+    if (power.size() > 4) return ModelUnitsOfAngstrom(RealOfWord(word));
+    exponent += IntOfWord(power);
+  }
+  // Each division truncates toward zero, so the chain truncates the exact
+  // quotient: trunc(trunc(a / 10) / 10) = trunc(a / 100).
+  const int64_t units = ScaledByPowerOfTen(digits * kModelUnitsPerAngstrom, exponent);
+  return static_cast<int32_t>(negative ? -units : units);
+}
+
+int32_t ReadModelUnits(InputScanner& in) {
+  return ModelUnitsOfWord(NextWord(LineText(in), in.ScanPos));
+}
+
 }  // namespace zelto

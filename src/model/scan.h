@@ -153,6 +153,15 @@ int64_t DecimalFixed(std::string_view text, int decimals);
 // +-2147483647 so that absurd coordinates cannot overflow.
 int32_t ModelUnitsOfAngstrom(double angstrom);
 
+// A decimal word of Angstrom (as RealOfWord reads it) in model units,
+// computed from its decimal digits: 32.26 gives 8065 exactly, where the
+// binary double 32.26 x 250 truncates to 8064. Truncated toward zero and
+// saturated as ModelUnitsOfAngstrom; 0 when the word is no number.
+int32_t ModelUnitsOfWord(std::string_view word);
+
+// The next word as ModelUnitsOfWord converts it.
+int32_t ReadModelUnits(InputScanner& in);
+
 // ASCII upper case; every other character is left as it is.
 inline char UpperCase(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;

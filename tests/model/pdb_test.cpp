@@ -57,6 +57,10 @@ TEST(PdbReader, TypeNamesFromAtomNameAndElementColumn) {
       {" FE ", "FE", "FE  ", 26},  // two-letter symbol: both letters, then blanks
       {" FE ", "Fe", "FE  ", 26},
       {"HG  ", "HG", "HG  ", 80},
+      {"DG21", " D", " D  ", 1},  // deuterium is hydrogen
+      {"HG21", " d", " D  ", 1},
+      {" D1 ", " D", " D1 ", 1},  // the name already says hydrogen
+      {"DG21", "", "DG21", 0},    // the name alone names no element
   };
   for (const Case& c : cases) {
     LoadRun run;
@@ -65,6 +69,24 @@ TEST(PdbReader, TypeNamesFromAtomNameAndElementColumn) {
     EXPECT_EQ(run.TypeOf(0), c.type) << c.name << "|" << c.element;
     EXPECT_EQ(run.ElementOf(0), c.elementNumber) << c.name << "|" << c.element;
   }
+}
+
+TEST(PdbReader, DeuteriumIsTypedAsHydrogenEverywhere) {
+  // A deuterated methyl carbon: the atom names alone would not say so.
+  const std::string text = AtomLine(1, " CG2", 0, 0, 0, " C") +
+                           AtomLine(2, "DG21", 1.09, 0, 0, " D") +
+                           AtomLine(3, "DG22", -0.36, 1.03, 0, " D");
+  LoadRun run;
+  ASSERT_TRUE(run.LoadText(text, FormatPdb));
+  ASSERT_EQ(run.Atoms().size(), 3u);
+  EXPECT_TRUE(run.model.HasHydrogen);
+  for (size_t i : {1, 2}) {
+    EXPECT_EQ(run.ElementOf(i), 1) << i;
+    EXPECT_TRUE(run.AtomAt(i).Flags & IsHydrogen) << i;
+  }
+  ASSERT_EQ(run.model.CurrentMolecule->BondList.size(), 2u);
+  for (const Bond& b : run.model.CurrentMolecule->BondList)
+    EXPECT_TRUE(b.Flags & HydrogenEnd) << "a perceived bond to a hydrogen says so";
 }
 
 TEST(PdbReader, CoordinatesSerialsAndSkippedRecords) {
@@ -199,6 +221,70 @@ TEST(PdbReader, ConectNamingAtomsNotYetReadMakesNoBond) {
   const auto bonds = BondsOf(run);
   ASSERT_EQ(bonds.size(), 1u);
   EXPECT_EQ(bonds[0].flags, OrderSingle);
+}
+
+// A coordinate record of residue `residue` (columns 23-26), with an
+// alternate location in column 17 and an insertion code in column 27.
+std::string AlternateLine(int serial, const std::string& name, char location, int residue,
+                          char insertion, double x) {
+  std::string line = AtomLine(serial, name, x, 0, 0, " C");
+  line[16] = location;
+  char number[8];
+  std::snprintf(number, sizeof number, "%4d", residue);
+  line.replace(22, 4, number);
+  line[26] = insertion;
+  return line;
+}
+
+TEST(PdbReader, OnlyTheFirstAlternateLocationOfAnAtomIsKept) {
+  struct Case {
+    const char* what;
+    std::string records;
+    std::vector<uint32_t> kept;  // serials, in file order
+  } cases[] = {
+      {"A before B",
+       AlternateLine(1, " N  ", ' ', 1, ' ', 0) + AlternateLine(2, " CA ", 'A', 1, ' ', 1) +
+           AlternateLine(3, " CA ", 'B', 1, ' ', 1.2) + AlternateLine(4, " CB ", 'A', 1, ' ', 2) +
+           AlternateLine(5, " CB ", 'B', 1, ' ', 2.2) + AlternateLine(6, " C  ", ' ', 1, ' ', 3),
+       {1, 2, 4, 6}},
+      {"whichever comes first",
+       AlternateLine(1, " CA ", 'B', 1, ' ', 1) + AlternateLine(2, " CA ", 'A', 1, ' ', 1.2),
+       {1}},
+      {"digits mark locations too",
+       AlternateLine(1, " CA ", '1', 1, ' ', 1) + AlternateLine(2, " CA ", '2', 1, ' ', 1.2),
+       {1}},
+      {"another residue, chain place or insertion code is another atom",
+       AlternateLine(1, " CA ", 'A', 1, ' ', 1) + AlternateLine(2, " CA ", 'B', 2, ' ', 5) +
+           AlternateLine(3, " CA ", 'B', 1, 'A', 9) + AlternateLine(4, " CB ", 'B', 1, ' ', 12),
+       {1, 2, 3, 4}},
+      {"records without a location are all kept",
+       AlternateLine(1, " CA ", ' ', 1, ' ', 1) + AlternateLine(2, " CA ", ' ', 1, ' ', 5),
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(c.records, FormatPdb)) << c.what;
+    std::vector<uint32_t> serials;
+    for (const Atom* a : run.Atoms()) serials.push_back(a->Number);
+    EXPECT_EQ(serials, c.kept) << c.what;
+    EXPECT_EQ(run.model.AtomCount, int32_t(c.kept.size())) << c.what;
+  }
+}
+
+TEST(PdbReader, ConformersAreNeitherBondedByConectNorByPerception) {
+  // Two conformers of a side chain 0.4 A apart: all four atoms would be
+  // within bonding distance of each other.
+  const std::string text = AlternateLine(1, " CA ", ' ', 1, ' ', 0) +
+                           AlternateLine(2, " CB ", 'A', 1, ' ', 1.5) +
+                           AlternateLine(3, " CB ", 'B', 1, ' ', 1.9) + Conect(1, {2, 3}) +
+                           Conect(2, {1}) + Conect(3, {1});
+  LoadRun run;
+  ASSERT_TRUE(run.LoadText(text, FormatPdb));
+  ASSERT_EQ(run.Atoms().size(), 2u);
+  const auto bonds = BondsOf(run);
+  ASSERT_EQ(bonds.size(), 1u);
+  EXPECT_EQ(std::min(bonds[0].first, bonds[0].second), 0u);
+  EXPECT_EQ(std::max(bonds[0].first, bonds[0].second), 1u);
 }
 
 TEST(PdbReader, FullTypeTableLeavesNewNamesOut) {

@@ -308,6 +308,35 @@ TEST(FreeFormat, AngstromsBecomeSaturatedModelUnits) {
   for (const Case& c : cases) EXPECT_EQ(ModelUnitsOfAngstrom(c.angstrom), c.units) << c.angstrom;
 }
 
+TEST(FreeFormat, DecimalWordsBecomeModelUnitsExactly) {
+  struct Case {
+    const char* word;
+    int32_t units;
+  } cases[] = {
+      {"32.26", 8065},    // the double 32.26 x 250 is 8064.99999...
+      {"-32.26", -8065},  // truncated toward zero on both sides
+      {"0.004", 1},       // exactly one unit
+      {"0.0039", 0},
+      {"-0.0039", 0},
+      {"1.5", 375},
+      {"+2.000", 500},
+      {"12.345", 3086},  // 3086.25
+      {".5", 125},
+      {"7.", 1750},
+      {"1.5e2", 37500},
+      {"3226E-2", 8065},
+      {"0.00000000000000000001", 0},
+      {"9000000", 2147483647},  // saturated
+      {"-1e300", -2147483647},
+      {"1e99999", 2147483647},  // beyond a double
+      {"1.2.3", 0},             // not a number
+      {"abc", 0},
+      {"", 0},
+      {"1.000000000000000000001", 250},  // more digits than an integer holds
+  };
+  for (const Case& c : cases) EXPECT_EQ(ModelUnitsOfWord(c.word), c.units) << c.word;
+}
+
 TEST(CharacterTests, LettersAndDigitsOneToNine) {
   for (char c : std::string("azAZqM")) EXPECT_TRUE(IsLetter(c)) << c;
   for (char c : std::string("09 @[`{.-")) EXPECT_FALSE(IsLetter(c)) << c;

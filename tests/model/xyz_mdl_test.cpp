@@ -229,6 +229,13 @@ TEST(MdlReader, RescalesToTheLastListedCarbonSingleBond) {
   }
 }
 
+TEST(XyzReader, CoordinatesWithThreeDecimalsConvertExactly) {
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText("2\n\nC 32.26 -32.26 0.004\nO 1.001 -0.003 100.123\n", FormatXyz));
+  ASSERT_EQ(run.Atoms().size(), 2u);
+  EXPECT_EQ(Positions(run), (std::vector<int32_t>{8065, -8065, 1, 250, 0, 25030}));
+}
+
 TEST(MdlReader, OnlyTwoDimensionalDrawingsAreRescaled) {
   // A 1.00 A carbon bond that a drawing would stretch to 1.54 A.
   const std::vector<MdlBond> bond = {{1, 2, 1}};
