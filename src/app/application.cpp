@@ -71,6 +71,8 @@ const std::vector<ExportCommand>& ExportCommands() {
   static const std::vector<ExportCommand> commands = {
       {CmdSaveAscFile, &AscOutput(), "Save ASC file", "*.asc", &Settings::ExportDir},
       {CmdSave3dsFile, &ThreeDsOutput(), "Save 3DS file", "*.3DS", &Settings::ExportDir3DS},
+      {CmdSaveGltfFile, &GltfOutput(), "Save glTF file", "*.glb", &Settings::ExportDirGltf},
+      {CmdSaveObjFile, &ObjOutput(), "Save OBJ file", "*.obj", &Settings::ExportDirObj},
   };
   return commands;
 }
@@ -413,8 +415,9 @@ void ZeltoApp::SaveScene(int command) {
   ShowModel = false;
   platform.SetWaitCursor(true);
   RecordingSink messages(platform);
-  ExportResult result = row.Format->Write({FileName, model, display, templates, settings.Scene,
-                                           view, materials, switches, counters, trivex, messages});
+  ExportResult result =
+      row.Format->Write({FileName, model, display, templates, settings.Scene, view, materials,
+                         switches, counters, trivex, messages, &types});
   platform.SetWaitCursor(false);
   ShowModel = true;
   CommandReport report = ReportExport(row.Caption, FileName, result);

@@ -54,7 +54,7 @@ DialogResource RenderingLayout() {
       19,
       32,
       140,
-      152,
+      166,
       true,
       {
           {K::BlackRectangle, -1, "", 54, 16, 1, 16},
@@ -68,8 +68,9 @@ DialogResource RenderingLayout() {
           {K::GroupBox, 203, "C&olours", 7, 86, 125, 37},
           {K::AutoCheckBox, kMaterialDefinitionsBox, "Define material colours", 10, 99, 118, 10},
           {K::AutoCheckBox, kBondColoursBox, "Colour bonds by their atoms", 10, 109, 118, 10},
-          {K::DefaultPushButton, kOkButton, "OK", 29, 129, 36, 14},
-          {K::PushButton, kCancelButton, "Cancel", 74, 130, 36, 12},
+          {K::AutoCheckBox, kInstancingBox, "&Instancing (glTF)", 10, 127, 118, 10},
+          {K::DefaultPushButton, kOkButton, "OK", 29, 143, 36, 14},
+          {K::PushButton, kCancelButton, "Cancel", 74, 144, 36, 12},
       }};
 }
 
@@ -195,6 +196,7 @@ RenderingDialogState SetUpRenderingDialog(const SceneOptions& options) {
   state.RecvShadow = options.AtomRecvShadow;
   state.MaterialDefinitions = options.MaterialDefinitions;
   state.BondColoursByAtoms = options.BondColoursByAtoms;
+  state.Instancing = options.Instancing;
   return state;
 }
 
@@ -203,6 +205,7 @@ void ApplyRenderingDialog(const RenderingDialogState& state, SceneOptions& optio
   options.AtomRecvShadow = state.RecvShadow;
   options.MaterialDefinitions = state.MaterialDefinitions;
   options.BondColoursByAtoms = state.BondColoursByAtoms;
+  options.Instancing = state.Instancing;
   uint8_t material = BondCopper;
   for (size_t i = 0; i < state.BondMaterial.size(); ++i)
     if (state.BondMaterial[i]) material = uint8_t(i);

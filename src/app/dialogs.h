@@ -21,7 +21,7 @@ constexpr int kAtomBar = 102, kAtomReadout = 103;
 constexpr int kBondBar = 105, kBondReadout = 106;
 constexpr int kCopperButton = 101, kSilverButton = 102, kGoldButton = 103;
 constexpr int kCastShadowBox = 104, kRecvShadowBox = 105;
-constexpr int kMaterialDefinitionsBox = 106, kBondColoursBox = 107;
+constexpr int kMaterialDefinitionsBox = 106, kBondColoursBox = 107, kInstancingBox = 108;
 constexpr int kShowHydrogensBox = 101, kShowUnbondedBox = 102;
 
 // A dialog's horizontal scroll bar: its range, steps and thumb position.
@@ -60,6 +60,7 @@ struct RenderingDialogState {
   bool RecvShadow = false;             // check box 105
   bool MaterialDefinitions = true;     // check box 106 "Define material colours"
   bool BondColoursByAtoms = false;     // check box 107 "Colour bonds by their atoms"
+  bool Instancing = false;             // check box 108: glTF instancing
 };
 
 RenderingDialogState SetUpRenderingDialog(const SceneOptions& options);

@@ -14,6 +14,8 @@ const std::vector<MenuPopup>& MainMenu() {
            {CmdLoadMaterialData, "Load &Material/View data"},
            {CmdSaveAscFile, "Save &ASC file"},
            {CmdSave3dsFile, "&Save 3DS file\tShift-F12"},
+           {CmdSaveGltfFile, "Save &glTF file..."},
+           {CmdSaveObjFile, "Save O&BJ file..."},
        }},
       {"&Display",
        {

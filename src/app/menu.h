@@ -18,6 +18,8 @@ enum Command : int {
   CmdSaveAscFile = 104,
   CmdSave3dsFile = 105,
   CmdLoadMaterialData = 106,
+  CmdSaveGltfFile = 107,
+  CmdSaveObjFile = 108,
   CmdRecentFiles = 120,     // the File menu's submenu of recent files
   CmdRecentFile1 = 121,     // the newest of them; up to CmdRecentFile1 + 7
   CmdPlotDump = 203,        // no menu item, no key

@@ -93,12 +93,14 @@ struct DirectoryKey {
 
 // Read and written in this order; the order decides which directory the
 // process is left in after reading.
-constexpr std::array<DirectoryKey, 5> kDirectoryKeys = {{
+constexpr std::array<DirectoryKey, 7> kDirectoryKeys = {{
     {"ImportDir", &Settings::ImportDir},
     {"ImportDirMaterial", &Settings::ImportDirMaterial},
     {"ImportDirMeshes", &Settings::ImportDirMeshes},
     {"ExportDir", &Settings::ExportDir},
     {"ExportDir3DS", &Settings::ExportDir3DS},
+    {"ExportDirGltf", &Settings::ExportDirGltf},
+    {"ExportDirObj", &Settings::ExportDirObj},
 }};
 
 struct PathKey {
@@ -186,6 +188,7 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.RenderBondMat = ReadClamped(ini, kVariable, "RenderBondMat", 0, 0, 2);
   scene.MaterialDefinitions = ReadBoolSetting(ini, kVariable, "MaterialDefinitions", true);
   scene.BondColoursByAtoms = ReadBoolSetting(ini, kVariable, "BondColoursByAtoms", false);
+  scene.Instancing = ReadBoolSetting(ini, kVariable, "Instancing", false);
 
   LoadWindow(ini, settings);
   LoadRecentFiles(ini, settings);
@@ -211,6 +214,7 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   WriteIntSetting(ini, kVariable, "RenderBondMat", scene.RenderBondMat);
   WriteBoolSetting(ini, kVariable, "MaterialDefinitions", scene.MaterialDefinitions);
   WriteBoolSetting(ini, kVariable, "BondColoursByAtoms", scene.BondColoursByAtoms);
+  WriteBoolSetting(ini, kVariable, "Instancing", scene.Instancing);
 
   SaveWindow(ini, settings);
   SaveRecentFiles(ini, settings);

@@ -40,6 +40,8 @@ struct Settings {
   std::string ImportDirMeshes;    // sphere and cylinder templates
   std::string ExportDir;          // ASC exports
   std::string ExportDir3DS;       // 3DS exports
+  std::string ExportDirGltf;      // glTF exports
+  std::string ExportDirObj;       // OBJ exports
   uint8_t ImportFormat = 1;       // Open dialog filter index, 1 to 6
   std::string CylinderPath, SpherePath, HeaderPath;
   SceneOptions Scene;  // the radius percentages, shadows and bond material

@@ -27,6 +27,21 @@ std::optional<int64_t> ParseWhole(const std::string& text) {
   return value;
 }
 
+// A scale of scene units per Angstrom: a plain decimal number within the
+// range; the range keeps every coordinate of a real molecule a finite float.
+constexpr double kMinScale = 1e-6, kMaxScale = 1e6;
+constexpr const char* kScaleRangeText = "0.000001 to 1000000";
+
+std::optional<double> ParseScale(const std::string& text) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || end != last || error != std::errc()) return std::nullopt;
+  if (!(value >= kMinScale && value <= kMaxScale)) return std::nullopt;
+  return value;
+}
+
 std::vector<std::string> InputFormatNames() {
   std::vector<std::string> names;
   for (const InputFormat& format : InputFormats())
@@ -301,6 +316,25 @@ const std::vector<OptionRow>& OptionRows() {
        kScene,
        {"leave out atoms without bonds"},
        [](P& p, S&, S&) { return p.scene.HideUnbonded = true; }},
+      {{"--instancing"},
+       "",
+       kScene,
+       {"glTF: one instanced node per mesh (EXT_mesh_gpu_instancing)",
+        "instead of a node per atom and bond, for big scenes"},
+       [](P& p, S&, S&) { return p.scene.Instancing = true; }},
+      {{"--scale"},
+       "F",
+       kScene,
+       {"glTF and OBJ: F scene units per Angstrom (default 1;",
+        "glTF units are metres: 0.1 gives nanometres, 0.01 a", "centimetre per Angstrom)"},
+       [](P& p, S& option, S& value) {
+         const std::optional<double> scale = ParseScale(value);
+         if (!scale)
+           return p.Fail(option + " needs a number from " + kScaleRangeText + ", not \"" + value +
+                         "\"");
+         p.scene.Scale = *scale;
+         return true;
+       }},
       {{"--turn"},
        "V,H",
        kScene,

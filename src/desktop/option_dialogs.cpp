@@ -79,6 +79,7 @@ bool RunRenderingDialog(QWidget* parent, RenderingDialogState& state, const Moda
     box->setChecked(state.MaterialDefinitions);
   if (auto* box = dialog.ControlAs<QCheckBox>(kBondColoursBox))
     box->setChecked(state.BondColoursByAtoms);
+  if (auto* box = dialog.ControlAs<QCheckBox>(kInstancingBox)) box->setChecked(state.Instancing);
   if (run(dialog) != QDialog::Accepted) return false;
 
   for (size_t i = 0; i < state.BondMaterial.size(); ++i)
@@ -90,6 +91,7 @@ bool RunRenderingDialog(QWidget* parent, RenderingDialogState& state, const Moda
     state.MaterialDefinitions = box->isChecked();
   if (auto* box = dialog.ControlAs<QCheckBox>(kBondColoursBox))
     state.BondColoursByAtoms = box->isChecked();
+  if (auto* box = dialog.ControlAs<QCheckBox>(kInstancingBox)) state.Instancing = box->isChecked();
   return true;
 }
 

@@ -1,7 +1,9 @@
 // Checks, graph building and the writer of each graph format.
 #include "scene/export_graph.h"
 
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "scene/obj_writer.h"
 #include "scene/scene_graph.h"
@@ -35,6 +37,39 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
       return WriteObjFile(request.Path, graph, types);
   }
   return {ExportStatus::CannotCreate, "Unknown scene format"};
+}
+
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
+        suffix[i])
+      return false;
+  return true;
+}
+
+ExportResult ExportAs(const SceneExportRequest& request, GraphFormat format) {
+  const GltfLayout layout =
+      request.options.Instancing ? GltfLayout::Instanced : GltfLayout::NodePerObject;
+  // Without the type table every name is blank: no element symbol is named.
+  TypeTable blank;
+  blank.Names.fill(TypeName{' ', ' ', ' ', ' '});
+  return ExportGraph({request.path, format, layout, request.options.Scale}, request.model,
+                     request.types ? *request.types : blank, request.templates, request.options,
+                     request.view, request.messages);
+}
+
+}  // namespace
+
+ExportResult ExportGltf(const SceneExportRequest& request) {
+  return ExportAs(
+      request, EndsWithIgnoringCase(request.path, ".gltf") ? GraphFormat::Gltf : GraphFormat::Glb);
+}
+
+ExportResult ExportObj(const SceneExportRequest& request) {
+  return ExportAs(request, GraphFormat::Obj);
 }
 
 }  // namespace zelto

@@ -9,6 +9,7 @@
 #include "model/elements.h"
 #include "model/messages.h"
 #include "model/model.h"
+#include "scene/export_request.h"
 #include "scene/export_result.h"
 #include "scene/gltf_writer.h"
 #include "scene/options.h"
@@ -29,5 +30,11 @@ struct GraphExportRequest {
 ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
                          const TypeTable& types, const TemplateStores& templates,
                          const SceneOptions& options, const ViewState& view, MessageSink& messages);
+
+// The writers of the output rows: glTF (a .gltf name gives the .gltf and
+// .bin pair, any other a .glb) and OBJ, in the layout (Instancing) and at the
+// scale the scene options give.
+ExportResult ExportGltf(const SceneExportRequest& request);
+ExportResult ExportObj(const SceneExportRequest& request);
 
 }  // namespace zelto

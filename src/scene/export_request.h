@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/elements.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/display.h"
@@ -38,6 +39,9 @@ struct SceneExportRequest {
   ObjectCounters& counters;
   const TrivexCalls& trivex;
   MessageSink& messages;
+  // For the element symbols in the object names of the glTF and OBJ scenes;
+  // without it the names carry numbers only.
+  const TypeTable* types = nullptr;
 };
 
 }  // namespace zelto

@@ -27,6 +27,13 @@ struct SceneOptions {
   // shininess) of every material its objects name, so that viewers show the
   // elements' colours; without it the names alone are written.
   bool MaterialDefinitions = true;
+  // glTF scenes: one instanced node per mesh instead of a node per atom and
+  // bond ("Instancing" in the rendering options, --instancing).
+  bool Instancing = false;
+  // glTF and OBJ scenes: scene units per Angstrom (--scale; glTF reads its
+  // units as metres, so 0.1 gives nanometres, 0.01 one centimetre per
+  // Angstrom).
+  double Scale = 1.0;
 };
 
 }  // namespace zelto

@@ -7,12 +7,21 @@
 #include "model/scan.h"
 #include "scene/asc_writer.h"
 #include "scene/export3ds.h"
+#include "scene/export_graph.h"
 
 namespace zelto {
 const std::vector<OutputFormat>& OutputFormats() {
   static const std::vector<OutputFormat> formats = {
       {"3ds", "3DS", {".3ds"}, "Fichier 3DS", "*.3DS", &Export3ds, {true, true, true}},
       {"asc", "ASC", {".asc"}, "Fichier ASC", "*.ASC", &ExportAsc, {false, false, false}},
+      {"gltf",
+       "glTF",
+       {".glb", ".gltf"},
+       "glTF 2.0 scene",
+       "*.glb *.gltf",
+       &ExportGltf,
+       {true, true, false}},
+      {"obj", "OBJ", {".obj"}, "Wavefront OBJ scene", "*.obj", &ExportObj, {true, true, false}},
   };
   return formats;
 }
@@ -37,6 +46,14 @@ const OutputFormat& ThreeDsOutput() {
 
 const OutputFormat& AscOutput() {
   return *OutputFormatNamed("asc");
+}
+
+const OutputFormat& GltfOutput() {
+  return *OutputFormatNamed("gltf");
+}
+
+const OutputFormat& ObjOutput() {
+  return *OutputFormatNamed("obj");
 }
 
 }  // namespace zelto

@@ -43,5 +43,7 @@ const OutputFormat* OutputFormatOfPath(std::string_view path);
 // The rows the window's own commands write.
 const OutputFormat& ThreeDsOutput();
 const OutputFormat& AscOutput();
+const OutputFormat& GltfOutput();
+const OutputFormat& ObjOutput();
 
 }  // namespace zelto

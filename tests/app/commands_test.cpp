@@ -490,6 +490,69 @@ TEST_F(AppTest, SavesWriteBothFormatsAndRememberTheirDirectories) {
   EXPECT_EQ(platform.SaveRequests.back().InitialDirectory, dir / "out/3ds");
 }
 
+TEST_F(AppTest, GltfAndObjSavesWriteTheirFilesInTheLayoutTheOptionsSay) {
+  StartWithTemplates();
+  Open(kCorpus + "pdb/1ubq.pdb", 1);
+  std::filesystem::create_directories(dir / "out/gltf");
+  std::filesystem::create_directories(dir / "out/obj");
+  struct Case {
+    int command;
+    std::string answer;
+    bool instancing;
+    const char* defaultExtension;
+    std::string Settings::*directory;
+    std::vector<std::string> files;
+    const char* inside;  // in the main file
+  };
+  const Case cases[] = {
+      {CmdSaveGltfFile,
+       "out/gltf/ubq.glb",
+       false,
+       "glb",
+       &Settings::ExportDirGltf,
+       {"ubq.glb"},
+       "\"name\":\"Atom1 N "},
+      {CmdSaveGltfFile,
+       "out/gltf/ubq-i.glb",
+       true,
+       "glb",
+       &Settings::ExportDirGltf,
+       {"ubq-i.glb", "ubq.glb"},
+       "EXT_mesh_gpu_instancing"},
+      {CmdSaveGltfFile,
+       "out/gltf/ubq.gltf",
+       false,
+       "glb",
+       &Settings::ExportDirGltf,
+       {"ubq-i.glb", "ubq.bin", "ubq.glb", "ubq.gltf"},
+       "\"uri\":\"ubq.bin\""},
+      {CmdSaveObjFile,
+       "out/obj/ubq.obj",
+       false,
+       "obj",
+       &Settings::ExportDirObj,
+       {"ubq.mtl", "ubq.obj"},
+       "\ng Atom1_N_"},
+  };
+  for (const Case& c : cases) {
+    app->settings.Scene.Instancing = c.instancing;
+    platform.SaveAnswers.push_back(FileChoice{dir / c.answer, 1});
+    app->OnCommand(c.command);
+    ASSERT_FALSE(platform.SaveRequests.empty());
+    EXPECT_EQ(platform.SaveRequests.back().DefaultExtension, c.defaultExtension);
+    EXPECT_TRUE(platform.Boxes.empty()) << platform.Boxes.front().Text;
+    const std::filesystem::path written = dir / c.answer;
+    EXPECT_EQ(app->settings.*c.directory, written.parent_path().string());
+    EXPECT_EQ(test_files::FolderEntries(written.parent_path().string()), c.files) << c.answer;
+    EXPECT_NE(ReadFile(written.string()).find(c.inside), std::string::npos) << c.answer;
+  }
+  // The glTF dialog offers both glTF names.
+  platform.SaveAnswers.push_back(std::nullopt);
+  app->OnCommand(CmdSaveGltfFile);
+  EXPECT_EQ(platform.SaveRequests.back().Filters.front().Patterns, "*.glb *.gltf");
+  EXPECT_EQ(platform.SaveRequests.back().InitialDirectory, dir / "out/gltf");
+}
+
 TEST_F(AppTest, AnExportThatCannotWriteSaysWhatAndWhere) {
   StartWithTemplates();
   Open(kCorpus + "xyz/test3d.xyz", 5);

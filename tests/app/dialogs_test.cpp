@@ -119,11 +119,14 @@ TEST(RenderingDialog, RadioButtonsShadowAndColourBoxes) {
   EXPECT_TRUE(s.MaterialDefinitions);
   EXPECT_FALSE(s.BondColoursByAtoms);
 
+  EXPECT_FALSE(s.Instancing);
+
   s.BondMaterial = {false, true, false};  // "&silver"
   s.CastShadow = false;
   s.RecvShadow = true;
   s.MaterialDefinitions = false;
   s.BondColoursByAtoms = true;
+  s.Instancing = true;
   ApplyRenderingDialog(s, options);
   EXPECT_EQ(options.RenderBondMat, BondSilver);
   EXPECT_FALSE(options.AtomCastShadow);
@@ -132,6 +135,8 @@ TEST(RenderingDialog, RadioButtonsShadowAndColourBoxes) {
   EXPECT_TRUE(options.BondColoursByAtoms);
   EXPECT_FALSE(SetUpRenderingDialog(options).MaterialDefinitions);
   EXPECT_TRUE(SetUpRenderingDialog(options).BondColoursByAtoms);
+  EXPECT_TRUE(options.Instancing);
+  EXPECT_TRUE(SetUpRenderingDialog(options).Instancing);
 
   const std::pair<std::array<bool, 3>, int> choices[] = {
       {{true, false, true}, 2}, {{true, true, false}, 1}, {{false, false, false}, 0}};
@@ -181,6 +186,11 @@ TEST(DialogLayouts, ResourcesCarryTheirTextsAndPlaces) {
   EXPECT_EQ(rendering.Caption, "Rendering options");
   EXPECT_EQ(Find(rendering, "gold")->Id, kGoldButton);
   EXPECT_EQ(Find(rendering, "Atoms receive shadows")->Id, kRecvShadowBox);
+  EXPECT_EQ(Find(rendering, "&Instancing (glTF)")->Id, kInstancingBox);
+  // The box sits between the shadow boxes and the buttons, inside the dialog.
+  EXPECT_GT(Find(rendering, "&Instancing (glTF)")->Y, Find(rendering, "Atoms receive shadows")->Y);
+  EXPECT_LT(Find(rendering, "&Instancing (glTF)")->Y + 10, Find(rendering, "OK")->Y);
+  EXPECT_LE(Find(rendering, "OK")->Y + 14, rendering.Height);
 
   const DialogResource& display = DialogLayout(kDisplayDialog);
   EXPECT_EQ(display.Caption, "Display options");

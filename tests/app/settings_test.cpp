@@ -54,7 +54,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
   EXPECT_FALSE(settings.Scene.BondColoursByAtoms);
   for (const std::string* directory :
        {&settings.ImportDir, &settings.ImportDirMaterial, &settings.ImportDirMeshes,
-        &settings.ExportDir, &settings.ExportDir3DS})
+        &settings.ExportDir, &settings.ExportDir3DS, &settings.ExportDirGltf,
+        &settings.ExportDirObj})
     EXPECT_EQ(*directory, start);
   EXPECT_EQ(settings.CylinderPath, "");
   EXPECT_FALSE(settings.Window.Known) << "the first start opens at 400 x 400";
@@ -63,14 +64,16 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
 
   ASSERT_TRUE(SaveSettings(settings, file));
   const std::string d = start;
-  EXPECT_EQ(ReadFile(file),
-            "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
-                "\nExportDir=" + d + "\nExportDir3DS=" + d +
-                "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
-                "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
-                "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\n\n[Default]"
-                "\nCylinder ASCFile=\nSphere ASCFile=\n"
-                "Header 3DSFile=\n\n[Window]\nDepthSortedPreview=1\n");
+  EXPECT_EQ(
+      ReadFile(file),
+      "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
+          "\nExportDir=" + d + "\nExportDir3DS=" + d + "\nExportDirGltf=" + d +
+          "\nExportDirObj=" + d +
+          "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
+          "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
+          "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\nInstancing=0\n\n[Default]"
+          "\nCylinder ASCFile=\nSphere ASCFile=\n"
+          "Header 3DSFile=\n\n[Window]\nDepthSortedPreview=1\n");
 }
 
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
@@ -164,6 +167,9 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   saved.ImportDirMeshes = d3;
   saved.ExportDir = d2;
   saved.ExportDir3DS = d1;
+  saved.ExportDirGltf = d3;
+  saved.ExportDirObj = d2;
+  saved.Scene.Instancing = true;
   saved.ImportFormat = 6;
   saved.CylinderPath = cylinder;
   saved.SpherePath = sphere;
@@ -189,6 +195,9 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_EQ(loaded.ImportDirMeshes, d3);
   EXPECT_EQ(loaded.ExportDir, d2);
   EXPECT_EQ(loaded.ExportDir3DS, d1);
+  EXPECT_EQ(loaded.ExportDirGltf, d3);
+  EXPECT_EQ(loaded.ExportDirObj, d2);
+  EXPECT_TRUE(loaded.Scene.Instancing);
   EXPECT_EQ(loaded.ImportFormat, 6);
   EXPECT_EQ(loaded.CylinderPath, cylinder);
   EXPECT_EQ(loaded.SpherePath, sphere);

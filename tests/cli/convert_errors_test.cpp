@@ -117,7 +117,7 @@ TEST_F(ErrorTest, CommandLinesThatCannotRunExitWithTwo) {
   const std::string out = dir / "out.3ds";
   const std::vector<Case> cases = {
       {{kEthanol, kBenzene, "-o", out}, "-o names one output, but 2 inputs are given"},
-      {{kEthanol, "-o", dir / "out.obj"}, "cannot tell the output format"},
+      {{kEthanol, "-o", dir / "out.wrl"}, "cannot tell the output format"},
       {{kEthanol}, "give the output with -o FILE or -d DIRECTORY"},
       {{kEthanol, "-o", out, "-d", dir.Path()}, "give either -o or -d, not both"},
       {{"-o", out}, "no input file"},

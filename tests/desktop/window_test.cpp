@@ -55,7 +55,8 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
   const std::vector<std::pair<QString, QStringList>> expected = {
       {"&File",
        {"&Open Molfile...\tCtrl-F12", "Open &Recent", "Load &Cylinder", "Load S&phere",
-        "Load &Material/View data", "Save &ASC file", "&Save 3DS file\tShift-F12"}},
+        "Load &Material/View data", "Save &ASC file", "&Save 3DS file\tShift-F12",
+        "Save &glTF file...", "Save O&BJ file..."}},
       {"&Display",
        {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-",
         "&Depth-sorted preview"}},
