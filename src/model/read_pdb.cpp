@@ -30,7 +30,22 @@ struct PdbReader {
   // Atoms already read in one of their alternate locations: atom name,
   // residue name, chain, residue number and insertion code.
   std::unordered_set<std::string> alternateSeen;
+  int lineNumber = 0;    // of the current line, from 1
+  int firstCutLine = 0;  // the first coordinate record cut short, 0: none
+  int cutRecords = 0;    // how many were left out for it
 };
+
+// The z field (columns 47-54) is whole: the line reaches column 54, or the
+// field's decimal point has its three decimals before the line ends (a
+// record written one column short of the standard).
+bool HasWholeZ(const InputScanner& in) {
+  if (in.LineLength >= 54) return true;
+  for (int col = 47; col <= 51; ++col)
+    if (ColumnChar(in, col) == '.')
+      return static_cast<size_t>(col + 3) <= in.LineLength && ColumnChar(in, col + 3) >= '0' &&
+             ColumnChar(in, col + 3) <= '9';
+  return false;
+}
 
 bool StartsWith(const InputScanner& in, std::string_view text) {
   return std::string_view(in.LineBuffer.data(), in.LineLength).starts_with(text);
@@ -119,6 +134,12 @@ bool IsLaterAlternate(PdbReader& r) {
 void PdbAtomRecord(PdbReader& r) {
   const InputScanner& in = r.in;
   if (ColumnChar(in, 13) == ' ' && ColumnChar(in, 14) == 'Q') return;  // pseudo-atom
+  // A record that ends before its z field (a download cut short) would put
+  // an atom at a made-up place; it is left out and the load says so.
+  if (!HasWholeZ(in)) {
+    if (r.cutRecords++ == 0) r.firstCutLine = r.lineNumber;
+    return;
+  }
   const int32_t x = PdbCoord(in, 31), y = PdbCoord(in, 39), z = PdbCoord(in, 47);
   if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) return;
   if (IsLaterAlternate(r)) return;
@@ -161,7 +182,7 @@ TypeName PdbTypeName(const InputScanner& in) {
 }
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-             LoadReport& /*report*/) {
+             LoadReport& report) {
   PdbReader r{in, model, types, messages, {}, false, {}, {}, {}, {}};
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it
@@ -170,6 +191,7 @@ bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
   bool taking = model.Choice.Model == 1, sawAtoms = false;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;
+    ++r.lineNumber;
     if (StartsWith(in, "ATOM") || StartsWith(in, "HETA")) {
       sawAtoms = true;
       if (taking) PdbAtomRecord(r);
@@ -183,6 +205,12 @@ bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
     } else if (StartsWith(in, "END")) {
       break;
     }
+  }
+  if (r.cutRecords > 0) {
+    std::string warning =
+        "line " + std::to_string(r.firstCutLine) + " is cut short; its atom is left out";
+    if (r.cutRecords > 1) warning += " (and " + std::to_string(r.cutRecords - 1) + " more)";
+    report.Warnings.push_back(std::move(warning));
   }
   model.Parts.Models = std::max(models, sawAtoms ? 1 : 0);
   if (model.Choice.Model == 1 && !sawAtoms) return true;  // a file without atoms loads

@@ -25,11 +25,13 @@ struct LoadRun {
   ViewState view;
   InputScanner input;
   CollectingMessages messages;
+  LoadReport report;  // of the last LoadFile or LoadText
   bool ok = false;
 
   bool LoadFile(const std::string& path, int code) {
     PrepareLoad(model, view);
-    ok = LoadMolecule(model, types, view, input, messages, code, path).Ok();
+    report = LoadMolecule(model, types, view, input, messages, code, path);
+    ok = report.Ok();
     return ok;
   }
   bool LoadText(std::string_view text, int code) {

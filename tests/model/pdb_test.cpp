@@ -71,6 +71,33 @@ TEST(PdbReader, TypeNamesFromAtomNameAndElementColumn) {
   }
 }
 
+TEST(PdbReader, RecordsCutBeforeTheirCoordinatesAreLeftOutAndTold) {
+  const std::string whole = AtomLine(1, " N  ", 1, 2, 3), second = AtomLine(2, " CA ", 2, 2, 3);
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t atoms;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"complete records", whole + second, 2, {}},
+      {"cut inside z",
+       whole + second.substr(0, 50) + "\n",
+       1,
+       {"line 2 is cut short; its atom is left out"}},
+      {"cut before x, and at the end of the file",
+       second.substr(0, 20) + "\n" + whole + second.substr(0, 40),
+       1,
+       {"line 1 is cut short; its atom is left out (and 1 more)"}},
+      {"z ends the record", whole.substr(0, 54) + "\n", 1, {}},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.LoadText(c.text, FormatPdb)) << c.what;
+    EXPECT_EQ(run.Atoms().size(), c.atoms) << c.what;
+    EXPECT_EQ(run.report.Warnings, c.warnings) << c.what;
+  }
+}
+
 TEST(PdbReader, DeuteriumIsTypedAsHydrogenEverywhere) {
   // A deuterated methyl carbon: the atom names alone would not say so.
   const std::string text = AtomLine(1, " CG2", 0, 0, 0, " C") +
