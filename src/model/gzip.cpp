@@ -96,14 +96,14 @@ bool NextMember(GzipStream& s, std::FILE* file, GzipRead& result) {
 
 }  // namespace
 
-GzipRead InflateInto(GzipStream& s, std::FILE* file, std::span<char> out) {
+GzipRead InflateInto(GzipStream& s, std::FILE* file, char* out, size_t outSize) {
   GzipRead result;
   if (s.Finished) {
     result.Ended = true;
     return result;
   }
-  s.Z.next_out = reinterpret_cast<unsigned char*>(out.data());
-  s.Z.avail_out = static_cast<uInt>(out.size());
+  s.Z.next_out = reinterpret_cast<unsigned char*>(out);
+  s.Z.avail_out = static_cast<uInt>(outSize);
   while (s.Z.avail_out > 0) {
     if (s.BetweenMembers) {
       if (!NextMember(s, file, result)) {
@@ -130,7 +130,7 @@ GzipRead InflateInto(GzipStream& s, std::FILE* file, std::span<char> out) {
       break;
     }
   }
-  result.Produced = out.size() - s.Z.avail_out;
+  result.Produced = outSize - s.Z.avail_out;
   return result;
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <string_view>
 
 namespace zelto {
@@ -35,9 +34,9 @@ struct GzipRead {
   bool Damaged = false;  // the compressed data is corrupt or cut short
 };
 
-// Fills `out` with decompressed bytes, reading the file as needed. Stops
+// Fills the `outSize` bytes at `out` with decompressed bytes, reading the file as needed. Stops
 // early only at the end, a read error or damage.
-GzipRead InflateInto(GzipStream& stream, std::FILE* file, std::span<char> out);
+GzipRead InflateInto(GzipStream& stream, std::FILE* file, char* out, size_t outSize);
 
 // Compressed bytes taken from the file and decoded without fault so far:
 // after damage, where the damage was noticed.

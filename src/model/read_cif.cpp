@@ -170,7 +170,7 @@ struct CifReader {
 };
 
 bool IsCovalent(std::string_view type) {
-  return type.starts_with("covale") || type == "disulf";
+  return type.substr(0, 6) == "covale" || type == "disulf";
 }
 
 const std::vector<std::string> kBondTags = {"conn_type_id",         "?ptnr1_auth_asym_id",

@@ -22,7 +22,7 @@ uint16_t IoCode(int error) {
 
 // The next block of a gzip-compressed file.
 bool RefillCompressed(InputScanner& in) {
-  const GzipRead got = InflateInto(*in.Gzip, in.File.get(), std::span<char>(in.Block));
+  const GzipRead got = InflateInto(*in.Gzip, in.File.get(), in.Block.data(), in.Block.size());
   in.BlockEnd = got.Produced;
   if (got.ReadError != 0) {
     in.PendingError = IoCode(got.ReadError);
