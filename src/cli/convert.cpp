@@ -92,6 +92,7 @@ class Session {
         app_(platform_, trivex, AppPaths{}) {
     // What the option dialogs would have stored.
     app_.settings.Scene = options.Scene;
+    app_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly};
   }
 
   ConvertOutcome Run();
@@ -182,6 +183,11 @@ bool Session::Open(const InputFormat& format) {
   Stage("reading");
   platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, FilterOfInputFormat(format)});
   const CommandReport* report = Run(CmdOpenMolfile);
+  if (report && !report->Ok() && app_.input.LastIoError == kCompressedDataDamaged) {
+    Error(job_.Input, "the compressed data is damaged after " +
+                          std::to_string(app_.input.DamagedAfter) + " bytes");
+    return false;
+  }
   if (!report || !report->Ok()) {
     std::string text = "the load failed: cannot be read as " + std::string(format.Title);
     if (report) {
@@ -269,7 +275,10 @@ const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& 
     return nullptr;
   }
   if (options.Format) return options.Format;
-  const std::string extension = LowerCase(fs::path(path).extension().string());
+  // A compressed file is named by what it holds: 1ubq.pdb.gz is PDB.
+  fs::path named(path);
+  if (LowerCase(named.extension().string()) == ".gz") named = named.stem();
+  const std::string extension = LowerCase(named.extension().string());
   if (IsSharedExtension(extension)) {
     if (const InputFormat* format = DetectFormat(path)) return format;
     std::vector<std::string> titles;

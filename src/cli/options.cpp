@@ -65,6 +65,14 @@ struct Parser {
     if (result.Error.empty()) result.Error = std::move(message);
     return false;
   }
+  // --model or --record: a whole number from 1.
+  bool PartNumber(const std::string& option, const std::string& value, int& field) {
+    const std::optional<int64_t> number = ParseWhole(value);
+    if (!number || *number < 1 || *number > 1'000'000)
+      return Fail(option + " needs a whole number from 1, not \"" + value + "\"");
+    field = int(*number);
+    return true;
+  }
   bool Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
                   uint8_t& field);
   bool ChooseOutput(const std::string& option, const std::string& name);
@@ -156,6 +164,9 @@ std::vector<std::string> FormatHelp() {
   std::vector<std::string> sentences = {
       "read every input as " + JoinWithOr(InputFormatNames()) + ".",
       "Otherwise the extension decides: " + extensions + ";"};
+  sentences.push_back(
+      "a gzip-compressed file is read as it is, its final .gz left out before the extension "
+      "decides (1ubq.pdb.gz is PDB);");
   for (const std::string& extension : sharedOrder)
     sentences.push_back("a " + extension + " file is recognised by its content (" +
                         JoinWithOr(shared[extension]) + ").");
@@ -205,6 +216,24 @@ const std::vector<OptionRow>& OptionRows() {
          if (!p.options.Format)
            return p.Fail("unknown --format \"" + value + "\" (" + JoinWithOr(InputFormatNames()) +
                          ")");
+         return true;
+       }},
+      {{"--model"},
+       "N",
+       kInputsOutputs,
+       {"the Nth model of a multi-model PDB or mmCIF file", "(default 1)"},
+       [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Model); }},
+      {{"--record"},
+       "N",
+       kInputsOutputs,
+       {"the Nth molecule of an SD file (default 1)"},
+       [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Record); }},
+      {{"--assembly"},
+       "ID",
+       kInputsOutputs,
+       {"the biological assembly ID of an mmCIF file, built", "from its operators"},
+       [](P& p, S&, S& value) {
+         p.options.Assembly = value;
          return true;
        }},
       {{"--mode"},

@@ -36,6 +36,10 @@ struct ConvertOptions {
   std::string PreviewFile;                       // --preview
   int PreviewWidth = 400, PreviewHeight = 400;   // --size
 
+  int Model = 1;         // --model: of a multi-model PDB or mmCIF file
+  int Record = 1;        // --record: of an SD file
+  std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
+
   bool Quiet = false;
 };
 

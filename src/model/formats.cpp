@@ -100,8 +100,16 @@ const std::vector<InputFormat>& InputFormats() {
        nullptr,
        0,
        &ReadCharmm},
-      // Read by the loader; not yet offered by name, extension or dialog.
-      {FormatCif, "", "mmCIF", "", "", {}, {}, nullptr, 0, &ReadCif},
+      {FormatCif,
+       "cif",
+       "mmCIF",
+       "mmCIF",
+       "*.CIF;*.MMCIF",
+       {".cif", ".mmcif"},
+       {},
+       nullptr,
+       0,
+       &ReadCif},
   };
   return formats;
 }

@@ -26,20 +26,24 @@ TEST(Filters, MoleculeFormatsInDialogOrder) {
     int Code;
   };
   const Case expected[] = {
-      {"Brookhaven Databank", "*.PDB;*.ENT", 1},     {"Alchemy File Format", "*.ALC;*.MOL", 3},
-      {"Sybyl MOL2 Format", "*.SYB;*.MOL;*.ML2", 5}, {"MDL Mol File Format", "*.MDL;*.MOL", 7},
-      {"MSC (XMol) XYZ Format", "*.XYZ", 2},         {"CHARMm File Format", "*.CHM", 4},
+      {"Brookhaven Databank", "*.PDB;*.ENT", 1},
+      {"Alchemy File Format", "*.ALC;*.MOL", 3},
+      {"Sybyl MOL2 Format", "*.SYB;*.MOL;*.ML2", 5},
+      {"MDL Mol File Format", "*.MDL;*.MOL", 7},
+      {"MSC (XMol) XYZ Format", "*.XYZ", 2},
+      {"CHARMm File Format", "*.CHM", 4},
+      {"mmCIF", "*.CIF;*.MMCIF", 8},
   };
   const auto& filters = MoleculeFilters();
-  ASSERT_EQ(filters.size(), 6u);
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_EQ(filters.size(), std::size(expected));
+  for (int i = 0; i < int(std::size(expected)); ++i) {
     EXPECT_EQ(filters[i].Description, expected[i].Description);
     EXPECT_EQ(filters[i].Patterns, expected[i].Patterns);
     EXPECT_EQ(MoleculePattern(i + 1), expected[i].Patterns);
     EXPECT_EQ(FormatCodeOfFilter(i + 1), expected[i].Code);
   }
   EXPECT_EQ(FormatCodeOfFilter(0), 0);
-  EXPECT_EQ(FormatCodeOfFilter(7), 0);
+  EXPECT_EQ(FormatCodeOfFilter(int(std::size(expected)) + 1), 0);
   EXPECT_EQ(AscFilters().front().Description, "Fichier ASC");
   EXPECT_EQ(AscFilters().front().Patterns, "*.ASC");
   EXPECT_EQ(ThreeDsFilters().front().Description, "Fichier 3DS");
@@ -97,7 +101,7 @@ TEST_F(DialogTest, OpenKeepsTheChosenNameAndEntersItsDirectory) {
   EXPECT_EQ(request.InitialFilter, 1);  // 0 means the first filter
   EXPECT_EQ(request.InitialName, "*.PDB;*.ENT");
   EXPECT_EQ(request.DefaultExtension, "mol");
-  EXPECT_EQ(request.Filters.size(), 6u);
+  EXPECT_EQ(request.Filters.size(), MoleculeFilters().size());
 }
 
 TEST_F(DialogTest, OpenReturnsTheFilterLeftSelected) {

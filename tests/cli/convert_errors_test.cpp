@@ -122,7 +122,7 @@ TEST_F(ErrorTest, CommandLinesThatCannotRunExitWithTwo) {
       {{kEthanol, "-o", out, "-d", dir.Path()}, "give either -o or -d, not both"},
       {{"-o", out}, "no input file"},
       {{kEthanol, "-o", out, "--mode", "wireframe"}, "unknown --mode \"wireframe\""},
-      {{kEthanol, "-o", out, "--format", "cif"}, "unknown --format \"cif\""},
+      {{kEthanol, "-o", out, "--format", "mmtf"}, "unknown --format \"mmtf\""},
       {{kEthanol, "-o", out, "--bond-material", "tin"}, "unknown --bond-material \"tin\""},
       {{kEthanol, "-o", out, "--atom-radius", "big"}, "--atom-radius needs a whole number"},
       {{kEthanol, "-o", out, "--turn", "3"}, "--turn needs two whole numbers"},

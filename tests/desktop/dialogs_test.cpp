@@ -226,7 +226,7 @@ TEST_F(DesktopTest, DisplayDialogHidesHydrogensOnOkAndItsCancelStoresNothing) {
   EXPECT_EQ(shownDiscs(), 0) << "hidden hydrogens leave the preview";
 }
 
-TEST_F(DesktopTest, OpenDialogOffersTheSixFormatsAndStartsOnTheLastOne) {
+TEST_F(DesktopTest, OpenDialogOffersEveryFormatAndStartsOnTheLastOne) {
   Start();
   QStringList shownFilters;
   QString startFilter;
@@ -240,11 +240,16 @@ TEST_F(DesktopTest, OpenDialogOffersTheSixFormatsAndStartsOnTheLastOne) {
   };
   answers.push_back(look);
   window->MenuAction(CmdOpenMolfile)->trigger();
-  ASSERT_EQ(shownFilters.size(), 6);
-  const char* descriptions[] = {"Brookhaven Databank",   "Alchemy File Format",
-                                "Sybyl MOL2 Format",     "MDL Mol File Format",
-                                "MSC (XMol) XYZ Format", "CHARMm File Format"};
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(shownFilters[i].startsWith(descriptions[i]));
+  const char* descriptions[] = {"Brookhaven Databank",
+                                "Alchemy File Format",
+                                "Sybyl MOL2 Format",
+                                "MDL Mol File Format",
+                                "MSC (XMol) XYZ Format",
+                                "CHARMm File Format",
+                                "mmCIF"};
+  ASSERT_EQ(shownFilters.size(), int(std::size(descriptions)));
+  for (int i = 0; i < int(std::size(descriptions)); ++i)
+    EXPECT_TRUE(shownFilters[i].startsWith(descriptions[i])) << i;
   EXPECT_EQ(FilterIndexOf(shownFilters, startFilter), 1);
 
   Open(kCorpus + "/xyz/test3d.xyz", 5);
