@@ -153,16 +153,19 @@ std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const T
     const auto text = [&](uint32_t id) {
       return id < object.Names->Texts.size() ? object.Names->Texts[id] : std::string();
     };
-    name += " " + text(atom.AtomName);
-    if (const std::string residue = text(atom.ResidueName); !residue.empty()) name += " " + residue;
-    name += " " + text(atom.Chain) + std::to_string(atom.ResidueNumber);
+    // Appended piece by piece: g++ 12 misreads " " + string as an
+    // overlapping copy (-Wrestrict).
+    name.append(" ").append(text(atom.AtomName));
+    if (const std::string residue = text(atom.ResidueName); !residue.empty())
+      name.append(" ").append(residue);
+    name.append(" ").append(text(atom.Chain)).append(std::to_string(atom.ResidueNumber));
     if (atom.InsertionCode != ' ' && atom.InsertionCode != '\0') name += atom.InsertionCode;
   } else if (kind == ObjectKind::Atom && object.Source) {
     const int element = ElementOfName(types.Names[object.Source->TypeIndex]);
     const char* symbol = ElementTable[element].Symbol;
     std::string text(symbol, strnlen(symbol, sizeof ElementTable[element].Symbol));
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (!text.empty()) name += " " + text;
+    if (!text.empty()) name.append(" ").append(text);
   }
   return name;
 }
