@@ -340,7 +340,8 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
   if (remembered.empty() || marker != kAutomaticMarker) {
     FileName = "*.asc";
     ChangeDirectory(settings.ImportDirMeshes);
-    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName)) {
+    const char* title = sphere ? "Load Sphere Template" : "Load Cylinder Template";
+    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName, title)) {
       platform.CommandResult(Cancelled(sphere ? CmdLoadSphere : CmdLoadCylinder));
       return;
     }

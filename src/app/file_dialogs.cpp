@@ -71,9 +71,12 @@ std::string MoleculePattern(int filterIndex) {
 }
 
 bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName) {
+                    std::string_view defaultExtension, std::string& fileName,
+                    std::string_view title) {
   if (filters.empty()) return false;
-  auto choice = platform.OpenFileDialog(MakeRequest(filters, defaultExtension, fileName, 1));
+  FileDialogRequest request = MakeRequest(filters, defaultExtension, fileName, 1);
+  request.Title = title;
+  auto choice = platform.OpenFileDialog(request);
   if (!choice) return false;
   TakeChoice(*choice, fileName);
   return true;

@@ -33,7 +33,8 @@ std::string MoleculePattern(int filterIndex);
 // The plain open dialog, starting on the first filter. `fileName` holds the
 // pattern or name to show and receives the chosen path. False when cancelled.
 bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName);
+                    std::string_view defaultExtension, std::string& fileName,
+                    std::string_view title = {});
 // The open dialog with a type list, starting on `initialFilter` (0 means 1).
 // The filter index left selected (1 to n), or -1 when cancelled.
 int OpenFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,

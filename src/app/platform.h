@@ -34,6 +34,7 @@ struct FileDialogRequest {
   std::string DefaultExtension;  // without the dot: "mol", "asc", "3ds"
   std::string InitialName;       // a pattern ("*.asc") or a file name to start with
   std::string InitialDirectory;  // empty: the current directory
+  std::string Title;             // the dialog's caption; empty: the platform's own
 };
 
 struct FileChoice {

@@ -11,6 +11,7 @@ namespace zelto {
 class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font);
+  DialogUnits(int baseX, int baseY) : baseX_(baseX), baseY_(baseY) {}
   int X(int units) const;
   int Y(int units) const;
   // A control's rectangle from its resource position and size.

@@ -23,6 +23,7 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, Fi
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!request.Title.empty()) dialog.setWindowTitle(QString::fromStdString(request.Title));
 
   const QStringList filters = QtNameFilters(request.Filters);
   dialog.setNameFilters(filters);

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QUrl>
 #include <cstdio>
 
@@ -17,6 +20,40 @@ namespace {
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A message box at least as wide as its caption needs in the title bar (a
+// box that only says "0" would otherwise cut "Debugger" down to "."), and,
+// while its owner is not on the screen yet, centred on the screen rather
+// than on the hidden owner.
+class CaptionedMessageBox : public QMessageBox {
+ public:
+  CaptionedMessageBox(const QString& caption, const QString& text, QWidget* owner)
+      : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner) {
+    setObjectName("messageBox");
+    QFont title = font();
+    title.setBold(true);
+    const QFontMetrics fm(title);
+    // The caption beside the title bar's icon and buttons, with a margin
+    // for window managers that draw them wide.
+    const int width = fm.horizontalAdvance(caption) + 5 * fm.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QWidget* owner = parentWidget();
+    if (owner && owner->isVisible()) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->geometry();
+      const QSize outer = frameGeometry().size();
+      move(area.x() + (area.width() - outer.width()) / 2,
+           area.y() + (area.height() - outer.height()) / 2);
+    }
+  }
+};
 
 }  // namespace
 
@@ -53,8 +90,7 @@ void QtPlatform::InvalidateAll() {
 void QtPlatform::ShowBox(const QString& caption, const QString& text) {
   // The wait cursor must not hide that the box wants an answer.
   if (waitDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, &window_);
-  box.setObjectName("messageBox");
+  CaptionedMessageBox box(caption, text, &window_);
   RunModal(box);
   if (waitDepth_ > 0) QApplication::restoreOverrideCursor();
 }

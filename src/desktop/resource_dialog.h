@@ -1,11 +1,18 @@
 // A modal dialog built from one of the program's dialog layouts: every
 // control of the layout at its place, dialog units scaled by the dialog's
 // font. OK (control 1) accepts, Cancel (control 2) and Escape reject.
+//
+// The layouts were drawn for a narrow font; in a wider one (or a larger one
+// at a higher dpi) a text would be cut. So the units grow until every
+// control holds its text whole and the dialog its caption: the arrangement
+// stays, only its scale follows the font.
 #pragma once
 
 #include <QDialog>
 #include <QTimer>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "desktop/dialog_units.h"
@@ -26,7 +33,12 @@ class ResourceDialog : public QDialog {
   const DialogUnits& Units() const { return units_; }
 
  private:
-  void AddControl(const DialogControl& control);
+  QWidget* AddControl(const DialogControl& control);
+  // The smallest units, no smaller than the font's, in which every control
+  // and the caption fit.
+  DialogUnits FittingUnits(
+      const DialogResource& layout,
+      const std::vector<std::pair<const DialogControl*, QWidget*>>& made) const;
 
   DialogUnits units_;
   std::map<int, QWidget*> controls_;

@@ -393,5 +393,70 @@ TEST_F(DesktopTest, AboutBoxComesFromItsResource) {
   EXPECT_TRUE(texts.contains("3DS output:"));
 }
 
+// What a box needs to show its caption whole in a title bar: the caption in
+// the bold title font, beside the title bar's icon and buttons.
+int CaptionWidth(const QWidget& box) {
+  QFont title = box.font();
+  title.setBold(true);
+  const QFontMetrics fm(title);
+  return fm.horizontalAdvance(box.windowTitle()) + 3 * fm.height();
+}
+
+TEST_F(DesktopTest, MessageBoxesAreWideEnoughForTheirCaption) {
+  Start();
+  struct Case {
+    std::function<void()> Show;
+    std::string Caption;
+  };
+  const Case cases[] = {
+      {[&] { platform->DebugNumber(0); }, "Debugger"},
+      {[&] { platform->DebugMessage(""); }, "Debugger"},
+      {[&] { platform->ShowMessageBox("Save 3DS file", "x"); }, "Save 3DS file"},
+  };
+  for (const Case& c : cases) {
+    int width = 0, needed = 0;
+    answers.push_back([&](QDialog& dialog) {
+      dialog.show();
+      width = dialog.width();
+      needed = CaptionWidth(dialog);
+      return Cancel(dialog);
+    });
+    c.Show();
+    EXPECT_GE(width, needed) << c.Caption;
+    EXPECT_GT(needed, 0);
+  }
+}
+
+TEST_F(DesktopTest, TheLibraryAlertIsCentredOnTheScreenWhileTheWindowIsHidden) {
+  TrivexCalls calls = Trivex().Calls;
+  calls.GETVERSIONNUMBER = [] { return uint32_t(0x00020001); };
+  Build(calls);
+  QRect frame;
+  int width = 0, needed = 0;
+  answers.push_back([&](QDialog& dialog) {
+    dialog.show();
+    frame = dialog.frameGeometry();
+    width = dialog.width();
+    needed = CaptionWidth(dialog);
+    return Cancel(dialog);
+  });
+  EXPECT_FALSE(app->StartUp());
+  ASSERT_EQ(SeenNamed("messageBox").size(), 1u);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1) << frame.x();
+  EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1) << frame.y();
+  EXPECT_GE(width, needed);
+}
+
+TEST_F(DesktopTest, TheTemplateDialogsAreTitledByTheirShape) {
+  Start();
+  LoadTemplatesThroughTheMenu();
+  const std::vector<SeenDialog> opened = SeenNamed("openDialog");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].Caption, "Load Cylinder Template");
+  EXPECT_EQ(opened[1].Caption, "Load Sphere Template");
+  EXPECT_TRUE(app->templates.BothLoaded());
+}
+
 }  // namespace
 }  // namespace zelto
