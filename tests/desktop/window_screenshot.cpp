@@ -1,28 +1,55 @@
-// Takes the README's picture of the window: the real main window, platform
-// and application, a protein opened through the Open command (the file
-// dialog answered with the given file), turned a little by the scroll bars,
-// grabbed into a PNG. Run it under a display, e.g. xvfb-run.
+// Takes the README's pictures: the real main window, platform and
+// application, a protein opened through the Open command (the file dialog
+// answered with the given file), turned a little by the scroll bars, in the
+// depth-sorted preview, grabbed into a PNG; with a prefix, also each dialog
+// as the user sees it (PREFIX-open.png, PREFIX-radius.png, ...). Run it
+// under a display, e.g. xvfb-run; QT_FONT_DPI sets the dpi.
 //
-//   zelto_window_screenshot OUT.png MOLECULE.pdb
+//   zelto_window_screenshot OUT.png MOLECULE.pdb [PREFIX]
 #include <QApplication>
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "app/application.h"
 #include "app/trivex_binding.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_platform.h"
 
+namespace {
+
+// The picture names of the dialogs, by object name.
+const std::map<QString, QString> kDialogNames = {
+    {"openDialog", "open"},     {"dialog101", "radius"},  {"dialog102", "cpk-radius"},
+    {"dialog103", "rendering"}, {"dialog104", "display"}, {"dialog501", "about"},
+    {"messageBox", "message"},
+};
+
+bool Shoot(QWidget& widget, const QString& path) {
+  widget.show();
+  if (!QTest::qWaitForWindowExposed(&widget)) return false;
+  QTest::qWait(150);
+  const bool saved = widget.grab().save(path);
+  if (!saved) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s OUT.png MOLECULE.pdb\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s OUT.png MOLECULE.pdb [PREFIX]\n", argv[0]);
     return 2;
   }
   QApplication qt(argc, argv);
-  const std::string out = argv[1], molecule = std::filesystem::absolute(argv[2]).string();
+  // Absolute, as the Open command changes the current directory.
+  const std::string out = std::filesystem::absolute(argv[1]).string(),
+                    molecule = std::filesystem::absolute(argv[2]).string();
+  const QString prefix =
+      argc == 4 ? QString::fromStdString(std::filesystem::absolute(argv[3]).string()) : QString();
 
   const zelto::TrivexBinding trivex = zelto::BindTrivexFile(TRIVEX_LIBRARY_PATH);
   if (!trivex.Ok()) {
@@ -32,17 +59,23 @@ int main(int argc, char** argv) {
   // Settings of its own, so the picture does not depend on the user's.
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / "zelto-window-screenshot";
+  std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch);
 
   zelto::MainWindow window;
   zelto::QtPlatform platform(window);
+  int failures = 0;
+  bool shooting = false;
   platform.RunModal = [&](QDialog& dialog) {
+    const auto name = kDialogNames.find(dialog.objectName());
+    if (shooting && !prefix.isEmpty() && name != kDialogNames.end())
+      failures += !Shoot(dialog, prefix + "-" + name->second + ".png");
     if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
       files->selectNameFilter(files->nameFilters().front());
       files->selectFile(QString::fromStdString(molecule));
       static_cast<QDialog*>(files)->accept();
     } else {
-      dialog.reject();  // the splash box
+      dialog.reject();  // the splash box and the dialogs once taken
     }
     return dialog.result();
   };
@@ -53,16 +86,25 @@ int main(int argc, char** argv) {
   window.resize(520, 520);
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
+  shooting = true;
   window.MenuAction(zelto::CmdOpenMolfile)->trigger();
   QTest::qWait(200);
   window.Bar(zelto::ScrollBar::Horizontal).triggerAction(QAbstractSlider::SliderSingleStepAdd);
   window.Bar(zelto::ScrollBar::Vertical).triggerAction(QAbstractSlider::SliderSingleStepSub);
   QTest::qWait(300);
   const bool saved = window.grab().save(QString::fromStdString(out));
+  if (!prefix.isEmpty()) {
+    for (const int command :
+         {zelto::CmdBallStickRadii, zelto::CmdCpkRadii, zelto::CmdRenderingOptions,
+          zelto::CmdDisplayOptions, zelto::CmdAbout})
+      window.MenuAction(command)->trigger();
+    platform.DebugNumber(0);  // the box a material load shows its count in
+  }
   window.Attach(nullptr);
   std::filesystem::remove_all(scratch);
-  if (!saved || app.model.AtomCount == 0) {
-    std::fprintf(stderr, "no picture: %d atoms\n", app.model.AtomCount);
+  if (!saved || app.model.AtomCount == 0 || failures) {
+    std::fprintf(stderr, "no picture: %d atoms, %d dialogs not taken\n", app.model.AtomCount,
+                 failures);
     return 1;
   }
   return 0;
