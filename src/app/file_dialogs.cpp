@@ -2,6 +2,7 @@
 #include "app/file_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -36,11 +37,42 @@ void TakeChoice(const FileChoice& choice, std::string& fileName) {
 
 }  // namespace
 
+namespace {
+
+// A format's patterns: the row's own, then every other extension the row
+// reads ("*.MOL2", "*.SDF", "*.CRD"), then each of them gzip-compressed (the
+// readers decode it), so no file the converter reads as this format is
+// hidden.
+std::string DialogPatterns(const InputFormat& format) {
+  std::vector<std::string> patterns;
+  std::string_view given = format.FilterPatterns;
+  while (!given.empty()) {
+    const size_t end = std::min(given.find(';'), given.size());
+    if (end > 0) patterns.emplace_back(given.substr(0, end));
+    given.remove_prefix(std::min(end + 1, given.size()));
+  }
+  const auto add = [&](std::string_view extension) {
+    std::string pattern = "*";
+    for (const char c : extension) pattern += char(std::toupper(static_cast<unsigned char>(c)));
+    if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
+      patterns.push_back(pattern);
+  };
+  for (const std::string_view extension : format.Extensions) add(extension);
+  for (const std::string_view extension : format.SharedExtensions) add(extension);
+  const size_t plain = patterns.size();
+  for (size_t i = 0; i < plain; ++i) patterns.push_back(patterns[i] + ".GZ");
+  std::string joined;
+  for (const std::string& pattern : patterns) joined += (joined.empty() ? "" : ";") + pattern;
+  return joined;
+}
+
+}  // namespace
+
 const std::vector<FileFilter>& MoleculeFilters() {
   static const std::vector<FileFilter> filters = [] {
     std::vector<FileFilter> list;
     for (const InputFormat* format : OpenDialogFormats())
-      list.push_back({std::string(format->FilterDescription), std::string(format->FilterPatterns)});
+      list.push_back({std::string(format->FilterDescription), DialogPatterns(*format)});
     return list;
   }();
   return filters;
@@ -67,7 +99,7 @@ int FormatCodeOfFilter(int filterIndex) {
 
 std::string MoleculePattern(int filterIndex) {
   const InputFormat* format = InputFormatOfFilter(filterIndex);
-  return format ? std::string(format->FilterPatterns) : std::string();
+  return format ? DialogPatterns(*format) : std::string();
 }
 
 bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,

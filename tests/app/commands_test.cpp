@@ -250,12 +250,13 @@ TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
     const char* Pattern;
   };
   const Case cases[] = {
-      {1, "pdb/1ubq.pdb", FormatPdb, "*.PDB;*.ENT"},
-      {2, "alchemy/1ubq.alc", FormatAlchemy, "*.ALC;*.MOL"},
-      {3, "mol2/1ubq.mol2", FormatMol2, "*.SYB;*.MOL;*.ML2"},
-      {4, "mdl/1ubq.mdl", FormatMdl, "*.MDL;*.MOL"},
-      {5, "xyz/1ubq.xyz", FormatXyz, "*.XYZ"},
-      {6, "charmm/1ubq.crd", FormatCharmm, "*.CHM"},
+      {1, "pdb/1ubq.pdb", FormatPdb, "*.PDB;*.ENT;*.PDB.GZ;*.ENT.GZ"},
+      {2, "alchemy/1ubq.alc", FormatAlchemy, "*.ALC;*.MOL;*.ALC.GZ;*.MOL.GZ"},
+      {3, "mol2/1ubq.mol2", FormatMol2,
+       "*.SYB;*.MOL;*.ML2;*.MOL2;*.SYB.GZ;*.MOL.GZ;*.ML2.GZ;*.MOL2.GZ"},
+      {4, "mdl/1ubq.mdl", FormatMdl, "*.MDL;*.MOL;*.SDF;*.MDL.GZ;*.MOL.GZ;*.SDF.GZ"},
+      {5, "xyz/1ubq.xyz", FormatXyz, "*.XYZ;*.XYZ.GZ"},
+      {6, "charmm/1ubq.crd", FormatCharmm, "*.CHM;*.CRD;*.COR;*.CHM.GZ;*.CRD.GZ;*.COR.GZ"},
   };
   for (const Case& c : cases) {
     const std::string path = kCorpus + c.File;

@@ -26,13 +26,13 @@ TEST(Filters, MoleculeFormatsInDialogOrder) {
     int Code;
   };
   const Case expected[] = {
-      {"Brookhaven Databank", "*.PDB;*.ENT", 1},
-      {"Alchemy File Format", "*.ALC;*.MOL", 3},
-      {"Sybyl MOL2 Format", "*.SYB;*.MOL;*.ML2", 5},
-      {"MDL Mol File Format", "*.MDL;*.MOL", 7},
-      {"MSC (XMol) XYZ Format", "*.XYZ", 2},
-      {"CHARMm File Format", "*.CHM", 4},
-      {"mmCIF", "*.CIF;*.MMCIF", 8},
+      {"Brookhaven Databank", "*.PDB;*.ENT;*.PDB.GZ;*.ENT.GZ", 1},
+      {"Alchemy File Format", "*.ALC;*.MOL;*.ALC.GZ;*.MOL.GZ", 3},
+      {"Sybyl MOL2 Format", "*.SYB;*.MOL;*.ML2;*.MOL2;*.SYB.GZ;*.MOL.GZ;*.ML2.GZ;*.MOL2.GZ", 5},
+      {"MDL Mol File Format", "*.MDL;*.MOL;*.SDF;*.MDL.GZ;*.MOL.GZ;*.SDF.GZ", 7},
+      {"MSC (XMol) XYZ Format", "*.XYZ;*.XYZ.GZ", 2},
+      {"CHARMm File Format", "*.CHM;*.CRD;*.COR;*.CHM.GZ;*.CRD.GZ;*.COR.GZ", 4},
+      {"mmCIF", "*.CIF;*.MMCIF;*.CIF.GZ;*.MMCIF.GZ", 8},
   };
   const auto& filters = MoleculeFilters();
   ASSERT_EQ(filters.size(), std::size(expected));
@@ -106,7 +106,7 @@ TEST_F(DialogTest, OpenKeepsTheChosenNameAndEntersItsDirectory) {
 
 TEST_F(DialogTest, OpenReturnsTheFilterLeftSelected) {
   platform.OpenAnswers.push_back(FileChoice{dir / "x.xyz", 5});
-  std::string fileName = "*.XYZ";
+  std::string fileName = "*.XYZ;*.XYZ.GZ";
   EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 5), 5);
   EXPECT_EQ(platform.OpenRequests[0].InitialFilter, 5);
 }

@@ -348,6 +348,38 @@ TEST(FileFilters, PatternsMatchEitherCase) {
   EXPECT_EQ(FilterIndexOf(molecules, "nothing"), 1);
 }
 
+TEST(FileFilters, EveryCorpusFileIsListedUnderItsFormat) {
+  // A filter's dialog lists the names its globs match, whatever their case.
+  const QStringList filters = QtNameFilters(MoleculeFilters());
+  const QRegularExpression extract(R"(\((.*)\))");
+  const auto lists = [&](int filter, const QString& name) {
+    for (const QString& glob : extract.match(filters[filter - 1]).captured(1).split(' '))
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob))
+              .match(name)
+              .hasMatch())
+        return true;
+    return false;
+  };
+  const std::pair<const char*, int> folders[] = {{"pdb", 1}, {"alchemy", 2}, {"mol2", 3},
+                                                 {"mdl", 4}, {"xyz", 5},     {"charmm", 6}};
+  for (const auto& [folder, filter] : folders) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kCorpus + "/" + folder)) {
+      const QString name = QString::fromStdString(entry.path().filename().string());
+      EXPECT_TRUE(lists(filter, name)) << name.toStdString() << " hidden by filter " << filter;
+      EXPECT_TRUE(lists(filter, name.toUpper())) << name.toUpper().toStdString();
+      ++files;
+    }
+    EXPECT_GT(files, 0) << folder;
+  }
+  // Compressed files too, and nothing of another kind.
+  for (const char* name : {"1ubq.pdb.gz", "x.ENT.GZ"}) EXPECT_TRUE(lists(1, name)) << name;
+  EXPECT_TRUE(lists(3, "ethanol.mol2.gz"));
+  EXPECT_TRUE(lists(6, "x.cor"));
+  for (const char* name : {"1ubq.pdb.bz2", "scene.3ds", "notes.txt"})
+    for (int filter = 1; filter <= 6; ++filter) EXPECT_FALSE(lists(filter, name)) << name;
+}
+
 TEST(Splash, ClosesItselfAfterItsTime) {
   Qt();
   SplashBox splash(nullptr, 50);
