@@ -350,8 +350,9 @@ TEST(FileFilters, PatternsMatchEitherCase) {
 
 TEST(FileFilters, EveryCorpusFileIsListedUnderItsFormat) {
   // A filter's dialog lists the names its globs match, whatever their case.
+  // The globs are in the last parentheses ("MSC (XMol) XYZ Format (...)").
   const QStringList filters = QtNameFilters(MoleculeFilters());
-  const QRegularExpression extract(R"(\((.*)\))");
+  const QRegularExpression extract(R"(\(([^()]*)\)$)");
   const auto lists = [&](int filter, const QString& name) {
     for (const QString& glob : extract.match(filters[filter - 1]).captured(1).split(' '))
       if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob))
