@@ -150,7 +150,30 @@ bool ZeltoApp::OnClose() {
   return saved;
 }
 
+// A command that runs out of memory is abandoned, says so, and leaves the
+// application in a state it can go on from: no half-read molecule or
+// template, no output switched on. (An exception must not reach the
+// window's event loop.)
 void ZeltoApp::OnCommand(int command, int marker) {
+  try {
+    RunCommand(command, marker);
+  } catch (const std::bad_alloc&) {
+    RecoverFromNoMemory(command);
+    platform.DebugMessage(kNoMemoryText);
+  }
+}
+
+void ZeltoApp::RecoverFromNoMemory(int command) {
+  switches.AllOff();
+  if (command == CmdOpenMolfile) {
+    ResetModel(model);
+    DisplayMode = DisplayNone;
+  }
+  if (command == CmdLoadSphere) ReleaseTemplate(templates.Sphere);
+  if (command == CmdLoadCylinder) ReleaseTemplate(templates.Cylinder);
+}
+
+void ZeltoApp::RunCommand(int command, int marker) {
   if (const int mode = DisplayModeOfCommand(command); mode != DisplayNone) {
     SetDisplayMode(mode);
     return;

@@ -95,6 +95,8 @@ class ZeltoApp {
   bool OnClose();
 
   // The commands.
+  void RunCommand(int command, int marker);
+  void RecoverFromNoMemory(int command);
   void OpenMolfile();
   // Opens the recent file at `index` (0 is the newest) with the reader it
   // was read with before; a file that is gone is said so and leaves the list.

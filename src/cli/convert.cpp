@@ -111,10 +111,17 @@ class Session {
   // Runs a command and whatever it posted, and returns the report it gave.
   const CommandReport* Run(int command);
   // Runs a command and then whatever it posted, as the window's queue would.
+  // A command that ran out of memory ends the conversion: what it leaves
+  // (a molecule without its bonds, say) is not the file's molecule.
   void Command(int command) {
+    const size_t from = platform_.Boxes.size();
     app_.OnCommand(command, kUserMarker);
     RunPosted(platform_, app_);
+    for (size_t i = from; i < platform_.Boxes.size(); ++i)
+      if (platform_.Boxes[i].Text == kNoMemoryText) throw std::bad_alloc();
   }
+
+  ConvertOutcome RunSteps();
 
   bool LoadTemplate(TemplateShape shape);
   bool LoadMaterials();
@@ -246,6 +253,16 @@ bool Session::Preview() {
 }
 
 ConvertOutcome Session::Run() {
+  try {
+    return RunSteps();
+  } catch (const std::bad_alloc&) {
+    Error(job_.Input, std::string(kNoMemoryText));
+    outcome_.Ok = false;
+    return outcome_;
+  }
+}
+
+ConvertOutcome Session::RunSteps() {
   std::string why;
   const InputFormat* format = InputFormatOf(job_.InputPath, options_, why);
   if (!format) {
@@ -298,9 +315,18 @@ const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& 
 ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
                           const ConvertResources& resources, const TrivexCalls& trivex,
                           const ProgressFunction& progress) {
-  DirectoryKeeper keeper;
-  Session session(job, options, resources, trivex, progress);
-  return session.Run();
+  // The application's commands tell their own allocation failures; one
+  // outside them (making the session, collecting its lines) stops the
+  // conversion with the same words.
+  try {
+    DirectoryKeeper keeper;
+    Session session(job, options, resources, trivex, progress);
+    return session.Run();
+  } catch (const std::bad_alloc&) {
+    ConvertOutcome outcome;
+    outcome.Lines.push_back({job.Input, std::string(kNoMemoryText), true});
+    return outcome;
+  }
 }
 
 JobPlan PlanJobs(const ConvertOptions& options) {

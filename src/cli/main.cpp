@@ -202,6 +202,11 @@ int Run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   zelto::RemoveTemporariesOnSignals();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  return zelto::cli::Run(arguments);
+  try {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return zelto::cli::Run(arguments);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zelto-convert: Memory allocation failed\n", stderr);
+    return 1;
+  }
 }

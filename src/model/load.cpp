@@ -1,6 +1,8 @@
 // The load sequence: open, read, close, perceive.
 #include "model/load.h"
 
+#include <cerrno>
+
 #include "model/perceive.h"
 
 namespace zelto {
@@ -25,6 +27,7 @@ LoadReport LoadModel(Model& model, TypeTable& types, InputScanner& input, Messag
   if (!OpenInput(input, fileName)) {
     report.Status = LoadStatus::CannotOpen;
     report.IoError = input.LastIoError;
+    if (input.LastIoError == ENOMEM) messages.DebugMessage(kNoMemoryText);
     return report;
   }
   const bool read = RunReader(code, input, model, types, messages, report) && VerifyRest(input);

@@ -11,6 +11,9 @@
 
 namespace zelto {
 
+// What every command says when memory runs out.
+inline constexpr std::string_view kNoMemoryText = "Memory allocation failed";
+
 class MessageSink {
  public:
   virtual ~MessageSink() = default;

@@ -8,8 +8,6 @@ namespace zelto {
 
 namespace {
 
-constexpr const char* kNoMemory = "Memory allocation failed";
-
 Molecule& EnsureMolecule(Model& model) {
   if (!model.CurrentMolecule) model.CurrentMolecule = std::make_unique<Molecule>();
   return *model.CurrentMolecule;
@@ -70,7 +68,7 @@ Atom* NewAtom(Model& model, MessageSink& messages) {
   try {
     return &EnsureMolecule(model).AtomList.emplace_back();
   } catch (const std::bad_alloc&) {
-    messages.DebugMessage(kNoMemory);
+    messages.DebugMessage(kNoMemoryText);
     return nullptr;
   }
 }
@@ -84,7 +82,7 @@ Bond* AddBond(Model& model, Atom& first, Atom& second, uint8_t orderFlag, Messag
     ++model.BondCount;
     return &bond;
   } catch (const std::bad_alloc&) {
-    messages.DebugMessage(kNoMemory);
+    messages.DebugMessage(kNoMemoryText);
     return nullptr;
   }
 }

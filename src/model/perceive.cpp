@@ -201,7 +201,7 @@ void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) 
     }
     pairs = FindBondedPairs(placed, 2 * LargestBondRadius(radius, atoms) + kBondTolerance);
   } catch (const std::bad_alloc&) {
-    messages.DebugMessage("Memory allocation failed");
+    messages.DebugMessage(kNoMemoryText);
     return;
   }
   if (!pairs) {

@@ -190,22 +190,27 @@ int ReplacingFile::CreateTemporary(const std::string& folder, size_t maxPathByte
       if (path.size() > maxPathBytes || ::access("/proc/self/fd", X_OK) != 0) return ENAMETOOLONG;
     }
     int fd = -1;
+    // Named before it exists, so that nothing between its creation and the
+    // end (an allocation that fails, say) can lose it.
+    temporaryName_ = name;
     {
       // Created and recorded in one step, so a signal finds it recorded.
       const StopSignalsHeld held;
       fd = ::openat(directoryFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return errno;
+        const int error = errno;
+        temporaryName_.clear();
+        if (error == EEXIST) continue;
+        return error;
       }
       slot_ = RememberTemporary(directoryFd_, name.c_str());
       if (slot_ < 0) {
         ::unlinkat(directoryFd_, name.c_str(), 0);
+        temporaryName_.clear();
         ::close(fd);
         return EMFILE;
       }
     }
-    temporaryName_ = name;
     workPath_ = std::move(path);
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {

@@ -5,6 +5,10 @@ namespace zelto {
 
 namespace {
 
+// The stages that make the vertex and face blocks: they fail only when
+// memory runs out.
+constexpr int kVertexBlockStage = 4, kFaceBlockStage = 5;
+
 // Reads a 16-bit field; a number outside 0 to 65535 fails the step.
 bool TakeU16(TemplateReader& reader, const char* prefix, const char* terminator, uint16_t& value) {
   std::string text;
@@ -37,10 +41,10 @@ int ParseMesh(TemplateReader& reader, TemplateStore& store, TemplateShape shape)
   if (!TakeU16(reader, "Vertices: ", " ", vertexCount)) return stage;
   stage = 3;
   if (!TakeU16(reader, "Faces: ", nullptr, faceCount)) return stage;
-  stage = 4;
+  stage = kVertexBlockStage;
   store.Vertices = NewVertexList(vertexCount);
   if (store.Vertices.IsNull()) return stage;
-  stage = 5;
+  stage = kFaceBlockStage;
   store.Faces = cylinder ? NewFullFaceList(faceCount) : NewSimpleFaceList(faceCount);
   if (store.Faces.IsNull()) return stage;
   store.Loaded = true;
@@ -126,6 +130,7 @@ TemplateLoadResult LoadTemplate(TemplateStore& store, TemplateShape shape, const
   if (!reader.OpenTemplateFile(path)) {
     result.Status = TemplateLoadStatus::CannotOpen;
     result.IoResult = reader.IoResult();
+    if (result.IoResult == ENOMEM) messages.DebugMessage(kNoMemoryText);
     return result;
   }
   result.Stage = ParseTemplate(reader, store, shape);
@@ -135,6 +140,8 @@ TemplateLoadResult LoadTemplate(TemplateStore& store, TemplateShape shape, const
     result.Status = TemplateLoadStatus::ParseFailed;
     messages.DebugNumber(result.Stage);
     messages.DebugNumber(result.IoResult);
+    if (result.Stage == kVertexBlockStage || result.Stage == kFaceBlockStage)
+      messages.DebugMessage(kNoMemoryText);
     return result;
   }
   result.Status = TemplateLoadStatus::Loaded;
