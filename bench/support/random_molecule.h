@@ -14,8 +14,11 @@ inline void BuildRandomMolecule(Model& model, TypeTable& types, MessageSink& mes
   const double side = std::cbrt(n / 0.1) * kUnitsPerAngstrom;
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> coord(0, side);
-  const TypeName names[] = {{' ', 'C', ' ', ' '}, {' ', 'H', ' ', ' '}, {' ', 'N', ' ', ' '},
-                            {' ', 'O', ' ', ' '}, {' ', 'S', ' ', ' '}};
+  const TypeName names[] = {{' ', 'C', ' ', ' '},
+                            {' ', 'H', ' ', ' '},
+                            {' ', 'N', ' ', ' '},
+                            {' ', 'O', ' ', ' '},
+                            {' ', 'S', ' ', ' '}};
   const int weights[] = {32, 50, 9, 8, 1};
   std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
   uint8_t index[5];
