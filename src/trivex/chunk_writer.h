@@ -84,6 +84,10 @@ struct Definitions {
   Name* names;  // malloc'd, `capacity` slots
   uint32_t count;
   uint32_t capacity;
+  // An open-addressing index of `names` (index + 1, 0 for a free slot), so
+  // that many definitions cost no more than a few compares each.
+  uint32_t* slots;  // calloc'd, `slotCount` (a power of two) entries
+  uint32_t slotCount;
   uint64_t bytes;     // size of all recorded definitions
   uint32_t repeated;  // writing pass: how many came again so far
   // Set by WRITE3DSHEADER: the names of the copied materials, which take

@@ -42,11 +42,52 @@ void writeDefinition(Sink& out, const char* name, uint32_t ambient, uint32_t dif
   writeU16(out, shininess);
 }
 
-// Whether `name` is one of the first `count` recorded names.
-bool recordedAmong(const Definitions& d, uint32_t count, const char* name) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (sameName(d.names[i], name)) return true;
-  return false;
+constexpr uint32_t kNotRecorded = 0xFFFFFFFFu;
+
+// FNV-1a over the name as the file holds it.
+uint32_t hashOf(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < kMaxNameChars && name[i] != 0; ++i)
+    hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+  return hash;
+}
+
+// Where `name` is in the record, or kNotRecorded.
+uint32_t indexOf(const Definitions& d, const char* name) {
+  if (d.slotCount == 0) return kNotRecorded;
+  for (uint32_t slot = hashOf(name) & (d.slotCount - 1);; slot = (slot + 1) & (d.slotCount - 1)) {
+    const uint32_t entry = d.slots[slot];
+    if (entry == 0) return kNotRecorded;
+    if (sameName(d.names[entry - 1], name)) return entry - 1;
+  }
+}
+
+void insertSlot(uint32_t* slots, uint32_t slotCount, const char* name, uint32_t index) {
+  uint32_t slot = hashOf(name) & (slotCount - 1);
+  while (slots[slot] != 0) slot = (slot + 1) & (slotCount - 1);
+  slots[slot] = index + 1;
+}
+
+// Room for one more name, in the list and in its index at most half full;
+// false, changing nothing, when the memory cannot be had.
+bool makeRoom(Definitions& d) {
+  if (d.count == d.capacity) {
+    const uint32_t capacity = d.capacity == 0 ? 32 : d.capacity * 2;
+    auto* grown = static_cast<Name*>(std::realloc(d.names, sizeof(Name) * capacity));
+    if (grown == nullptr) return false;
+    d.names = grown;
+    d.capacity = capacity;
+  }
+  if (2 * (uint64_t{d.count} + 1) > d.slotCount) {
+    const uint32_t slotCount = d.slotCount == 0 ? 64 : d.slotCount * 2;
+    auto* slots = static_cast<uint32_t*>(std::calloc(slotCount, sizeof(uint32_t)));
+    if (slots == nullptr) return false;
+    for (uint32_t i = 0; i < d.count; ++i) insertSlot(slots, slotCount, d.names[i].text, i);
+    std::free(d.slots);
+    d.slots = slots;
+    d.slotCount = slotCount;
+  }
+  return true;
 }
 
 bool copiedMaterial(const Definitions& d, const char* name) {
@@ -55,23 +96,15 @@ bool copiedMaterial(const Definitions& d, const char* name) {
   return false;
 }
 
-bool record(Definitions& d, const char* name) {
-  if (d.count == d.capacity) {
-    const uint32_t capacity = d.capacity == 0 ? 32 : d.capacity * 2;
-    auto* grown = static_cast<Name*>(std::realloc(d.names, sizeof(Name) * capacity));
-    if (grown == nullptr) return false;
-    d.names = grown;
-    d.capacity = capacity;
-  }
-  setName(d.names[d.count++], name, kMaxNameChars);
-  d.bytes += definitionSize(name);
-  return true;
-}
-
 uint16_t countDefinition(const char* name) {
   Definitions& d = state().definitions;
-  if (recordedAmong(d, d.count, name)) return 0;  // each name is defined once
-  return record(d, name) ? 1 : 0;
+  if (indexOf(d, name) != kNotRecorded) return 0;  // each name is defined once
+  if (!makeRoom(d)) return 0;
+  setName(d.names[d.count], name, kMaxNameChars);
+  insertSlot(d.slots, d.slotCount, name, d.count);
+  ++d.count;
+  d.bytes += definitionSize(name);
+  return 1;
 }
 
 uint16_t writeDefinitionAgain(const char* name, uint32_t ambient, uint32_t diffuse,
@@ -79,9 +112,10 @@ uint16_t writeDefinitionAgain(const char* name, uint32_t ambient, uint32_t diffu
   LibraryState& s = state();
   Definitions& d = s.definitions;
   if (!s.headerWritten) return 0;
-  // Refused in the sizing pass as well, so the record does not hold it.
-  if (recordedAmong(d, d.repeated, name)) return 0;
-  if (d.repeated == d.count || !sameName(d.names[d.repeated], name)) {
+  const uint32_t index = indexOf(d, name);
+  // Defined before in this pass: refused in the sizing pass as well.
+  if (index < d.repeated) return 0;
+  if (index != d.repeated) {
     // Not the call the sizing pass counted here: the lengths already written
     // cannot describe this file any more.
     s.out.failed = true;
@@ -104,6 +138,7 @@ void beginObjects() {
 void clearDefinitions() {
   Definitions& d = state().definitions;
   std::free(d.names);
+  std::free(d.slots);
   d = Definitions{};
 }
 

@@ -28,7 +28,8 @@
  *     creates nothing and keeps the counter, so another path can be tried.
  *     OPEN3DSFILE(NULL) while a file is open finishes that file first.
  *   CLOSE3DSFILE returns 0 when any byte failed to reach the file (disk
- *     full, device error, failing close); 1 otherwise, also with no file open.
+ *     full, device error, failing close) or the file's lengths cannot be
+ *     true (see WRITE3DSMATERIAL); 1 otherwise, also with no file open.
  *   READMESHSIZE saturates at 0xFFFFFFFF once the scene passes the format.
  *   WRITE3DSMATERIAL(name, ambient, diffuse, specular, shininess) defines
  *     the material `name` (as meshes name it: cut at 80 characters) with
@@ -36,12 +37,13 @@
  *     chunk placed after the copied chunks and before the objects. It
  *     returns 0 and writes and counts nothing for a null or empty name, a
  *     shininess over 100, a name already defined in this pass, a call after
- *     the first object call of the pass, or (writing pass) a call before
- *     WRITE3DSHEADER. The writing pass must repeat the sizing pass's
- *     accepted calls in their order: one that differs, or one left out when
- *     the objects begin, makes CLOSE3DSFILE return 0. A definition whose
- *     name equals that of a material WRITE3DSHEADER copied is skipped (the
- *     copied one has priority) and returns 1. Definitions are not part of
+ *     the first object call of the pass, no memory to note the name (sizing
+ *     pass), or a call before WRITE3DSHEADER (writing pass). The writing
+ *     pass must repeat the sizing pass's accepted calls in their order: one
+ *     that differs, or one left out when the objects begin, makes
+ *     CLOSE3DSFILE return 0. A definition whose name equals, byte for byte
+ *     within 80 characters, that of a material WRITE3DSHEADER copied is
+ *     skipped (the copied one has priority) and returns 1. Definitions are not part of
  *     READMESHSIZE, and a pass of definitions alone counts as nothing for
  *     OPEN3DSFILE.
  *   LOADMATERIAL releases the table of the previous call, successful or

@@ -132,6 +132,24 @@ TEST_F(DefinitionTest, RefusedCallsWriteAndCountNothing) {
   }
 }
 
+TEST_F(DefinitionTest, ManyDefinitionsKeepTheirOrderAndEachNameOnce) {
+  // Enough names to grow the record several times and to fill the output
+  // buffer more than once.
+  std::vector<Definition> many;
+  for (uint32_t i = 0; i < 20000; ++i) {
+    many.push_back({"Mat" + std::to_string(i), i, i * 7, i * 13, static_cast<uint16_t>(i % 101)});
+  }
+  const ByteVector file = exportScene([&] {
+    for (const Definition& d : many) ASSERT_EQ(define(d), 1) << d.name;
+    for (size_t i = 0; i < many.size(); i += 997) EXPECT_EQ(define(many[i]), 0) << many[i].name;
+    writeCube();
+  });
+  Bytes editor = chunk(0x3D3E, {Bytes().u32(3)});
+  for (const Definition& d : many) editor.append(definitionChunk(d));
+  editor.append(Bytes{cubeObject()});
+  EXPECT_EQ(file, chunk(0x4D4D, {chunk(0x0002, {Bytes().u32(3)}), chunk(0x3D3D, {editor})}).data);
+}
+
 TEST_F(DefinitionTest, AfterABackgroundTheDefinitionsAreOver) {
   const auto scene = [] {
     EXPECT_EQ(WRITE3DSCOLOR(0x00102030), 1);
