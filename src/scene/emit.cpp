@@ -25,6 +25,7 @@ void EmitSphere(const OutputSwitches& switches, const SceneSinks& sinks, ModelPo
   if (switches.SinkAsc && sinks.Asc) sinks.Asc->Sphere(centre, radius, colour);
   if (switches.Sink3ds && sinks.Library) sinks.Library->Sphere(centre, radius, colour);
   if (switches.SinkScreen && sinks.Screen) sinks.Screen->Sphere(centre, radius, colour);
+  if (switches.SinkSolid && sinks.Solid) sinks.Solid->Sphere(centre, radius, colour);
 }
 
 void EmitCylinder(const OutputSwitches& switches, const SceneSinks& sinks, ModelPoint first,
@@ -37,6 +38,8 @@ void EmitCylinder(const OutputSwitches& switches, const SceneSinks& sinks, Model
     sinks.Library->Cylinder(first, second, radius, firstColour, secondColour);
   if (switches.SinkScreen && sinks.Screen)
     sinks.Screen->Cylinder(first, second, radius, firstColour, secondColour);
+  if (switches.SinkSolid && sinks.Solid)
+    sinks.Solid->Cylinder(first, second, radius, firstColour, secondColour);
 }
 
 namespace {

@@ -26,7 +26,8 @@ struct OutputSwitches {
   bool SinkAsc = false;
   bool Sink3ds = false;
   bool SinkObjects = false;  // the object-graph outputs (glTF, OBJ)
-  void AllOff() { SinkScreen = SinkAsc = Sink3ds = SinkObjects = false; }
+  bool SinkSolid = false;    // the printable solid
+  void AllOff() { SinkScreen = SinkAsc = Sink3ds = SinkObjects = SinkSolid = false; }
 };
 
 // Object numbers of an export, restarted at 1 by each export (and before the
@@ -79,9 +80,11 @@ struct SceneSinks {
   SceneSink* Library = nullptr;
   SceneSink* Screen = nullptr;
   ObjectSink* Objects = nullptr;
+  SceneSink* Solid = nullptr;
 };
 
-// Dispatchers: ASC, then library, then screen, each when its switch is on.
+// Dispatchers: ASC, then library, then screen, then the printable solid,
+// each when its switch is on.
 // A cylinder whose two ends coincide has no direction and is not emitted.
 void EmitSphere(const OutputSwitches& switches, const SceneSinks& sinks, ModelPoint centre,
                 uint16_t radius, uint16_t colour);

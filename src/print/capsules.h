@@ -1,0 +1,70 @@
+// The shown atoms and bonds of a molecule as capsules in millimetres: what
+// the printed solid is the union of. A sphere is a capsule whose two ends
+// coincide; a bond is a capsule from atom to atom whose halves take the
+// colours of their atoms.
+//
+// Sizing for print happens here: the scale (given, or found from the longest
+// side asked for), bonds thickened to the thinnest printable part, atoms made
+// at least as thick as their bonds, and loose atoms left out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "print/print_options.h"
+#include "scene/options.h"
+#include "view/view.h"
+
+namespace zelto {
+
+using Point3d = std::array<double, 3>;
+
+struct Capsule {
+  Point3d A{}, B{};  // ends; A == B for an atom
+  double Radius = 0;
+  uint16_t ColourA = 0, ColourB = 0;  // colour index of the half at A and at B
+};
+
+// The shown items in Angstrom, turned and in scene axes, before sizing.
+struct ShownItem {
+  Point3d A{}, B{};
+  double Radius = 0;
+  uint16_t ColourA = 0, ColourB = 0;
+  bool IsAtom = false;
+  bool Bonded = false;       // atoms: the molecule bonds it to a printed atom
+  double BondRadius = 0;     // atoms: the thickest shown bond ending here
+};
+
+// Gathers the shown items through the emission walk.
+std::vector<ShownItem> CollectShownItems(const Model& model, const SceneOptions& scene,
+                                         const Matrix3& rotation);
+
+// Outcome of sizing. Message is empty on success; otherwise it says why
+// nothing can be printed and names the option to change.
+struct SizedCapsules {
+  std::vector<Capsule> Items;
+  double MmPerAngstrom = 0;
+  uint32_t ThickenedBonds = 0, ThickenedAtoms = 0, LeftOutAtoms = 0;
+  std::string Message;
+};
+
+SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptions& print);
+
+// The box around the capsules: lower and upper corners.
+std::array<Point3d, 2> CapsuleBounds(const std::vector<Capsule>& items);
+
+// Moves every capsule by `offset`.
+void MoveCapsules(std::vector<Capsule>& items, const Point3d& offset);
+
+// Surface area of the capsules taken one by one, a bound on the union's.
+double SummedArea(const std::vector<Capsule>& items);
+
+// Signed distance from p to the capsule's surface (negative inside), and the
+// colour of the half nearest p.
+double CapsuleDistance(const Capsule& c, const Point3d& p);
+uint16_t CapsuleColourAt(const Capsule& c, const Point3d& p);
+
+}  // namespace zelto

@@ -1,0 +1,369 @@
+// Building the printable solid: sizing, the triangle budget, the memory
+// estimate, meshing, and the tidy-up that makes the mesh one clean shell.
+#include "print/solid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "print/capsules.h"
+#include "print/format_number.h"
+#include "print/level_set.h"
+
+namespace zelto {
+
+namespace {
+
+// Triangles the mesher makes per square millimetre of surface at a 1 mm
+// voxel, measured on spheres and capsules: a bound, since the union of
+// overlapping capsules has less surface than their sum.
+constexpr double kTrianglesPerArea = 2.5;
+// Memory of one output triangle along the way: the mesher's points and
+// quads, our triangles, vertices, weld table and colours.
+constexpr double kBytesPerTriangle = 64;
+// The mesher may merge voxels on nearly flat parts of the surface.
+constexpr double kAdaptivity = 0.0;
+// A part must be at least this many voxels across.
+constexpr double kVoxelsAcrossThinnest = 3.0;
+
+SolidResult Refused(SolidStatus status, std::string message) {
+  SolidResult result;
+  result.Status = status;
+  result.Message = std::move(message);
+  return result;
+}
+
+std::string CheckOptions(const PrintOptions& print) {
+  auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  if (!positive(print.MmPerAngstrom)) return "--print-scale must be a positive number";
+  if (print.LongestSideMm && !positive(*print.LongestSideMm))
+    return "--print-size must be a positive number of millimetres";
+  if (print.LongestSideMm && *print.LongestSideMm > kMaxPrintSideMm)
+    return "--print-size must be at most " + FormatMm(kMaxPrintSideMm) + " mm (1 m)";
+  if (!std::isfinite(print.MinThicknessMm) || print.MinThicknessMm < 0)
+    return "--min-thickness must be zero or a positive number of millimetres";
+  if (!positive(print.DetailMm)) return "--print-detail must be a positive number of millimetres";
+  if (print.MaxTriangles < 4) return "--max-triangles must be at least 4";
+  return {};
+}
+
+// Vertices at the same position become one, and triangles that lose an
+// area to that are dropped: an STL reader joins vertices by position, so
+// two vertices at one place would otherwise read as a pinch.
+void Weld(RawMesh& raw, SolidMesh& mesh) {
+  struct Key {
+    float X, Y, Z;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+      };
+      uint64_t h = bits(k.X);
+      h = h * 0x9E3779B97F4A7C15ull ^ bits(k.Y);
+      h = h * 0x9E3779B97F4A7C15ull ^ bits(k.Z);
+      return static_cast<size_t>(h ^ (h >> 31));
+    }
+  };
+  std::unordered_map<Key, uint32_t, KeyHash> index;
+  index.reserve(raw.Points.size());
+  std::vector<uint32_t> remap(raw.Points.size());
+  mesh.Vertices.clear();
+  mesh.Vertices.reserve(raw.Points.size());
+  for (size_t i = 0; i < raw.Points.size(); ++i) {
+    const auto& p = raw.Points[i];
+    Key key{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};  // -0 and +0 alike
+    auto [at, fresh] = index.try_emplace(key, static_cast<uint32_t>(mesh.Vertices.size()));
+    if (fresh) mesh.Vertices.push_back(p);
+    remap[i] = at->second;
+  }
+  raw.Points = {};
+  mesh.Triangles.clear();
+  mesh.Triangles.reserve(raw.Triangles.size());
+  for (const auto& t : raw.Triangles) {
+    const std::array<uint32_t, 3> w{remap[t[0]], remap[t[1]], remap[t[2]]};
+    if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;
+    mesh.Triangles.push_back(w);
+  }
+  raw.Triangles = {};
+}
+
+double SignedVolume(const SolidMesh& mesh, const std::array<uint32_t, 3>& t) {
+  const auto& a = mesh.Vertices[t[0]];
+  const auto& b = mesh.Vertices[t[1]];
+  const auto& c = mesh.Vertices[t[2]];
+  return (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+          double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+          double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+         6;
+}
+
+// Outward normals: a closed mesh wound the other way has a negative volume.
+void OrientOutward(SolidMesh& mesh) {
+  double volume = 0;
+  for (const auto& t : mesh.Triangles) volume += SignedVolume(mesh, t);
+  if (volume >= 0) return;
+  for (auto& t : mesh.Triangles) std::swap(t[1], t[2]);
+}
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t v) {
+  while (parent[v] != v) v = parent[v] = parent[parent[v]];
+  return v;
+}
+
+// The mesh's shells, each closed: triangles joined through shared vertices.
+// A shell of negative volume bounds a cavity inside the solid (spheres of a
+// spacefill model enclose some); a further shell of positive volume is a
+// loose piece.
+struct Shells {
+  std::vector<uint32_t> OfTriangle;  // shell number of each triangle
+  std::vector<double> Volume;        // by shell number
+};
+
+Shells FindShells(const SolidMesh& mesh) {
+  std::vector<uint32_t> parent(mesh.Vertices.size());
+  for (uint32_t v = 0; v < parent.size(); ++v) parent[v] = v;
+  for (const auto& t : mesh.Triangles) {
+    const uint32_t a = Root(parent, t[0]);
+    parent[Root(parent, t[1])] = a;
+    parent[Root(parent, t[2])] = a;
+  }
+  Shells shells;
+  std::unordered_map<uint32_t, uint32_t> numberOf;
+  shells.OfTriangle.reserve(mesh.Triangles.size());
+  for (const auto& t : mesh.Triangles) {
+    auto [at, fresh] = numberOf.try_emplace(Root(parent, t[0]), uint32_t(shells.Volume.size()));
+    if (fresh) shells.Volume.push_back(0);
+    shells.OfTriangle.push_back(at->second);
+    shells.Volume[at->second] += SignedVolume(mesh, t);
+  }
+  return shells;
+}
+
+// Cavities are filled (their shells dropped): a printer cannot clean them
+// out and they only weaken the print. Loose pieces go too, unless kept;
+// the largest piece stays. Returns the loose pieces dropped.
+uint32_t KeepOuterShells(SolidMesh& mesh, bool keepLoose) {
+  const Shells shells = FindShells(mesh);
+  uint32_t largest = 0;
+  for (uint32_t s = 1; s < shells.Volume.size(); ++s)
+    if (shells.Volume[s] > shells.Volume[largest]) largest = s;
+  uint32_t loose = 0;
+  std::vector<bool> keep(shells.Volume.size());
+  for (uint32_t s = 0; s < keep.size(); ++s) {
+    keep[s] = s == largest || (keepLoose && shells.Volume[s] > 0);
+    if (!keep[s] && shells.Volume[s] > 0) ++loose;
+  }
+  std::vector<uint32_t> remap(mesh.Vertices.size(), UINT32_MAX);
+  std::vector<std::array<float, 3>> vertices;
+  size_t kept = 0;
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    if (!keep[shells.OfTriangle[t]]) continue;
+    auto triangle = mesh.Triangles[t];
+    for (uint32_t& v : triangle) {
+      if (remap[v] == UINT32_MAX) {
+        remap[v] = uint32_t(vertices.size());
+        vertices.push_back(mesh.Vertices[v]);
+      }
+      v = remap[v];
+    }
+    mesh.Triangles[kept++] = triangle;
+  }
+  mesh.Triangles.resize(kept);
+  mesh.Vertices = std::move(vertices);
+  return loose;
+}
+
+// Each triangle takes the colour of the capsule half its centre lies on:
+// the capsule nearest to it, found through a grid of cells.
+void ColourTriangles(const std::vector<Capsule>& items, double tolerance, SolidMesh& mesh) {
+  double cell = 0;
+  for (const Capsule& c : items) cell = std::max(cell, 2 * c.Radius);
+  cell = std::max(cell, 1e-3);
+  const auto box = CapsuleBounds(items);
+  auto cellOf = [&](double v, int axis) {
+    return static_cast<int64_t>(std::floor((v - box[0][axis]) / cell));
+  };
+  auto keyOf = [](int64_t x, int64_t y, int64_t z) {
+    return (static_cast<uint64_t>(x & 0x1FFFFF) << 42) | (static_cast<uint64_t>(y & 0x1FFFFF) << 21) |
+           static_cast<uint64_t>(z & 0x1FFFFF);
+  };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    const Capsule& c = items[i];
+    int64_t low[3], high[3];
+    for (int a = 0; a < 3; ++a) {
+      low[a] = cellOf(std::min(c.A[a], c.B[a]) - c.Radius - tolerance, a);
+      high[a] = cellOf(std::max(c.A[a], c.B[a]) + c.Radius + tolerance, a);
+    }
+    for (int64_t x = low[0]; x <= high[0]; ++x)
+      for (int64_t y = low[1]; y <= high[1]; ++y)
+        for (int64_t z = low[2]; z <= high[2]; ++z) cells[keyOf(x, y, z)].push_back(i);
+  }
+  mesh.TriangleColours.resize(mesh.Triangles.size());
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    Point3d centre{};
+    for (uint32_t v : mesh.Triangles[t])
+      for (int a = 0; a < 3; ++a) centre[a] += mesh.Vertices[v][a] / 3.0;
+    const Capsule* nearest = &items.front();
+    double best = HUGE_VAL;
+    auto found = cells.find(keyOf(cellOf(centre[0], 0), cellOf(centre[1], 1), cellOf(centre[2], 2)));
+    if (found != cells.end())
+      for (uint32_t i : found->second) {
+        const double d = CapsuleDistance(items[i], centre);
+        if (d < best) best = d, nearest = &items[i];
+      }
+    mesh.TriangleColours[t] = CapsuleColourAt(*nearest, centre);
+  }
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return FormatCount(n) + " " + (n == 1 ? one : many);
+}
+
+void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, SolidReport& report) {
+  if (print.LongestSideMm)
+    report.Notes.push_back("Scale for a longest side of " + FormatMm(*print.LongestSideMm) +
+                           " mm: " + FormatMm(sized.MmPerAngstrom) + " mm per Angstrom");
+  if (sized.ThickenedBonds)
+    report.Notes.push_back("Thickened " + Plural(sized.ThickenedBonds, "bond", "bonds") +
+                           " to the minimum thickness of " + FormatMm(print.MinThicknessMm) +
+                           " mm (--min-thickness)");
+  if (sized.ThickenedAtoms)
+    report.Notes.push_back("Thickened " + Plural(sized.ThickenedAtoms, "atom", "atoms") +
+                           " to the minimum thickness or to their bonds");
+  if (sized.LeftOutAtoms)
+    report.Notes.push_back("Left out " + Plural(sized.LeftOutAtoms, "unbonded atom", "unbonded atoms") +
+                           ", which would fall off the print (--keep-unbonded keeps them)");
+}
+
+}  // namespace
+
+SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
+                       const PrintOptions& print, bool wantColours, SolidMesh& mesh) {
+  mesh = SolidMesh{};
+  if (std::string problem = CheckOptions(print); !problem.empty())
+    return Refused(SolidStatus::BadOption, problem);
+
+  const std::vector<ShownItem> shown = CollectShownItems(model, scene, rotation);
+  if (shown.empty())
+    return Refused(SolidStatus::EmptyScene,
+                   "Nothing to print: the scene shows no atom or bond (choose a display mode "
+                   "that shows them)");
+  SizedCapsules sized = SizeForPrint(shown, print);
+  if (!sized.Message.empty()) return Refused(SolidStatus::BadOption, sized.Message);
+  if (sized.Items.empty())
+    return Refused(SolidStatus::EmptyScene,
+                   "Nothing to print: every shown atom is unbonded (--keep-unbonded prints them)");
+
+  SolidResult result;
+  SolidReport& report = result.Report;
+  report.MmPerAngstrom = sized.MmPerAngstrom;
+  report.ThickenedBonds = sized.ThickenedBonds;
+  report.ThickenedAtoms = sized.ThickenedAtoms;
+  report.LeftOutAtoms = sized.LeftOutAtoms;
+
+  auto box = CapsuleBounds(sized.Items);
+  double longest = 0;
+  for (int i = 0; i < 3; ++i) longest = std::max(longest, box[1][i] - box[0][i]);
+  if (longest > kMaxPrintSideMm)
+    return Refused(SolidStatus::TooLarge,
+                   "The print would be " + FormatMm(longest) +
+                       " mm on its longest side, more than 1 m: choose a smaller --print-scale "
+                       "or a --print-size");
+  // Centred over the origin, standing on z = 0.
+  MoveCapsules(sized.Items, {-(box[0][0] + box[1][0]) / 2, -(box[0][1] + box[1][1]) / 2, -box[0][2]});
+
+  double thinnest = HUGE_VAL;
+  for (const Capsule& c : sized.Items) thinnest = std::min(thinnest, 2 * c.Radius);
+  const double coarsest = std::max(print.DetailMm, thinnest / kVoxelsAcrossThinnest);
+  const double area = SummedArea(sized.Items);
+  const double budget = static_cast<double>(print.MaxTriangles);
+  auto predicted = [&](double voxel) { return kTrianglesPerArea * area / (voxel * voxel); };
+
+  // Start where the bound on the triangle count meets the budget, then
+  // refine from the count a mesh really has.
+  double voxel = print.DetailMm;
+  if (predicted(voxel) > budget) voxel = std::min(coarsest, voxel * std::sqrt(predicted(voxel) / budget));
+  RawMesh raw, kept;
+  double keptVoxel = 0;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const double bytes =
+        double(EstimateGridBytes(area, voxel)) + kBytesPerTriangle * std::min(predicted(voxel), 4 * budget);
+    if (bytes > double(kSolidMemoryLimit))
+      return Refused(SolidStatus::OutOfMemory,
+                     "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
+                         " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
+                         " MB: choose a coarser --print-detail, fewer --max-triangles or a "
+                         "smaller --print-scale");
+    if (!MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw))
+      return Refused(SolidStatus::OutOfMemory,
+                     "Out of memory while meshing the solid: choose a coarser --print-detail "
+                     "or a smaller --print-scale");
+    const double count = double(raw.Triangles.size());
+    if (count <= budget) {
+      kept = std::move(raw);
+      keptVoxel = voxel;
+      // Far under the budget after coarsening: one finer try.
+      const double finer = std::max(print.DetailMm, voxel * std::sqrt(count / (0.9 * budget)));
+      if (voxel > print.DetailMm && count < 0.7 * budget && finer < 0.97 * voxel && attempt < 7) {
+        voxel = finer;
+        continue;
+      }
+      break;
+    }
+    if (keptVoxel > 0) break;  // the finer try was over: keep the coarser mesh
+    if (voxel >= coarsest)
+      return Refused(SolidStatus::TooManyTriangles,
+                     "The surface needs " + FormatCount(uint64_t(count)) +
+                         " triangles even at the coarsest detail of " + FormatMm(voxel) +
+                         " mm, more than the " + FormatCount(print.MaxTriangles) +
+                         " allowed: raise --max-triangles or choose a smaller --print-scale");
+    voxel = std::min(coarsest, voxel * std::sqrt(count / budget) * 1.02);
+  }
+  if (keptVoxel == 0)
+    return Refused(SolidStatus::TooManyTriangles,
+                   "The surface does not fit " + FormatCount(print.MaxTriangles) +
+                       " triangles: raise --max-triangles or choose a coarser --print-detail");
+
+  Weld(kept, mesh);
+  if (mesh.Triangles.empty()) {
+    mesh = SolidMesh{};
+    return Refused(SolidStatus::EmptyScene,
+                   "Nothing to print: the shown atoms and bonds are thinner than the "
+                   "--print-detail");
+  }
+  OrientOutward(mesh);
+  const uint32_t loosePieces = KeepOuterShells(mesh, print.KeepUnbonded);
+  if (wantColours) ColourTriangles(sized.Items, 2 * keptVoxel, mesh);
+
+  report.DetailMm = keptVoxel;
+  report.Coarsened = keptVoxel > print.DetailMm;
+  std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF}, high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  for (const auto& v : mesh.Vertices)
+    for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], v[i]), high[i] = std::max(high[i], v[i]);
+  for (int i = 0; i < 3; ++i) report.SizeMm[i] = double(high[i]) - double(low[i]);
+  AddSizingNotes(sized, print, report);
+  report.LeftOutPieces = loosePieces;
+  if (loosePieces)
+    report.Notes.push_back("Left out " + Plural(loosePieces, "loose piece", "loose pieces") +
+                           " not joined to the largest, which would fall off the print "
+                           "(--keep-unbonded keeps them)");
+  if (report.Coarsened)
+    report.Notes.push_back("Coarsened the detail from " + FormatMm(print.DetailMm) + " mm to " +
+                           FormatMm(keptVoxel) + " mm to stay within " +
+                           FormatCount(print.MaxTriangles) + " triangles (--max-triangles)");
+  return result;
+}
+
+std::string DescribeSolid(const SolidReport& report, const SolidMesh& mesh) {
+  auto side = [](double mm) { return FormatMm(std::round(mm * 10) / 10); };
+  return side(report.SizeMm[0]) + " x " + side(report.SizeMm[1]) + " x " + side(report.SizeMm[2]) +
+         " mm, " + FormatCount(mesh.Triangles.size()) + " triangles";
+}
+
+}  // namespace zelto
