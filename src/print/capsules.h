@@ -34,8 +34,8 @@ struct ShownItem {
   double Radius = 0;
   uint16_t ColourA = 0, ColourB = 0;
   bool IsAtom = false;
-  bool Bonded = false;       // atoms: the molecule bonds it to a printed atom
-  double BondRadius = 0;     // atoms: the thickest shown bond ending here
+  bool Bonded = false;    // atoms: the molecule bonds it to a printed atom
+  double BondRadius = 0;  // atoms: the thickest shown bond ending here
 };
 
 // Gathers the shown items through the emission walk.

@@ -135,7 +135,8 @@ bool MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double 
     for (const openvdb::Vec3I& t : triangles) out.Triangles.push_back({t[0], t[1], t[2]});
     for (const openvdb::Vec4I& q : quads) {
       // The shorter diagonal keeps both halves closer to the surface.
-      if (SquaredDistance(points[q[0]], points[q[2]]) <= SquaredDistance(points[q[1]], points[q[3]])) {
+      if (SquaredDistance(points[q[0]], points[q[2]]) <=
+          SquaredDistance(points[q[1]], points[q[3]])) {
         out.Triangles.push_back({q[0], q[1], q[2]});
         out.Triangles.push_back({q[0], q[2], q[3]});
       } else {

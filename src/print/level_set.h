@@ -19,7 +19,7 @@
 namespace zelto {
 
 struct RawMesh {
-  std::vector<std::array<float, 3>> Points;         // millimetres
+  std::vector<std::array<float, 3>> Points;        // millimetres
   std::vector<std::array<uint32_t, 3>> Triangles;  // quads split along their shorter diagonal
 };
 

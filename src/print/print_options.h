@@ -10,12 +10,12 @@
 namespace zelto {
 
 struct PrintOptions {
-  double MmPerAngstrom = 1.0;                // --print-scale
-  std::optional<double> LongestSideMm;       // --print-size; overrides the scale
-  double MinThicknessMm = 1.5;               // --min-thickness
-  bool KeepUnbonded = false;                 // --keep-unbonded
-  double DetailMm = 0.1;                     // --print-detail, the voxel size
-  uint64_t MaxTriangles = 1'000'000;         // --max-triangles
+  double MmPerAngstrom = 1.0;           // --print-scale
+  std::optional<double> LongestSideMm;  // --print-size; overrides the scale
+  double MinThicknessMm = 1.5;          // --min-thickness
+  bool KeepUnbonded = false;            // --keep-unbonded
+  double DetailMm = 0.1;                // --print-detail, the voxel size
+  uint64_t MaxTriangles = 1'000'000;    // --max-triangles
 };
 
 // The largest side of a print we accept, in millimetres.

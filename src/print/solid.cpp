@@ -189,8 +189,8 @@ void ColourTriangles(const std::vector<Capsule>& items, double tolerance, SolidM
     return static_cast<int64_t>(std::floor((v - box[0][axis]) / cell));
   };
   auto keyOf = [](int64_t x, int64_t y, int64_t z) {
-    return (static_cast<uint64_t>(x & 0x1FFFFF) << 42) | (static_cast<uint64_t>(y & 0x1FFFFF) << 21) |
-           static_cast<uint64_t>(z & 0x1FFFFF);
+    return (static_cast<uint64_t>(x & 0x1FFFFF) << 42) |
+           (static_cast<uint64_t>(y & 0x1FFFFF) << 21) | static_cast<uint64_t>(z & 0x1FFFFF);
   };
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
   for (uint32_t i = 0; i < items.size(); ++i) {
@@ -211,7 +211,8 @@ void ColourTriangles(const std::vector<Capsule>& items, double tolerance, SolidM
       for (int a = 0; a < 3; ++a) centre[a] += mesh.Vertices[v][a] / 3.0;
     const Capsule* nearest = &items.front();
     double best = HUGE_VAL;
-    auto found = cells.find(keyOf(cellOf(centre[0], 0), cellOf(centre[1], 1), cellOf(centre[2], 2)));
+    auto found =
+        cells.find(keyOf(cellOf(centre[0], 0), cellOf(centre[1], 1), cellOf(centre[2], 2)));
     if (found != cells.end())
       for (uint32_t i : found->second) {
         const double d = CapsuleDistance(items[i], centre);
@@ -237,7 +238,8 @@ void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, Solid
     report.Notes.push_back("Thickened " + Plural(sized.ThickenedAtoms, "atom", "atoms") +
                            " to the minimum thickness or to their bonds");
   if (sized.LeftOutAtoms)
-    report.Notes.push_back("Left out " + Plural(sized.LeftOutAtoms, "unbonded atom", "unbonded atoms") +
+    report.Notes.push_back("Left out " +
+                           Plural(sized.LeftOutAtoms, "unbonded atom", "unbonded atoms") +
                            ", which would fall off the print (--keep-unbonded keeps them)");
 }
 
@@ -276,7 +278,8 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
                        " mm on its longest side, more than 1 m: choose a smaller --print-scale "
                        "or a --print-size");
   // Centred over the origin, standing on z = 0.
-  MoveCapsules(sized.Items, {-(box[0][0] + box[1][0]) / 2, -(box[0][1] + box[1][1]) / 2, -box[0][2]});
+  MoveCapsules(sized.Items,
+               {-(box[0][0] + box[1][0]) / 2, -(box[0][1] + box[1][1]) / 2, -box[0][2]});
 
   double thinnest = HUGE_VAL;
   for (const Capsule& c : sized.Items) thinnest = std::min(thinnest, 2 * c.Radius);
@@ -288,12 +291,13 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
   // Start where the bound on the triangle count meets the budget, then
   // refine from the count a mesh really has.
   double voxel = print.DetailMm;
-  if (predicted(voxel) > budget) voxel = std::min(coarsest, voxel * std::sqrt(predicted(voxel) / budget));
+  if (predicted(voxel) > budget)
+    voxel = std::min(coarsest, voxel * std::sqrt(predicted(voxel) / budget));
   RawMesh raw, kept;
   double keptVoxel = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const double bytes =
-        double(EstimateGridBytes(area, voxel)) + kBytesPerTriangle * std::min(predicted(voxel), 4 * budget);
+    const double bytes = double(EstimateGridBytes(area, voxel)) +
+                         kBytesPerTriangle * std::min(predicted(voxel), 4 * budget);
     if (bytes > double(kSolidMemoryLimit))
       return Refused(SolidStatus::OutOfMemory,
                      "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
@@ -343,7 +347,8 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
 
   report.DetailMm = keptVoxel;
   report.Coarsened = keptVoxel > print.DetailMm;
-  std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF}, high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF},
+      high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
   for (const auto& v : mesh.Vertices)
     for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], v[i]), high[i] = std::max(high[i], v[i]);
   for (int i = 0; i < 3; ++i) report.SizeMm[i] = double(high[i]) - double(low[i]);

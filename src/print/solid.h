@@ -28,7 +28,7 @@ namespace zelto {
 // TriangleColours holds the colour index of the atom under each triangle
 // (empty unless colours were asked for).
 struct SolidMesh {
-  std::vector<std::array<float, 3>> Vertices;    // millimetres
+  std::vector<std::array<float, 3>> Vertices;      // millimetres
   std::vector<std::array<uint32_t, 3>> Triangles;  // counter-clockwise seen from outside
   std::vector<uint16_t> TriangleColours;
 };

@@ -1,33 +1,76 @@
-// lib3mf 1.8 through its C interface: a model in millimetres, one mesh
-// object, one base material group with a material per colour index in use,
-// a material on every triangle and on the object, one build item.
+// The three parts of a 3MF package: content types, the relationship to the
+// model, and the model (base materials, one mesh object, one build item).
 #include "print/threemf_writer.h"
 
-#include <Model/COM/NMR_DLLInterfaces.h>
-
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <map>
-#include <vector>
 
+#include "print/zip_writer.h"
 #include "scene/display.h"
-#include "scene/preview.h"
 #include "scene/replace_file.h"
 
 namespace zelto {
 
 namespace {
 
-using namespace NMR;
+constexpr char kContentTypes[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+    " <Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
+    " <Default Extension=\"model\" "
+    "ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/>\n"
+    "</Types>\n";
 
-// Releases a lib3mf instance at the end of its scope.
-struct Held {
-  PLib3MFBase* Instance = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (Instance) lib3mf_release(Instance);
+constexpr char kRelationships[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+    " <Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
+    "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>\n"
+    "</Relationships>\n";
+
+void AppendNumber(std::string& out, float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;  // shortest exact
+  out.append(text, end);
+}
+
+void AppendNumber(std::string& out, uint32_t value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
   }
-};
+  return out;
+}
+
+}  // namespace
+
+Rgb MaterialColour(uint16_t colour) {
+  return PreviewColour(colour);
+}
 
 std::string MaterialName(uint16_t colour) {
   if (colour < 16) return AtomMaterial(colour);
@@ -35,93 +78,89 @@ std::string MaterialName(uint16_t colour) {
   return "Colour " + std::to_string(colour);
 }
 
-// Why the last call on `instance` failed, as lib3mf says it.
-std::string LibraryError(PLib3MFBase* instance) {
-  DWORD code = 0;
-  LPCSTR message = nullptr;
-  if (instance && lib3mf_getlasterror(instance, &code, &message) == LIB3MF_OK && message)
-    return message;
-  return "lib3mf error";
-}
+std::string ThreeMfModel(const SolidMesh& mesh) {
+  const bool coloured = mesh.TriangleColours.size() == mesh.Triangles.size();
+  // Materials in the order of first use; without colours, one grey.
+  std::map<uint16_t, uint32_t> materialOf;
+  std::vector<uint16_t> used;
+  auto materialFor = [&](uint16_t colour) {
+    auto [at, fresh] = materialOf.try_emplace(colour, uint32_t(used.size()));
+    if (fresh) used.push_back(colour);
+    return at->second;
+  };
+  std::vector<uint32_t> triangleMaterial(mesh.Triangles.size(), 0);
+  if (coloured)
+    for (size_t t = 0; t < mesh.Triangles.size(); ++t)
+      triangleMaterial[t] = materialFor(mesh.TriangleColours[t]);
 
-}  // namespace
+  std::string xml;
+  xml.reserve(64 * mesh.Vertices.size() + 64 * mesh.Triangles.size() + 1024);
+  xml +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<model unit=\"millimeter\" xml:lang=\"en-US\" "
+      "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+      " <metadata name=\"Application\">Zelto</metadata>\n"
+      " <resources>\n"
+      "  <basematerials id=\"1\">\n";
+  if (used.empty()) {
+    xml += "   <base name=\"Solid\" displaycolor=\"#C0C0C0FF\"/>\n";
+  } else {
+    for (uint16_t colour : used) {
+      const Rgb rgb = MaterialColour(colour);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "#%02X%02X%02XFF", rgb.R, rgb.G, rgb.B);
+      xml += "   <base name=\"" + Escaped(MaterialName(colour)) + "\" displaycolor=\"" + hex +
+             "\"/>\n";
+    }
+  }
+  xml +=
+      "  </basematerials>\n  <object id=\"2\" type=\"model\" name=\"Molecule\" pid=\"1\" pindex=\"";
+  AppendNumber(xml, triangleMaterial.empty() ? 0u : triangleMaterial[0]);
+  xml += "\">\n   <mesh>\n    <vertices>\n";
+  for (const auto& v : mesh.Vertices) {
+    xml += "     <vertex x=\"";
+    AppendNumber(xml, v[0]);
+    xml += "\" y=\"";
+    AppendNumber(xml, v[1]);
+    xml += "\" z=\"";
+    AppendNumber(xml, v[2]);
+    xml += "\"/>\n";
+  }
+  xml += "    </vertices>\n    <triangles>\n";
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    const auto& tri = mesh.Triangles[t];
+    xml += "     <triangle v1=\"";
+    AppendNumber(xml, tri[0]);
+    xml += "\" v2=\"";
+    AppendNumber(xml, tri[1]);
+    xml += "\" v3=\"";
+    AppendNumber(xml, tri[2]);
+    xml += "\" pid=\"1\" p1=\"";
+    AppendNumber(xml, triangleMaterial[t]);
+    xml += "\"/>\n";
+  }
+  xml +=
+      "    </triangles>\n   </mesh>\n  </object>\n </resources>\n"
+      " <build>\n  <item objectid=\"2\"/>\n </build>\n</model>\n";
+  return xml;
+}
 
 ExportResult Write3mf(const std::string& path, const SolidMesh& mesh) {
   if (mesh.Vertices.size() > UINT32_MAX || mesh.Triangles.size() > UINT32_MAX)
     return {ExportStatus::SceneTooLarge, "The solid is too large for 3MF"};
-  auto failed = [&](PLib3MFBase* instance) -> ExportResult {
-    return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + LibraryError(instance)};
-  };
-
-  Held model, object, group, handler, defaults, item, writer;
-  if (lib3mf_createmodel(&model.Instance) != LIB3MF_OK)
-    return {ExportStatus::OutOfMemory, "Cannot write \"" + path + "\": lib3mf cannot start"};
-  if (lib3mf_model_setunit(model.Instance, MODELUNIT_MILLIMETER) != LIB3MF_OK)
-    return failed(model.Instance);
-  if (lib3mf_model_addmeshobject(model.Instance, &object.Instance) != LIB3MF_OK)
-    return failed(model.Instance);
-  lib3mf_object_setnameutf8(object.Instance, "Molecule");
-
-  std::vector<MODELMESHVERTEX> vertices(mesh.Vertices.size());
-  for (size_t i = 0; i < mesh.Vertices.size(); ++i)
-    for (int a = 0; a < 3; ++a) vertices[i].m_fPosition[a] = mesh.Vertices[i][a];
-  std::vector<MODELMESHTRIANGLE> triangles(mesh.Triangles.size());
-  for (size_t i = 0; i < mesh.Triangles.size(); ++i)
-    for (int a = 0; a < 3; ++a) triangles[i].m_nIndices[a] = mesh.Triangles[i][a];
-  if (lib3mf_meshobject_setgeometry(object.Instance, vertices.data(),
-                                    static_cast<DWORD>(vertices.size()), triangles.data(),
-                                    static_cast<DWORD>(triangles.size())) != LIB3MF_OK)
-    return failed(object.Instance);
-  vertices = {};
-  triangles = {};
-
-  // One material per colour index in use, in the order of first use.
-  if (lib3mf_model_addbasematerialgroup(model.Instance, &group.Instance) != LIB3MF_OK)
-    return failed(model.Instance);
-  DWORD groupId = 0;
-  lib3mf_basematerial_getresourceid(group.Instance, &groupId);
-  std::map<uint16_t, DWORD> materialOf;
-  const bool coloured = mesh.TriangleColours.size() == mesh.Triangles.size();
-  auto materialFor = [&](uint16_t colour) -> DWORD {
-    auto [at, fresh] = materialOf.try_emplace(colour, 0);
-    if (fresh) {
-      const Rgb rgb = coloured ? PreviewColour(colour) : Rgb{};
-      DWORD index = 0;
-      lib3mf_basematerial_addmaterialutf8(group.Instance, MaterialName(colour).c_str(), rgb.R,
-                                          rgb.G, rgb.B, &index);
-      at->second = index;
-    }
-    return at->second;
-  };
-  std::vector<ModelResourceID> groups(mesh.Triangles.size(), groupId);
-  std::vector<DWORD> indices(mesh.Triangles.size());
-  for (size_t i = 0; i < mesh.Triangles.size(); ++i)
-    indices[i] = materialFor(coloured ? mesh.TriangleColours[i] : 0);
-  if (lib3mf_meshobject_createpropertyhandler(object.Instance, &handler.Instance) != LIB3MF_OK ||
-      lib3mf_propertyhandler_setbasematerialarray(handler.Instance, groups.data(),
-                                                  indices.data()) != LIB3MF_OK)
-    return failed(object.Instance);
-  if (lib3mf_object_createdefaultpropertyhandler(object.Instance, &defaults.Instance) !=
-          LIB3MF_OK ||
-      lib3mf_defaultpropertyhandler_setbasematerial(defaults.Instance, groupId,
-                                                    indices.empty() ? 0 : indices[0]) != LIB3MF_OK)
-    return failed(object.Instance);
-  groups = {};
-  indices = {};
-
-  if (lib3mf_model_addbuilditem(model.Instance, object.Instance, nullptr, &item.Instance) !=
-      LIB3MF_OK)
-    return failed(model.Instance);
-  if (lib3mf_model_querywriter(model.Instance, "3mf", &writer.Instance) != LIB3MF_OK)
-    return failed(model.Instance);
-
   ReplacingFile file;
   if (ExportResult created = file.Create(path); !created.Ok()) return created;
-  if (!file.CloseStream()) return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\""};
-  if (lib3mf_writer_writetofileutf8(writer.Instance, file.TemporaryPath().c_str()) != LIB3MF_OK) {
-    ExportResult result = failed(writer.Instance);
+  const std::vector<ZipEntry> entries = {{"[Content_Types].xml", kContentTypes},
+                                         {"_rels/.rels", kRelationships},
+                                         {"3D/3dmodel.model", ThreeMfModel(mesh)}};
+  errno = 0;
+  if (!WriteZip(file.Stream(), entries)) {
+    const int error = errno;
     file.Abandon();
-    return result;
+    if (error == 0)
+      return {ExportStatus::SceneTooLarge,
+              "Cannot write \"" + path + "\": the 3MF package would pass 4 GiB"};
+    return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + std::strerror(error)};
   }
   return file.Commit();
 }

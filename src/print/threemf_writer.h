@@ -1,18 +1,31 @@
 // 3MF of a printable solid: the same closed mesh as the STL, in
-// millimetres, with a base material per atom colour on every triangle, so a
-// multi-colour printer or a slicer's paint tools see the elements. Written
-// through lib3mf, the 3MF Consortium's own library.
+// millimetres, with a base material per colour on every triangle, so a
+// multi-colour printer or a slicer's paint tools see the elements.
+//
+// Written by us as the plain 3MF XML in a ZIP package rather than through
+// lib3mf 1.8: that library ends every package with a Zip64 directory
+// record, even a small one, and common readers (assimp 5.2 among them)
+// cannot open such a file. The 3MF core needs only a handful of elements.
 #pragma once
 
 #include <string>
 
 #include "print/solid.h"
 #include "scene/export_result.h"
+#include "scene/preview.h"
 
 namespace zelto {
 
-// Writes `mesh` with its triangle colours (black where the mesh has none)
-// to `path`, replacing any file there only once the whole file was written.
+// The colour and name of the material of a colour index.
+Rgb MaterialColour(uint16_t colour);
+std::string MaterialName(uint16_t colour);
+
+// The 3D/3dmodel.model part of the package.
+std::string ThreeMfModel(const SolidMesh& mesh);
+
+// Writes `mesh` with its triangle colours (one grey material where the mesh
+// has none) to `path`, replacing any file there only once the whole file
+// was written.
 ExportResult Write3mf(const std::string& path, const SolidMesh& mesh);
 
 }  // namespace zelto

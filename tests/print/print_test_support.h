@@ -62,6 +62,7 @@ struct ShownMolecule {
   void Join(Atom& first, Atom& second) {
     EXPECT_NE(AddBond(model, first, second, OrderSingle, messages), nullptr);
   }
+  Atom& AtomAt(size_t index) { return model.CurrentMolecule->AtomList.at(index); }
   void Show(int mode) {
     if (view.Rotation[0][0] == 0) ResetView(view);
     PrepareLoadedDisplay(model, types);

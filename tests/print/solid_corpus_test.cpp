@@ -40,13 +40,13 @@ TEST_P(CorpusSolid, AdmeshFindsOneClosedShell) {
   for (auto& n : result.Report.Notes) std::printf("  %s\n", n.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Molecules, CorpusSolid,
-    ::testing::Values(CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplayBallStick},
-                      CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplaySticks},
-                      CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplaySpacefill},
-                      CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplayBallStickCpk}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Molecules, CorpusSolid,
+                         ::testing::Values(CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplayBallStick},
+                                           CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplaySticks},
+                                           CorpusCase{"pdb/1ubq.pdb", FormatPdb, DisplaySpacefill},
+                                           CorpusCase{"pdb/1ubq.pdb", FormatPdb,
+                                                      DisplayBallStickCpk}),
+                         CaseName);
 
 }  // namespace
 }  // namespace zelto::test

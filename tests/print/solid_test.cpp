@@ -1,1 +1,379 @@
+// The printable solid from small hand-made molecules: its shape against the
+// exact volumes, sizing, thickening, loose atoms and pieces, the turn and
+// handedness, the triangle budget and every refusal.
+#include <cmath>
+#include <set>
+
+#include "print/format_number.h"
+#include "print/stl_writer.h"
 #include "print_test_support.h"
+
+namespace zelto::test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double MeshVolume(const SolidMesh& mesh) {
+  double six = 0;
+  for (const auto& t : mesh.Triangles) {
+    const auto& a = mesh.Vertices[t[0]];
+    const auto& b = mesh.Vertices[t[1]];
+    const auto& c = mesh.Vertices[t[2]];
+    six += double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+           double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+           double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0]);
+  }
+  return six / 6;
+}
+
+// The centre of the triangles of one colour.
+std::array<double, 3> ColourCentre(const SolidMesh& mesh, uint16_t colour) {
+  std::array<double, 3> sum{};
+  size_t count = 0;
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    if (mesh.TriangleColours[t] != colour) continue;
+    for (uint32_t v : mesh.Triangles[t])
+      for (int i = 0; i < 3; ++i) sum[i] += mesh.Vertices[v][i];
+    count += 3;
+  }
+  EXPECT_GT(count, 0u) << "no triangle of colour " << colour;
+  for (double& s : sum) s /= std::max<size_t>(count, 1);
+  return sum;
+}
+
+void ExpectAdmeshClosed(const SolidMesh& mesh) {
+  TempDir dir;
+  ASSERT_TRUE(WriteStl(dir / "s.stl", mesh).Ok());
+  ExpectClosedShell(RunAdmesh(dir / "s.stl"));
+}
+
+bool HasNote(const SolidResult& result, const std::string& part) {
+  for (const std::string& note : result.Report.Notes)
+    if (note.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The solid's volume against the exact one: a lone atom is a ball, a bond
+// in sticks mode a capsule (its round ends are the atoms' joints).
+struct ShapeCase {
+  const char* Name;
+  int Mode;
+  bool Bonded;
+};
+
+class SolidShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(SolidShape, VolumeAndSizeMatchTheExactShape) {
+  const ShapeCase c = GetParam();
+  ShownMolecule molecule;
+  Atom& a = molecule.AddAtom(" C  ", 0, 0, 0);
+  if (c.Bonded) {
+    Atom& b = molecule.AddAtom(" C  ", 1.6, 0, 0);
+    molecule.Join(a, b);
+  }
+  molecule.Show(c.Mode);
+  PrintOptions print;
+  print.MmPerAngstrom = 5;  // large against the 0.1 mm voxels
+  print.MinThicknessMm = 0;
+  print.KeepUnbonded = true;
+  SolidMesh mesh;
+  const SolidResult result = molecule.Build(print, mesh);
+  ASSERT_TRUE(result.Ok()) << result.Message;
+  EXPECT_FALSE(result.Report.Coarsened);
+
+  double exact = 0, length = 0;
+  if (c.Mode == DisplaySticks) {
+    const double r = molecule.model.CurrentMolecule->BondList.front().Radius / 250.0 * 5;
+    length = 8;
+    exact = kPi * r * r * length + 4.0 / 3 * kPi * r * r * r;
+    EXPECT_NEAR(result.Report.SizeMm[0], length + 2 * r, 0.1);
+    EXPECT_NEAR(result.Report.SizeMm[1], 2 * r, 0.1);
+  } else {
+    const double r = a.Radius / 250.0 * 5;
+    exact = 4.0 / 3 * kPi * r * r * r;
+    for (double side : result.Report.SizeMm) EXPECT_NEAR(side, 2 * r, 0.1);
+  }
+  EXPECT_NEAR(MeshVolume(mesh), exact, 0.02 * exact);
+  ExpectAdmeshClosed(mesh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SolidShape,
+                         ::testing::Values(ShapeCase{"Ball", DisplaySpacefill, false},
+                                           ShapeCase{"Capsule", DisplaySticks, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Default print options with one change.
+template <typename Change>
+PrintOptions With(Change change) {
+  PrintOptions print;
+  change(print);
+  return print;
+}
+
+// A bent chain of three carbons and an oxygen.
+void MakeChain(ShownMolecule& molecule) {
+  Atom& a = molecule.AddAtom(" C  ", 0, 0, 0);
+  Atom& b = molecule.AddAtom(" C  ", 1.5, 0, 0);
+  Atom& c = molecule.AddAtom(" C  ", 2.0, 1.4, 0);
+  Atom& d = molecule.AddAtom(" O  ", 3.4, 1.6, 0.5);
+  molecule.Join(a, b);
+  molecule.Join(b, c);
+  molecule.Join(c, d);
+}
+
+TEST(SolidSizing, ScaleAndLongestSideSetThePrintedSize) {
+  ShownMolecule molecule;
+  MakeChain(molecule);
+  molecule.Show(DisplaySpacefill);
+  PrintOptions print;
+  print.DetailMm = 0.2;
+  SolidMesh one, two, sized;
+  const SolidResult once = molecule.Build(print, one);
+  ASSERT_TRUE(once.Ok()) << once.Message;
+  print.MmPerAngstrom = 2;
+  ASSERT_TRUE(molecule.Build(print, two).Ok());
+  print.LongestSideMm = 60;
+  const SolidResult toSize = molecule.Build(print, sized);
+  ASSERT_TRUE(toSize.Ok()) << toSize.Message;
+
+  EXPECT_NEAR(MeshVolume(two) / MeshVolume(one), 8, 0.3);
+  const auto& s = toSize.Report.SizeMm;
+  EXPECT_NEAR(std::max({s[0], s[1], s[2]}), 60, 0.4);
+  EXPECT_TRUE(HasNote(toSize, "mm per Angstrom"));
+  // Standing on the plate, centred over the origin.
+  float lowest = HUGE_VALF;
+  for (const auto& v : sized.Vertices) lowest = std::min(lowest, v[2]);
+  EXPECT_NEAR(lowest, 0, 0.4);
+  const auto& natural = once.Report.SizeMm;
+  EXPECT_NEAR(toSize.Report.MmPerAngstrom * std::max({natural[0], natural[1], natural[2]}), 60,
+              0.5);
+}
+
+TEST(SolidSizing, ThinBondsAreThickenedAndAtomsNeverThinnerThanTheirBonds) {
+  ShownMolecule molecule;
+  MakeChain(molecule);
+  molecule.Show(DisplayBallStick);
+  PrintOptions print;
+  print.DetailMm = 0.1;
+  print.MinThicknessMm = 1.2;
+  SolidMesh mesh;
+  const SolidResult result = molecule.Build(print, mesh);
+  ASSERT_TRUE(result.Ok()) << result.Message;
+  // Ball and stick at 1 mm per Angstrom: bonds and balls are thinner than
+  // 1.2 mm, so all three bonds and all four atoms grow.
+  EXPECT_EQ(result.Report.ThickenedBonds, 3u);
+  EXPECT_EQ(result.Report.ThickenedAtoms, 4u);
+  EXPECT_TRUE(HasNote(result, "--min-thickness"));
+  // Everything is 1.2 mm thick: across the chain's plane (model z, the
+  // print's y) it measures the oxygen's 0.5 mm lift plus 1.2 mm, and its
+  // height (model y) 1.6 mm plus 1.2 mm.
+  EXPECT_NEAR(result.Report.SizeMm[1], 0.5 + 1.2, 0.1);
+  EXPECT_NEAR(result.Report.SizeMm[2], 1.6 + 1.2, 0.1);
+  ExpectAdmeshClosed(mesh);
+
+  print.MinThicknessMm = 0;
+  const SolidResult thin = molecule.Build(print, mesh);
+  ASSERT_TRUE(thin.Ok()) << thin.Message;
+  EXPECT_EQ(thin.Report.ThickenedBonds, 0u);
+  EXPECT_FALSE(HasNote(thin, "--min-thickness"));
+}
+
+TEST(SolidPieces, LooseAtomsAndPiecesAreLeftOutUnlessKept) {
+  ShownMolecule molecule;
+  MakeChain(molecule);
+  molecule.AddAtom(" O  ", 20, 0, 0);  // a water oxygen far away
+  Atom& far1 = molecule.AddAtom(" C  ", 0, 20, 0);
+  Atom& far2 = molecule.AddAtom(" C  ", 1.5, 20, 0);
+  molecule.Join(far1, far2);  // a small loose piece
+  molecule.Show(DisplayBallStick);
+  PrintOptions print;
+  print.DetailMm = 0.2;
+  SolidMesh mesh;
+  const SolidResult left = molecule.Build(print, mesh);
+  ASSERT_TRUE(left.Ok()) << left.Message;
+  EXPECT_EQ(left.Report.LeftOutAtoms, 1u);
+  EXPECT_EQ(left.Report.LeftOutPieces, 1u);
+  EXPECT_TRUE(HasNote(left, "1 unbonded atom,"));
+  EXPECT_TRUE(HasNote(left, "1 loose piece"));
+  EXPECT_LT(left.Report.SizeMm[1], 10);
+  ExpectAdmeshClosed(mesh);
+
+  print.KeepUnbonded = true;
+  const SolidResult kept = molecule.Build(print, mesh);
+  ASSERT_TRUE(kept.Ok()) << kept.Message;
+  EXPECT_EQ(kept.Report.LeftOutAtoms, 0u);
+  EXPECT_EQ(kept.Report.LeftOutPieces, 0u);
+  EXPECT_GT(kept.Report.SizeMm[0], 20);
+  EXPECT_GT(kept.Report.SizeMm[2], 20);  // model y is the print's height
+  TempDir dir;
+  ASSERT_TRUE(WriteStl(dir / "k.stl", mesh).Ok());
+  EXPECT_EQ(RunAdmesh(dir / "k.stl").Figure("Number of parts"), 3);
+}
+
+// Atoms of four colours on the model axes: the print keeps their places
+// as the 3DS scene has them (x, z, -y of the turned model), never mirrored.
+TEST(SolidPlacement, TheTurnAppliesAndTheHandIsKept) {
+  const Matrix3 quarterTurn = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};  // about z, proper
+  for (const Matrix3& rotation : {Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, quarterTurn}) {
+    ShownMolecule molecule;
+    Atom& centre = molecule.AddAtom(" C  ", 0, 0, 0);
+    Atom& onX = molecule.AddAtom(" O  ", 3, 0, 0);
+    Atom& onY = molecule.AddAtom(" N  ", 0, 3, 0);
+    Atom& onZ = molecule.AddAtom(" S  ", 0, 0, 3);
+    for (Atom* end : {&onX, &onY, &onZ}) molecule.Join(centre, *end);
+    molecule.Show(DisplayBallStickCpk);
+    molecule.view.Rotation = rotation;
+    PrintOptions print;
+    print.DetailMm = 0.15;
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(print, mesh, /*colours=*/true);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    const auto origin = ColourCentre(mesh, centre.Colour);
+    for (Atom* end : {&onX, &onY, &onZ}) {
+      std::array<double, 3> turned{};
+      for (int i = 0; i < 3; ++i)
+        turned[i] = rotation[i][0] * end->X + rotation[i][1] * end->Y + rotation[i][2] * end->Z;
+      const std::array<double, 3> scene{turned[0], turned[2], -turned[1]};
+      const auto at = ColourCentre(mesh, end->Colour);
+      double dot = 0, length = 0;
+      for (int i = 0; i < 3; ++i) {
+        dot += (at[i] - origin[i]) * scene[i];
+        length += scene[i] * scene[i];
+      }
+      // The atom's triangles sit along its direction from the centre.
+      double offset = 0;
+      for (int i = 0; i < 3; ++i) offset += std::pow(at[i] - origin[i], 2);
+      EXPECT_GT(dot / std::sqrt(length * offset), 0.95) << "atom colour " << end->Colour;
+    }
+  }
+}
+
+TEST(SolidPlacement, HiddenHydrogensAreNotPrinted) {
+  for (bool hide : {false, true}) {
+    ShownMolecule molecule;
+    Atom& o = molecule.AddAtom(" O  ", 0, 0, 0);
+    Atom& c = molecule.AddAtom(" C  ", 1.4, 0, 0);
+    Atom& h = molecule.AddAtom(" H  ", -0.6, 0.8, 0);
+    molecule.Join(o, c);
+    molecule.Join(o, h);
+    molecule.scene.HideHydrogens = hide;
+    molecule.Show(DisplayBallStickCpk);
+    PrintOptions print;
+    print.DetailMm = 0.15;
+    SolidMesh mesh;
+    ASSERT_TRUE(molecule.Build(print, mesh, true).Ok());
+    const std::set<uint16_t> colours(mesh.TriangleColours.begin(), mesh.TriangleColours.end());
+    EXPECT_EQ(colours.count(h.Colour), hide ? 0u : 1u) << "hidden " << hide;
+    EXPECT_EQ(colours.count(c.Colour), 1u);
+  }
+}
+
+TEST(SolidBudget, TheDetailIsCoarsenedToMeetTheTriangleBudget) {
+  ShownMolecule molecule;
+  MakeChain(molecule);
+  molecule.Show(DisplaySpacefill);
+  PrintOptions print;
+  print.MmPerAngstrom = 5;
+  print.MaxTriangles = 20000;
+  SolidMesh mesh;
+  const SolidResult result = molecule.Build(print, mesh);
+  ASSERT_TRUE(result.Ok()) << result.Message;
+  EXPECT_LE(mesh.Triangles.size(), 20000u);
+  EXPECT_GT(mesh.Triangles.size(), 20000u / 4) << "coarsened further than needed";
+  EXPECT_TRUE(result.Report.Coarsened);
+  EXPECT_GT(result.Report.DetailMm, print.DetailMm);
+  EXPECT_TRUE(HasNote(result, "--max-triangles"));
+  ExpectAdmeshClosed(mesh);
+}
+
+struct RefusalCase {
+  const char* Name;
+  PrintOptions Print;
+  SolidStatus Status;
+  const char* Says;  // part of the message, naming the option
+};
+
+class SolidRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SolidRefusal, IsToldAndLeavesTheMeshEmpty) {
+  const RefusalCase c = GetParam();
+  ShownMolecule molecule;
+  MakeChain(molecule);
+  molecule.Show(DisplayBallStick);
+  SolidMesh mesh;
+  mesh.Triangles.push_back({0, 1, 2});  // stale contents must go
+  const SolidResult result = molecule.Build(c.Print, mesh);
+  EXPECT_EQ(result.Status, c.Status) << result.Message;
+  EXPECT_NE(result.Message.find(c.Says), std::string::npos) << result.Message;
+  EXPECT_TRUE(mesh.Triangles.empty());
+  EXPECT_TRUE(mesh.Vertices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SolidRefusal,
+    ::testing::Values(
+        RefusalCase{"OverOneMetre", With([](PrintOptions& p) { p.MmPerAngstrom = 400; }),
+                    SolidStatus::TooLarge, "--print-scale"},
+        RefusalCase{"SizeOverOneMetre", With([](PrintOptions& p) { p.LongestSideMm = 1500; }),
+                    SolidStatus::BadOption, "--print-size"},
+        RefusalCase{"SizeBelowThickness", With([](PrintOptions& p) { p.LongestSideMm = 1; }),
+                    SolidStatus::BadOption, "--min-thickness"},
+        RefusalCase{"BudgetAtCoarsest", With([](PrintOptions& p) { p.MaxTriangles = 50; }),
+                    SolidStatus::TooManyTriangles, "--max-triangles"},
+        RefusalCase{"Memory", With([](PrintOptions& p) {
+                      p.MmPerAngstrom = 50;
+                      p.DetailMm = 0.001;
+                      p.MaxTriangles = 4'000'000'000;
+                    }),
+                    SolidStatus::OutOfMemory, "MB of memory"},
+        RefusalCase{"NegativeScale", With([](PrintOptions& p) { p.MmPerAngstrom = -1; }),
+                    SolidStatus::BadOption, "--print-scale"},
+        RefusalCase{"ZeroDetail", With([](PrintOptions& p) { p.DetailMm = 0; }),
+                    SolidStatus::BadOption, "--print-detail"},
+        RefusalCase{"NanThickness", With([](PrintOptions& p) { p.MinThicknessMm = std::nan(""); }),
+                    SolidStatus::BadOption, "--min-thickness"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SolidRefusal, AnEmptySceneIsRefused) {
+  struct Empty {
+    const char* Name;
+    bool Molecule;
+    int Mode;  // 0: line bonds only, as after a load
+    bool HideUnbondedAtom;
+  };
+  for (const Empty& e :
+       {Empty{"no molecule", false, 0, false}, Empty{"line bonds only", true, 0, false},
+        Empty{"only an unbonded atom", true, DisplaySpacefill, true}}) {
+    ShownMolecule molecule;
+    if (e.Molecule && e.HideUnbondedAtom) {
+      molecule.AddAtom(" O  ", 0, 0, 0);
+    } else if (e.Molecule) {
+      MakeChain(molecule);
+    }
+    if (e.Molecule) molecule.Show(e.Mode);
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(PrintOptions{}, mesh);
+    EXPECT_EQ(result.Status, SolidStatus::EmptyScene) << e.Name;
+    EXPECT_NE(result.Message.find("Nothing to print"), std::string::npos) << result.Message;
+    if (e.HideUnbondedAtom) {
+      EXPECT_NE(result.Message.find("--keep-unbonded"), std::string::npos);
+    }
+  }
+}
+
+TEST(SolidFigures, NumbersReadAsTheMessagesShowThem) {
+  const std::pair<uint64_t, const char*> counts[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {65536, "65,536"}, {1234567, "1,234,567"}};
+  for (const auto& [n, text] : counts) EXPECT_EQ(FormatCount(n), text);
+  const std::pair<double, const char*> lengths[] = {
+      {1.5, "1.5"}, {2.0, "2"}, {0.1, "0.1"}, {12.3456, "12.35"}, {1000, "1000"}, {-0.001, "0"}};
+  for (const auto& [mm, text] : lengths) EXPECT_EQ(FormatMm(mm), text);
+  SolidReport report;
+  report.SizeMm = {42.04, 38.5, 7};
+  SolidMesh mesh;
+  mesh.Triangles.resize(1234);
+  EXPECT_EQ(DescribeSolid(report, mesh), "42 x 38.5 x 7 mm, 1,234 triangles");
+}
+
+}  // namespace
+}  // namespace zelto::test

@@ -1,1 +1,228 @@
+// The STL and 3MF writers, read back by hand and by real readers (admesh,
+// assimp, unzip), and their behaviour when the target cannot be written.
+#include <Model/COM/NMR_DLLInterfaces.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "print/stl_writer.h"
+#include "print/threemf_writer.h"
 #include "print_test_support.h"
+#include "scene/preview.h"
+
+namespace zelto::test {
+namespace {
+
+// Water-like: an oxygen and two hydrogens, bonded, in ball and stick.
+void MakeSmallMolecule(ShownMolecule& molecule) {
+  Atom& o = molecule.AddAtom(" O  ", 0, 0, 0);
+  Atom& h1 = molecule.AddAtom(" H  ", 1.5, 0.4, 0);
+  Atom& h2 = molecule.AddAtom(" H  ", -0.5, 1.4, 0.3);
+  molecule.Join(o, h1);
+  molecule.Join(o, h2);
+  molecule.Show(DisplayBallStick);
+}
+
+uint32_t LittleWord(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+float LittleFloat(const std::string& bytes, size_t at) {
+  const uint32_t bits = LittleWord(bytes, at);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+class Writers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeSmallMolecule(molecule);
+    PrintOptions print;
+    print.DetailMm = 0.2;
+    result = molecule.Build(print, mesh, /*colours=*/true);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+  }
+  ShownMolecule molecule;
+  SolidMesh mesh;
+  SolidResult result;
+  TempDir dir;
+};
+
+TEST_F(Writers, StlHoldsEveryTriangleWithItsOutwardNormal) {
+  ASSERT_TRUE(WriteStl(dir / "w.stl", mesh).Ok());
+  const std::string bytes = ReadFile(dir / "w.stl");
+  ASSERT_EQ(bytes.size(), 84 + 50 * mesh.Triangles.size());
+  EXPECT_NE(bytes.compare(0, 5, "solid"), 0) << "a binary STL must not read as ASCII";
+  EXPECT_EQ(LittleWord(bytes, 80), mesh.Triangles.size());
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    const size_t at = 84 + 50 * t;
+    float normal[3], corner[3][3];
+    for (int i = 0; i < 3; ++i) normal[i] = LittleFloat(bytes, at + 4 * i);
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 3; ++i) {
+        corner[c][i] = LittleFloat(bytes, at + 12 + 12 * c + 4 * i);
+        ASSERT_EQ(corner[c][i], mesh.Vertices[mesh.Triangles[t][c]][i]);
+      }
+    // The normal agrees with the winding: the right-hand rule.
+    float u[3], v[3];
+    for (int i = 0; i < 3; ++i)
+      u[i] = corner[1][i] - corner[0][i], v[i] = corner[2][i] - corner[0][i];
+    const float cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                            u[0] * v[1] - u[1] * v[0]};
+    EXPECT_GE(normal[0] * cross[0] + normal[1] * cross[1] + normal[2] * cross[2], 0) << t;
+    EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1, 1e-4);
+  }
+  ExpectClosedShell(RunAdmesh(dir / "w.stl"));
+}
+
+// What the 3MF Consortium's own library reads back from a package.
+struct ThreeMfRead {
+  bool Read = false;
+  std::string Error;
+  DWORD Unit = 0, Warnings = 0;
+  size_t Objects = 0;
+  std::vector<std::array<float, 3>> Vertices;
+  std::vector<std::array<uint32_t, 3>> Triangles;
+  std::vector<Rgb> TriangleColours;
+  bool ManifoldAndOriented = false;
+};
+
+ThreeMfRead ReadWithLib3mf(const std::string& path) {
+  using namespace NMR;
+  ThreeMfRead read;
+  PLib3MFModel* model = nullptr;
+  PLib3MFModelReader* reader = nullptr;
+  if (lib3mf_createmodel(&model) != LIB3MF_OK) return read;
+  lib3mf_model_queryreader(model, "3mf", &reader);
+  lib3mf_reader_setstrictmodeactive(reader, true);
+  if (lib3mf_reader_readfromfileutf8(reader, path.c_str()) != LIB3MF_OK) {
+    DWORD code = 0;
+    LPCSTR message = nullptr;
+    lib3mf_getlasterror(reader, &code, &message);
+    read.Error = message ? message : "unreadable";
+  } else {
+    read.Read = true;
+    lib3mf_reader_getwarningcount(reader, &read.Warnings);
+    lib3mf_model_getunit(model, &read.Unit);
+    PLib3MFModelResourceIterator* objects = nullptr;
+    lib3mf_model_getmeshobjects(model, &objects);
+    BOOL more = false;
+    while (lib3mf_resourceiterator_movenext(objects, &more) == LIB3MF_OK && more) {
+      ++read.Objects;
+      PLib3MFModelResource* object = nullptr;
+      lib3mf_resourceiterator_getcurrent(objects, &object);
+      DWORD vertexCount = 0, triangleCount = 0;
+      lib3mf_meshobject_getvertexcount(object, &vertexCount);
+      lib3mf_meshobject_gettrianglecount(object, &triangleCount);
+      std::vector<MODELMESHVERTEX> vertices(vertexCount);
+      std::vector<MODELMESHTRIANGLE> triangles(triangleCount);
+      lib3mf_meshobject_getvertices(object, vertices.data(), vertexCount, nullptr);
+      lib3mf_meshobject_gettriangleindices(object, triangles.data(), triangleCount, nullptr);
+      for (const auto& v : vertices)
+        read.Vertices.push_back({v.m_fPosition[0], v.m_fPosition[1], v.m_fPosition[2]});
+      for (const auto& t : triangles)
+        read.Triangles.push_back({t.m_nIndices[0], t.m_nIndices[1], t.m_nIndices[2]});
+      BOOL manifold = false;
+      lib3mf_meshobject_ismanifoldandoriented(object, &manifold);
+      read.ManifoldAndOriented = manifold;
+      PLib3MFPropertyHandler* properties = nullptr;
+      lib3mf_meshobject_createpropertyhandler(object, &properties);
+      for (DWORD t = 0; t < triangleCount; ++t) {
+        DWORD group = 0, index = 0;
+        PLib3MFModelBaseMaterial* materials = nullptr;
+        Rgb rgb;
+        BYTE alpha = 0;
+        if (lib3mf_propertyhandler_getbasematerial(properties, t, &group, &index) == LIB3MF_OK &&
+            lib3mf_model_getbasematerialbyid(model, group, &materials) == LIB3MF_OK) {
+          lib3mf_basematerial_getdisplaycolor(materials, index, &rgb.R, &rgb.G, &rgb.B, &alpha);
+          lib3mf_release(materials);
+        }
+        read.TriangleColours.push_back(rgb);
+      }
+      lib3mf_release(properties);
+      lib3mf_release(object);
+    }
+    lib3mf_release(objects);
+  }
+  lib3mf_release(reader);
+  lib3mf_release(model);
+  return read;
+}
+
+TEST_F(Writers, ThreeMfReadsBackInMillimetresWithEveryTriangleInItsAtomsColour) {
+  ASSERT_TRUE(Write3mf(dir / "w.3mf", mesh).Ok());
+  const ThreeMfRead read = ReadWithLib3mf(dir / "w.3mf");
+  ASSERT_TRUE(read.Read) << read.Error;
+  EXPECT_EQ(read.Warnings, 0u);
+  EXPECT_EQ(read.Unit, DWORD(NMR::MODELUNIT_MILLIMETER));
+  EXPECT_EQ(read.Objects, 1u);
+  EXPECT_TRUE(read.ManifoldAndOriented);
+  EXPECT_EQ(read.Vertices, mesh.Vertices);
+  EXPECT_EQ(read.Triangles, mesh.Triangles);
+  ASSERT_EQ(read.TriangleColours.size(), mesh.Triangles.size());
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t)
+    ASSERT_EQ(read.TriangleColours[t], MaterialColour(mesh.TriangleColours[t])) << t;
+  // Both elements of the molecule are there: oxygen and hydrogen.
+  const Rgb oxygen = MaterialColour(molecule.AtomAt(0).Colour);
+  const Rgb hydrogen = MaterialColour(molecule.AtomAt(1).Colour);
+  ASSERT_NE(oxygen, hydrogen);
+  for (const Rgb& element : {oxygen, hydrogen})
+    EXPECT_NE(std::find(read.TriangleColours.begin(), read.TriangleColours.end(), element),
+              read.TriangleColours.end());
+}
+
+TEST_F(Writers, AssimpReadsTheThreeMfWithItsMaterialColour) {
+  ASSERT_TRUE(Write3mf(dir / "w.3mf", mesh).Ok());
+  const CommandOutput info = RunCommand("assimp info '" + (dir / "w.3mf") + "'");
+  ASSERT_EQ(info.Status, 0) << info.Text;
+  std::smatch faces;
+  ASSERT_TRUE(std::regex_search(info.Text, faces, std::regex(R"(Faces:\s*([0-9]+))"))) << info.Text;
+  EXPECT_EQ(std::stoul(faces[1]), mesh.Triangles.size()) << info.Text;
+  // assimp 5.2 gives a mesh the object's material: the colour of the first
+  // triangle, as a diffuse colour.
+  const CommandOutput dump =
+      RunCommand("assimp dump '" + (dir / "w.3mf") + "' '" + (dir / "w.assxml") + "' -x");
+  ASSERT_EQ(dump.Status, 0) << dump.Text;
+  const std::string xml = ReadFile(dir / "w.assxml");
+  const Rgb first = MaterialColour(mesh.TriangleColours[0]);
+  std::smatch diffuse;
+  ASSERT_TRUE(std::regex_search(
+      xml, diffuse,
+      std::regex(R"(\$clr\.diffuse[^>]*>\s*([0-9.eE+-]+)\s+([0-9.eE+-]+)\s+([0-9.eE+-]+))")))
+      << xml.substr(0, 2000);
+  EXPECT_NEAR(std::stod(diffuse[1]) * 255, first.R, 1);
+  EXPECT_NEAR(std::stod(diffuse[2]) * 255, first.G, 1);
+  EXPECT_NEAR(std::stod(diffuse[3]) * 255, first.B, 1);
+}
+
+TEST_F(Writers, AMissingFolderIsToldAndLeavesNothingBehind) {
+  const std::string folder = dir / "missing";
+  for (const auto& [name, write] :
+       std::vector<std::pair<std::string, ExportResult (*)(const std::string&, const SolidMesh&)>>{
+           {"x.stl", &WriteStl}, {"x.3mf", &Write3mf}}) {
+    const ExportResult written = write(folder + "/" + name, mesh);
+    EXPECT_FALSE(written.Ok()) << name;
+    EXPECT_NE(written.Message.find(name), std::string::npos) << written.Message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(Writers, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
+  for (const auto& [name, write] :
+       std::vector<std::pair<std::string, ExportResult (*)(const std::string&, const SolidMesh&)>>{
+           {"r.stl", &WriteStl}, {"r.3mf", &Write3mf}}) {
+    test_files::WriteFile(dir / name, "old contents");
+    ASSERT_TRUE(write(dir / name, mesh).Ok()) << name;
+    EXPECT_NE(ReadFile(dir / name), "old contents");
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"r.3mf", "r.stl"}));
+}
+
+}  // namespace
+}  // namespace zelto::test
