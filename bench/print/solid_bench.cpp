@@ -103,7 +103,8 @@ size_t PeerSpheres(const std::vector<Capsule>& spheres, double voxel) {
   return triangles.size() + 2 * quads.size();
 }
 
-void Solid(benchmark::State& state, int copies, int mode, bool oneCore, bool withPeer) {
+void Solid(benchmark::State& state, int copies, int mode, uint64_t maxTriangles, bool oneCore,
+           bool withPeer) {
   openvdb::initialize();
   std::unique_ptr<tbb::global_control> limit;
   if (oneCore)
@@ -111,6 +112,7 @@ void Solid(benchmark::State& state, int copies, int mode, bool oneCore, bool wit
   Tiled molecule(copies, mode);
   PrintOptions print;
   print.KeepUnbonded = true;  // every copy counts, joined or not
+  print.MaxTriangles = maxTriangles;
   SolidMesh mesh;
   SolidResult result;
   double ours = 0, peer = 0;
@@ -146,15 +148,20 @@ void Register() {
   struct Case {
     const char* Name;
     int Copies, Mode;
+    uint64_t MaxTriangles;
     bool Peer;
   };
-  const Case cases[] = {{"1UBQ_BallStick", 1, DisplayBallStick, false},
-                        {"10k_Spacefill", 15, DisplaySpacefill, true},
-                        {"100k_Spacefill", 152, DisplaySpacefill, true}};
+  // 100,000 atoms at 1 mm per Angstrom are 15 cm across: their surface
+  // needs more than the default million triangles even at the coarsest
+  // detail (the converter refuses that), so that case allows five million.
+  const Case cases[] = {{"1UBQ_BallStick", 1, DisplayBallStick, 1'000'000, false},
+                        {"10k_Spacefill", 15, DisplaySpacefill, 1'000'000, true},
+                        {"100k_Spacefill", 152, DisplaySpacefill, 5'000'000, true}};
   for (const Case& c : cases)
     for (bool oneCore : {true, false}) {
       const std::string name = std::string(c.Name) + (oneCore ? "/OneCore" : "/AllCores");
-      benchmark::RegisterBenchmark(name.c_str(), Solid, c.Copies, c.Mode, oneCore, c.Peer)
+      benchmark::RegisterBenchmark(name.c_str(), Solid, c.Copies, c.Mode, c.MaxTriangles, oneCore,
+                                   c.Peer)
           ->Unit(benchmark::kSecond)
           ->UseRealTime()
           ->Iterations(1);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 #include "print/capsules.h"
@@ -50,36 +49,35 @@ std::string CheckOptions(const PrintOptions& print) {
 
 // Vertices at the same position become one, and triangles that lose an
 // area to that are dropped: an STL reader joins vertices by position, so
-// two vertices at one place would otherwise read as a pinch.
+// two vertices at one place would otherwise read as a pinch. Sorting the
+// positions finds them; the mesher's points are nearly all distinct.
 void Weld(RawMesh& raw, SolidMesh& mesh) {
-  struct Key {
-    float X, Y, Z;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-      };
-      uint64_t h = bits(k.X);
-      h = h * 0x9E3779B97F4A7C15ull ^ bits(k.Y);
-      h = h * 0x9E3779B97F4A7C15ull ^ bits(k.Z);
-      return static_cast<size_t>(h ^ (h >> 31));
-    }
-  };
-  std::unordered_map<Key, uint32_t, KeyHash> index;
-  index.reserve(raw.Points.size());
-  std::vector<uint32_t> remap(raw.Points.size());
+  const size_t count = raw.Points.size();
+  for (auto& p : raw.Points)
+    for (float& f : p) f += 0.0f;  // -0 and +0 alike
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return raw.Points[a] < raw.Points[b]; });
+  std::vector<uint32_t> remap(count);
+  std::vector<uint32_t> first(count);  // the lowest index at each position
+  for (size_t k = 0; k < count;) {
+    size_t end = k + 1;
+    uint32_t lowest = order[k];
+    while (end < count && raw.Points[order[end]] == raw.Points[order[k]])
+      lowest = std::min(lowest, order[end++]);
+    for (size_t j = k; j < end; ++j) first[order[j]] = lowest;
+    k = end;
+  }
   mesh.Vertices.clear();
-  mesh.Vertices.reserve(raw.Points.size());
-  for (size_t i = 0; i < raw.Points.size(); ++i) {
-    const auto& p = raw.Points[i];
-    Key key{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};  // -0 and +0 alike
-    auto [at, fresh] = index.try_emplace(key, static_cast<uint32_t>(mesh.Vertices.size()));
-    if (fresh) mesh.Vertices.push_back(p);
-    remap[i] = at->second;
+  mesh.Vertices.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (first[i] == i) {
+      remap[i] = uint32_t(mesh.Vertices.size());
+      mesh.Vertices.push_back(raw.Points[i]);
+    } else {
+      remap[i] = remap[first[i]];
+    }
   }
   raw.Points = {};
   mesh.Triangles.clear();

@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "print/zip_writer.h"
-#include "scene/display.h"
 #include "scene/replace_file.h"
 
 namespace zelto {
@@ -68,24 +68,19 @@ std::string Escaped(const std::string& text) {
 
 }  // namespace
 
-Rgb MaterialColour(uint16_t colour) {
-  return PreviewColour(colour);
-}
-
-std::string MaterialName(uint16_t colour) {
-  if (colour < 16) return AtomMaterial(colour);
-  if (colour < kMaterialCount) return MaterialNames[colour];
-  return "Colour " + std::to_string(colour);
+const SceneMaterial& MaterialOf(uint16_t colour) {
+  return colour < kMaterialCount ? SceneMaterials[colour] : AtomSceneMaterial(colour);
 }
 
 std::string ThreeMfModel(const SolidMesh& mesh) {
   const bool coloured = mesh.TriangleColours.size() == mesh.Triangles.size();
-  // Materials in the order of first use; without colours, one grey.
-  std::map<uint16_t, uint32_t> materialOf;
-  std::vector<uint16_t> used;
+  // Materials by name in the order of first use; without colours, one grey.
+  std::map<std::string_view, uint32_t> materialOf;
+  std::vector<const SceneMaterial*> used;
   auto materialFor = [&](uint16_t colour) {
-    auto [at, fresh] = materialOf.try_emplace(colour, uint32_t(used.size()));
-    if (fresh) used.push_back(colour);
+    const SceneMaterial& material = MaterialOf(colour);
+    auto [at, fresh] = materialOf.try_emplace(material.Name, uint32_t(used.size()));
+    if (fresh) used.push_back(&material);
     return at->second;
   };
   std::vector<uint32_t> triangleMaterial(mesh.Triangles.size(), 0);
@@ -105,12 +100,11 @@ std::string ThreeMfModel(const SolidMesh& mesh) {
   if (used.empty()) {
     xml += "   <base name=\"Solid\" displaycolor=\"#C0C0C0FF\"/>\n";
   } else {
-    for (uint16_t colour : used) {
-      const Rgb rgb = MaterialColour(colour);
+    for (const SceneMaterial* material : used) {
+      const Rgb& rgb = material->Diffuse;
       char hex[16];
       std::snprintf(hex, sizeof hex, "#%02X%02X%02XFF", rgb.R, rgb.G, rgb.B);
-      xml += "   <base name=\"" + Escaped(MaterialName(colour)) + "\" displaycolor=\"" + hex +
-             "\"/>\n";
+      xml += "   <base name=\"" + Escaped(material->Name) + "\" displaycolor=\"" + hex + "\"/>\n";
     }
   }
   xml +=

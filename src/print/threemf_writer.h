@@ -12,13 +12,13 @@
 
 #include "print/solid.h"
 #include "scene/export_result.h"
-#include "scene/preview.h"
+#include "scene/materials.h"
 
 namespace zelto {
 
-// The colour and name of the material of a colour index.
-Rgb MaterialColour(uint16_t colour);
-std::string MaterialName(uint16_t colour);
+// The scene material of a triangle's colour index: its name and diffuse
+// colour become the triangle's base material.
+const SceneMaterial& MaterialOf(uint16_t colour);
 
 // The 3D/3dmodel.model part of the package.
 std::string ThreeMfModel(const SolidMesh& mesh);

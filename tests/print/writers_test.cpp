@@ -10,7 +10,6 @@
 #include "print/stl_writer.h"
 #include "print/threemf_writer.h"
 #include "print_test_support.h"
-#include "scene/preview.h"
 
 namespace zelto::test {
 namespace {
@@ -166,10 +165,10 @@ TEST_F(Writers, ThreeMfReadsBackInMillimetresWithEveryTriangleInItsAtomsColour) 
   EXPECT_EQ(read.Triangles, mesh.Triangles);
   ASSERT_EQ(read.TriangleColours.size(), mesh.Triangles.size());
   for (size_t t = 0; t < mesh.Triangles.size(); ++t)
-    ASSERT_EQ(read.TriangleColours[t], MaterialColour(mesh.TriangleColours[t])) << t;
+    ASSERT_EQ(read.TriangleColours[t], MaterialOf(mesh.TriangleColours[t]).Diffuse) << t;
   // Both elements of the molecule are there: oxygen and hydrogen.
-  const Rgb oxygen = MaterialColour(molecule.AtomAt(0).Colour);
-  const Rgb hydrogen = MaterialColour(molecule.AtomAt(1).Colour);
+  const Rgb oxygen = MaterialOf(molecule.AtomAt(0).Colour).Diffuse;
+  const Rgb hydrogen = MaterialOf(molecule.AtomAt(1).Colour).Diffuse;
   ASSERT_NE(oxygen, hydrogen);
   for (const Rgb& element : {oxygen, hydrogen})
     EXPECT_NE(std::find(read.TriangleColours.begin(), read.TriangleColours.end(), element),
@@ -189,7 +188,7 @@ TEST_F(Writers, AssimpReadsTheThreeMfWithItsMaterialColour) {
       RunCommand("assimp dump '" + (dir / "w.3mf") + "' '" + (dir / "w.assxml") + "' -x");
   ASSERT_EQ(dump.Status, 0) << dump.Text;
   const std::string xml = ReadFile(dir / "w.assxml");
-  const Rgb first = MaterialColour(mesh.TriangleColours[0]);
+  const Rgb first = MaterialOf(mesh.TriangleColours[0]).Diffuse;
   std::smatch diffuse;
   ASSERT_TRUE(std::regex_search(
       xml, diffuse,
