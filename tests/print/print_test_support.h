@@ -15,6 +15,7 @@
 #include "model/scan.h"
 #include "print/solid.h"
 #include "scene/display.h"
+#include "support/programs.h"
 #include "support/test_files.h"
 #include "view/view.h"
 
