@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "print/print_export.h"
 #include "print/stl_writer.h"
 #include "print/threemf_writer.h"
 #include "print_test_support.h"
@@ -221,6 +222,48 @@ TEST_F(Writers, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
     EXPECT_NE(ReadFile(dir / name), "old contents");
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"r.3mf", "r.stl"}));
+}
+
+}  // namespace
+}  // namespace zelto::test
+
+namespace zelto::test {
+namespace {
+
+TEST(PrintExport, WritesEitherFormatAndReportsTheFiguresOrWritesNothing) {
+  struct Case {
+    const char* Name;
+    PrintFormat Format;
+    bool Molecule;
+  };
+  for (const Case& c :
+       {Case{"s.stl", PrintFormat::Stl, true}, Case{"t.3mf", PrintFormat::ThreeMf, true},
+        Case{"e.stl", PrintFormat::Stl, false}, Case{"e.3mf", PrintFormat::ThreeMf, false}}) {
+    ShownMolecule molecule;
+    if (c.Molecule) MakeSmallMolecule(molecule);
+    TempDir dir;
+    PrintOptions print;
+    print.DetailMm = 0.2;
+    const PrintExportResult result = ExportPrintable(dir / c.Name, c.Format, molecule.model,
+                                                     molecule.scene, molecule.view.Rotation, print);
+    if (!c.Molecule) {
+      EXPECT_EQ(result.Written.Status, ExportStatus::NoMolecule) << c.Name;
+      EXPECT_NE(result.Written.Message.find("Nothing to print"), std::string::npos);
+      EXPECT_TRUE(result.Figures.empty());
+      EXPECT_TRUE(dir.Entries().empty()) << c.Name;
+      continue;
+    }
+    ASSERT_TRUE(result.Written.Ok()) << result.Written.Message;
+    SolidMesh mesh;
+    const SolidResult solid = molecule.Build(print, mesh);
+    EXPECT_EQ(result.Figures, DescribeSolid(solid.Report, mesh)) << c.Name;
+    EXPECT_EQ(result.Notes, solid.Report.Notes);
+    const std::string bytes = ReadFile(dir / c.Name);
+    if (c.Format == PrintFormat::Stl)
+      EXPECT_EQ(bytes.size(), 84 + 50 * mesh.Triangles.size());
+    else
+      EXPECT_EQ(bytes.compare(0, 2, "PK"), 0) << "a 3MF file is a ZIP package";
+  }
 }
 
 }  // namespace
