@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model/load.h"
+#include "view/loading.h"
 #include "model/scan.h"
 #include "print/capsules.h"
 #include "print/solid.h"

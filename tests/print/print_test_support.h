@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "model/load.h"
+#include "view/loading.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/scan.h"
@@ -39,7 +39,7 @@ struct ShownMolecule {
   bool Load(const std::string& corpusPath, int format, int mode) {
     InputScanner input;
     PrepareLoad(model, view);
-    if (!LoadMolecule(model, types, view, input, messages, format, kCorpus + "/" + corpusPath))
+    if (!LoadMolecule(model, types, view, input, messages, format, kCorpus + "/" + corpusPath).Ok())
       return false;
     if (!model.CurrentMolecule) return false;
     PrepareLoadedDisplay(model, types);
