@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "view/loading.h"
 #include "model/scan.h"
 #include "print/capsules.h"
 #include "print/solid.h"
 #include "scene/display.h"
+#include "view/loading.h"
 
 namespace zelto {
 namespace {

@@ -9,7 +9,6 @@
 #include <regex>
 #include <string>
 
-#include "view/loading.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/scan.h"
@@ -17,6 +16,7 @@
 #include "scene/display.h"
 #include "support/programs.h"
 #include "support/test_files.h"
+#include "view/loading.h"
 #include "view/view.h"
 
 namespace zelto::test {
