@@ -1,7 +1,5 @@
 // zelto-convert: converts molecule files to .3ds or .asc scenes from the
 // command line, through the same command logic as the window.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 #include "app/application.h"
 #include "app/files.h"
 #include "app/trivex_binding.h"
+#include "cli/batch.h"
 #include "cli/convert.h"
 #include "cli/options.h"
 #include "scene/live_temporaries.h"
@@ -25,49 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
-
-void PrintLine(const std::string& line) {
-  std::fprintf(stderr, "zelto-convert: %s\n", line.c_str());
-}
-
-void Print(const Diagnostic& line) {
-  PrintLine(line.File + ": " + (line.Error ? "" : "warning: ") + line.Text);
-}
-
-// The progress line on a terminal, rewritten in place.
-class Progress {
- public:
-  explicit Progress(bool shown) : shown_(shown) {}
-  ~Progress() { Clear(); }
-
-  void Show(size_t index, size_t count, const std::string& file, std::string_view stage) {
-    if (!shown_) return;
-    // Appended piece by piece: g++ 12 misreads "[" + string as an
-    // overlapping copy (-Wrestrict).
-    std::string text;
-    if (count > 1)
-      text.append("[")
-          .append(std::to_string(index + 1))
-          .append("/")
-          .append(std::to_string(count))
-          .append("] ");
-    text.append(file).append(": ").append(stage).append("...");
-    std::fprintf(stderr, "\r\033[K%s", text.c_str());
-    std::fflush(stderr);
-    dirty_ = true;
-  }
-  void Clear() {
-    if (!dirty_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    dirty_ = false;
-  }
-  bool Shown() const { return shown_; }
-
- private:
-  bool shown_;
-  bool dirty_ = false;
-};
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
@@ -168,33 +124,8 @@ int Run(const std::vector<std::string>& arguments) {
   }
 
   const JobPlan plan = PlanJobs(options);
-  bool allConverted = plan.Refused.empty();
   for (const Diagnostic& refused : plan.Refused) Print(refused);
-
-  Progress progress(!options.Quiet && ::isatty(STDERR_FILENO));
-  for (size_t i = 0; i < plan.Jobs.size(); ++i) {
-    const ConvertJob& job = plan.Jobs[i];
-    const ConvertOutcome outcome = ConvertOne(
-        job, options, resources, trivex.Calls,
-        [&](std::string_view stage) { progress.Show(i, plan.Jobs.size(), job.Input, stage); });
-    progress.Clear();
-    for (const Diagnostic& line : outcome.Lines)
-      if (line.Error || !options.Quiet) Print(line);
-    if (outcome.Ok) {
-      if (progress.Shown())
-        PrintLine("wrote " + job.Output + " (" + std::to_string(outcome.Atoms) + " atoms, " +
-                  std::to_string(outcome.Bonds) + " bonds)");
-      continue;
-    }
-    allConverted = false;
-    if (outcome.AffectsAll) {
-      if (i + 1 < plan.Jobs.size())
-        PrintLine("stopped: the remaining " + std::to_string(plan.Jobs.size() - i - 1) +
-                  " inputs were not converted");
-      break;
-    }
-  }
-  return allConverted ? kExitOk : kExitFailed;
+  return RunBatch(plan, options, resources, trivex.Calls) ? kExitOk : kExitFailed;
 }
 
 }  // namespace

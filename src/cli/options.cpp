@@ -452,6 +452,26 @@ const std::vector<OptionRow>& OptionRows() {
          p.options.PreviewHeight = int(*h);
          return true;
        }},
+      {{"-j", "--jobs"},
+       "N",
+       kOther,
+       {"convert N inputs at a time (default: one per core;",
+        "-j 1: one after the other); the files written and",
+        "the lines said are the same for every N"},
+       [](P& p, S& option, S& value) {
+         const std::optional<int64_t> number = ParseWhole(value);
+         if (!number || *number < 1 || *number > kMaxJobs)
+           return p.Fail(option + " needs a whole number from 1 to " + std::to_string(kMaxJobs) +
+                         ", not \"" + value + "\"");
+         p.options.Jobs = int(*number);
+         return true;
+       }},
+      {{"--skip-existing"},
+       "",
+       kOther,
+       {"keep an output that exists and is newer than its",
+        "input instead of writing it again (a batch stopped", "half-way goes on where it was)"},
+       [](P& p, S&, S&) { return p.options.SkipExisting = true; }},
       {{"-q", "--quiet"},
        "",
        kOther,
@@ -572,6 +592,11 @@ ParsedCommandLine Parser::Run() {
         argument.starts_with("--") && equals != std::string::npos) {
       option = argument.substr(0, equals);
       inlineValue = argument.substr(equals + 1);
+    } else if (const OptionRow* row = FindOption(argument.substr(0, 2));
+               !argument.starts_with("--") && argument.size() > 2 && row && !row->Value.empty()) {
+      // A short option with its value attached, as in -j8.
+      option = argument.substr(0, 2);
+      inlineValue = argument.substr(2);
     }
     if (!Option(option, inlineValue)) break;
   }
@@ -677,7 +702,9 @@ Other:
 )" + SectionHelp(kOther) +
          R"(
 On a terminal, progress goes to standard error; errors are one line each on
-standard error, naming the file. Exit status: 0 when every input was
+standard error, naming the file. With -j, inputs are converted side by side,
+each in a process of its own, and every file's lines are said in the order of
+the inputs, as with -j 1. Exit status: 0 when every input was
 converted, 1 when one or more failed (the others are still converted), 2 for
 a command line that cannot be run.
 )";

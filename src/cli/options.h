@@ -40,6 +40,12 @@ struct ConvertOptions {
   int Record = 1;        // --record: of an SD file
   std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
 
+  // -j: how many inputs are converted at a time; 0 means one per core of
+  // the machine (those this process may run on).
+  int Jobs = 0;
+  // --skip-existing: an output newer than its input is kept, not written again.
+  bool SkipExisting = false;
+
   bool Quiet = false;
 };
 
@@ -56,6 +62,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The longest turn accepted, in scroll steps either way (500 full turns).
 constexpr int kMaxTurnSteps = 10000;
+// The most inputs -j converts at a time.
+constexpr int kMaxJobs = 1024;
 // Bounds of the preview image's sides in pixels. The window draws no preview
 // below 10 pixels.
 constexpr int kMinPreviewSide = 10, kMaxPreviewSide = 4096;

@@ -140,6 +140,11 @@ TEST_F(ErrorTest, CommandLinesThatCannotRunExitWithTwo) {
       {{kEthanol, "-o", out, "--fast"}, "unknown option --fast"},
       {{kEthanol, "-o"}, "-o needs a value"},
       {{kEthanol, "-o", out, "--hide-hydrogens=yes"}, "--hide-hydrogens takes no value"},
+      {{kEthanol, "-o", out, "-j", "0"}, "-j needs a whole number from 1 to 1024, not \"0\""},
+      {{kEthanol, "-o", out, "-jmany"}, "-j needs a whole number from 1 to 1024"},
+      {{kEthanol, "-o", out, "--jobs=1025"}, "--jobs needs a whole number from 1 to 1024"},
+      {{kEthanol, "-o", out, "-j"}, "-j needs a value"},
+      {{kEthanol, "-o", out, "--skip-existing=yes"}, "--skip-existing takes no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));

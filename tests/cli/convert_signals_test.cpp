@@ -92,6 +92,37 @@ TEST(SignalTest, AStoppedExportLeavesNoTemporaryAndTheOldFile) {
   }
 }
 
+// A batch converting several inputs at a time passes the signal on to every
+// conversion: none leaves a temporary, none goes on writing after the
+// converter has ended, and the converter ends by the signal.
+TEST(SignalTest, AStoppedBatchOfManyJobsLeavesNoTemporary) {
+  TempDir dir;
+  const std::string first = TiledProtein(dir / "first.pdb", 30);
+  const std::string second = dir / "second.pdb";
+  std::filesystem::copy_file(first, second);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string folder = dir / "out";
+    std::filesystem::create_directory(folder);
+    const pid_t pid =
+        StartProgram({ZELTO_CONVERT_PATH, first, second, "-j", "2", "-d", folder, "-q"});
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(GrowingTemporary(folder, pid).empty())
+        << "the batch ended before it was seen writing";
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    for (int look = 0; look < 2; ++look) {
+      for (const std::string& name : test_files::FolderEntries(folder))
+        EXPECT_FALSE(name.starts_with(".zelto-")) << name;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::filesystem::remove_all(folder);
+  }
+}
+
 // Through a shell, as a user sees it: the status is 128 plus the signal.
 TEST(SignalTest, AShellSeesTheStatusOfTheSignal) {
   TempDir dir;

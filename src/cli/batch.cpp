@@ -1,0 +1,453 @@
+// The batch's jobs in order or side by side in child processes, and the
+// lines said about them.
+#include "cli/batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zelto::cli {
+namespace {
+
+// The progress line on a terminal, rewritten in place.
+class Progress {
+ public:
+  explicit Progress(bool shown) : shown_(shown) {}
+  ~Progress() { Clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Show(size_t index, size_t count, const std::string& file, std::string_view stage) {
+    if (!shown_) return;
+    // Appended piece by piece: g++ 12 misreads "[" + string as an
+    // overlapping copy (-Wrestrict).
+    std::string text;
+    if (count > 1)
+      text.append("[")
+          .append(std::to_string(index + 1))
+          .append("/")
+          .append(std::to_string(count))
+          .append("] ");
+    text.append(file).append(": ").append(stage).append("...");
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  void Clear() {
+    if (!dirty_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    dirty_ = false;
+  }
+  bool Shown() const { return shown_; }
+
+ private:
+  bool shown_;
+  bool dirty_ = false;
+};
+
+// What became of one job: converted, failed, or kept as it was.
+struct JobResult {
+  ConvertOutcome Outcome;
+  bool Skipped = false;
+};
+
+// Says each job's lines once it and every job before it have finished, so
+// the lines come in the order of the inputs whatever order the jobs end in.
+class Teller {
+ public:
+  Teller(const JobPlan& plan, const ConvertOptions& options)
+      : plan_(plan),
+        options_(options),
+        results_(plan.Jobs.size()),
+        allConverted_(plan.Refused.empty()),
+        progress_(!options.Quiet && ::isatty(STDERR_FILENO)) {}
+
+  void Stage(size_t job, std::string_view stage) {
+    progress_.Show(job, plan_.Jobs.size(), plan_.Jobs[job].Input, stage);
+  }
+  void Finished(size_t job, JobResult result) {
+    results_[job] = std::move(result);
+    while (!stopped_ && told_ < results_.size() && results_[told_]) Tell(told_++);
+  }
+  // A failure that concerns every input was told: no further job is started.
+  bool Stopped() const { return stopped_; }
+  bool AllConverted() const { return allConverted_; }
+
+ private:
+  void Tell(size_t index) {
+    progress_.Clear();
+    const ConvertJob& job = plan_.Jobs[index];
+    const JobResult& result = *results_[index];
+    if (result.Skipped) {
+      if (!options_.Quiet)
+        PrintLine(job.Input + ": skipped: \"" + job.Output + "\" is newer than the input");
+      return;
+    }
+    const ConvertOutcome& outcome = result.Outcome;
+    for (const Diagnostic& line : outcome.Lines)
+      if (line.Error || !options_.Quiet) Print(line);
+    if (outcome.Ok) {
+      if (progress_.Shown())
+        PrintLine("wrote " + job.Output + " (" + std::to_string(outcome.Atoms) + " atoms, " +
+                  std::to_string(outcome.Bonds) + " bonds)");
+      return;
+    }
+    allConverted_ = false;
+    if (outcome.AffectsAll) {
+      stopped_ = true;
+      if (index + 1 < plan_.Jobs.size())
+        PrintLine("stopped: the remaining " + std::to_string(plan_.Jobs.size() - index - 1) +
+                  " inputs were not converted");
+    }
+  }
+
+  const JobPlan& plan_;
+  const ConvertOptions& options_;
+  std::vector<std::optional<JobResult>> results_;
+  size_t told_ = 0;
+  bool stopped_ = false;
+  bool allConverted_;
+  Progress progress_;
+};
+
+// The messages a child sends its parent: a byte of kind, four bytes of
+// length, the payload.
+constexpr char kStageMessage = 'S', kOutcomeMessage = 'O';
+
+void PutNumber(std::string& out, uint32_t number) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(char((number >> shift) & 0xFF));
+}
+void PutText(std::string& out, std::string_view text) {
+  PutNumber(out, uint32_t(text.size()));
+  out.append(text);
+}
+
+// Reads what PutNumber and PutText wrote; false past the end.
+struct Reader {
+  std::string_view Data;
+  bool Number(uint32_t& number) {
+    if (Data.size() < 4) return false;
+    number = 0;
+    for (int i = 0; i < 4; ++i) number |= uint32_t(uint8_t(Data[size_t(i)])) << (8 * i);
+    Data.remove_prefix(4);
+    return true;
+  }
+  bool Text(std::string& text) {
+    uint32_t length = 0;
+    if (!Number(length) || Data.size() < length) return false;
+    text.assign(Data.substr(0, length));
+    Data.remove_prefix(length);
+    return true;
+  }
+};
+
+std::string Message(char kind, std::string_view payload) {
+  std::string message(1, kind);
+  PutText(message, payload);
+  return message;
+}
+
+std::string EncodeOutcome(const ConvertOutcome& outcome) {
+  std::string out;
+  PutNumber(out, uint32_t(outcome.Ok) | uint32_t(outcome.AffectsAll) << 1);
+  PutNumber(out, outcome.Atoms);
+  PutNumber(out, outcome.Bonds);
+  PutNumber(out, uint32_t(outcome.Lines.size()));
+  for (const Diagnostic& line : outcome.Lines) {
+    PutNumber(out, uint32_t(line.Error));
+    PutText(out, line.File);
+    PutText(out, line.Text);
+  }
+  return out;
+}
+
+bool DecodeOutcome(std::string_view data, ConvertOutcome& outcome) {
+  Reader in{data};
+  uint32_t flags = 0, lines = 0;
+  if (!in.Number(flags) || !in.Number(outcome.Atoms) || !in.Number(outcome.Bonds) ||
+      !in.Number(lines))
+    return false;
+  outcome.Ok = flags & 1;
+  outcome.AffectsAll = flags & 2;
+  for (uint32_t i = 0; i < lines; ++i) {
+    Diagnostic line;
+    uint32_t error = 0;
+    if (!in.Number(error) || !in.Text(line.File) || !in.Text(line.Text)) return false;
+    line.Error = error != 0;
+    outcome.Lines.push_back(std::move(line));
+  }
+  return in.Data.empty();
+}
+
+// Writes all of `data`; a parent that is gone is not the child's concern.
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t wrote = ::write(fd, data.data(), data.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    data.remove_prefix(size_t(wrote));
+  }
+}
+
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
+// One job running in a child process.
+struct Child {
+  size_t Job = 0;
+  pid_t Pid = -1;
+  int Fd = -1;           // the read end of the child's pipe
+  std::string Received;  // bytes not yet parsed into messages
+  std::optional<ConvertOutcome> Outcome;
+};
+
+// Runs jobs in up to `workers` child processes at a time.
+class Pool {
+ public:
+  Pool(const JobPlan& plan, const ConvertOptions& options, const ConvertResources& resources,
+       const TrivexCalls& trivex, Teller& teller, size_t workers)
+      : plan_(plan),
+        options_(options),
+        resources_(resources),
+        trivex_(trivex),
+        teller_(teller),
+        workers_(workers) {}
+
+  void Run();
+
+ private:
+  bool Start(size_t job);
+  [[noreturn]] void RunChild(size_t job, int fd);
+  void Receive(Child& child);
+  void Reap(Child& child);
+  void StopAll(int signal);
+
+  const JobPlan& plan_;
+  const ConvertOptions& options_;
+  const ConvertResources& resources_;
+  const TrivexCalls& trivex_;
+  Teller& teller_;
+  size_t workers_;
+  std::vector<Child> running_;
+  int signals_ = -1;  // a signalfd of the stop signals, held back meanwhile
+  sigset_t savedMask_{};
+};
+
+void Pool::RunChild(size_t job, int fd) {
+  // Ends with its parent, removing its temporary, when the parent is killed
+  // by a signal it cannot pass on.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  ::close(signals_);
+  for (const Child& other : running_) ::close(other.Fd);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+  ConvertOutcome outcome;
+  try {
+    outcome =
+        ConvertOne(plan_.Jobs[job], options_, resources_, trivex_,
+                   [fd](std::string_view stage) { WriteAll(fd, Message(kStageMessage, stage)); });
+    WriteAll(fd, Message(kOutcomeMessage, EncodeOutcome(outcome)));
+  } catch (const std::bad_alloc&) {
+    // The parent tells the job's end without an outcome.
+  }
+  ::_exit(0);
+}
+
+bool Pool::Start(size_t job) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(ends[0]);
+    RunChild(job, ends[1]);
+  }
+  ::close(ends[1]);
+  running_.push_back(Child{job, pid, ends[0], {}, {}});
+  return true;
+}
+
+void Pool::Receive(Child& child) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(child.Fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Reap(child);
+      return;
+    }
+    child.Received.append(buffer, size_t(got));
+    break;
+  }
+  for (;;) {
+    Reader in{child.Received};
+    if (in.Data.size() < 1) return;
+    const char kind = in.Data[0];
+    in.Data.remove_prefix(1);
+    std::string payload;
+    if (!in.Text(payload)) return;  // the rest is still on its way
+    child.Received.erase(0, child.Received.size() - in.Data.size());
+    if (kind == kStageMessage) {
+      teller_.Stage(child.Job, payload);
+    } else if (kind == kOutcomeMessage) {
+      ConvertOutcome outcome;
+      if (DecodeOutcome(payload, outcome)) child.Outcome = std::move(outcome);
+    }
+  }
+}
+
+// The child closed its pipe: it has ended or is about to.
+void Pool::Reap(Child& child) {
+  ::close(child.Fd);
+  child.Fd = -1;
+  int status = 0;
+  while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  JobResult result;
+  if (child.Outcome) {
+    result.Outcome = std::move(*child.Outcome);
+  } else {
+    const std::string how = WIFSIGNALED(status)
+                                ? std::string("by signal ") + std::to_string(WTERMSIG(status)) +
+                                      " (" + ::strsignal(WTERMSIG(status)) + ")"
+                                : "with status " + std::to_string(WEXITSTATUS(status));
+    result.Outcome.Lines.push_back(
+        {plan_.Jobs[child.Job].Input, "the conversion ended unexpectedly, " + how, true});
+  }
+  teller_.Finished(child.Job, std::move(result));
+}
+
+// Passes `signal` on to every child and waits for them all.
+void Pool::StopAll(int signal) {
+  for (Child& child : running_)
+    if (child.Fd >= 0) ::kill(child.Pid, signal);
+  for (Child& child : running_) {
+    if (child.Fd < 0) continue;
+    ::close(child.Fd);
+    while (::waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  running_.clear();
+}
+
+void Pool::Run() {
+  // A stop signal is taken in the loop, passed on to the children, and then
+  // ends this process by the same signal once they are gone.
+  const sigset_t stops = StopSignalSet();
+  ::pthread_sigmask(SIG_BLOCK, &stops, &savedMask_);
+  signals_ = ::signalfd(-1, &stops, SFD_CLOEXEC);
+  size_t next = 0;
+  int stopSignal = 0;
+  std::vector<pollfd> ready;
+  while (stopSignal == 0) {
+    while (!teller_.Stopped() && running_.size() < workers_ && next < plan_.Jobs.size()) {
+      const size_t job = next++;
+      if (options_.SkipExisting && OutputIsNewer(plan_.Jobs[job])) {
+        teller_.Finished(job, JobResult{{}, true});
+      } else if (!Start(job)) {
+        // No process to spare: this job runs here, after the others.
+        JobResult result;
+        result.Outcome = ConvertOne(plan_.Jobs[job], options_, resources_, trivex_);
+        teller_.Finished(job, std::move(result));
+      }
+    }
+    if (running_.empty()) break;
+    if (teller_.Stopped()) {
+      StopAll(SIGTERM);
+      break;
+    }
+    ready.clear();
+    for (const Child& child : running_) ready.push_back({child.Fd, POLLIN, 0});
+    if (signals_ >= 0) ready.push_back({signals_, POLLIN, 0});
+    if (::poll(ready.data(), ready.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (signals_ >= 0 && ready.back().revents) {
+      signalfd_siginfo info{};
+      if (::read(signals_, &info, sizeof info) == ssize_t(sizeof info))
+        stopSignal = int(info.ssi_signo);
+    }
+    for (size_t i = 0; i < running_.size(); ++i)
+      if (ready[i].revents) Receive(running_[i]);
+    std::erase_if(running_, [](const Child& child) { return child.Fd < 0; });
+  }
+  if (stopSignal) StopAll(stopSignal);
+  StopAll(SIGTERM);
+  if (signals_ >= 0) ::close(signals_);
+  ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+  if (stopSignal) ::raise(stopSignal);
+}
+
+}  // namespace
+
+void PrintLine(const std::string& line) {
+  std::fprintf(stderr, "zelto-convert: %s\n", line.c_str());
+}
+
+void Print(const Diagnostic& line) {
+  PrintLine(line.File + ": " + (line.Error ? "" : "warning: ") + line.Text);
+}
+
+int MachineCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? int(online) : 1;
+}
+
+bool OutputIsNewer(const ConvertJob& job) {
+  struct stat input {
+  }, output{};
+  if (::stat(job.InputPath.c_str(), &input) != 0 || !S_ISREG(input.st_mode)) return false;
+  if (::stat(job.OutputPath.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) return false;
+  const timespec& in = input.st_mtim;
+  const timespec& out = output.st_mtim;
+  return out.tv_sec > in.tv_sec || (out.tv_sec == in.tv_sec && out.tv_nsec > in.tv_nsec);
+}
+
+bool RunBatch(const JobPlan& plan, const ConvertOptions& options, const ConvertResources& resources,
+              const TrivexCalls& trivex) {
+  Teller teller(plan, options);
+  const size_t workers = size_t(options.Jobs > 0 ? options.Jobs : MachineCores());
+  if (workers > 1 && plan.Jobs.size() > 1) {
+    Pool(plan, options, resources, trivex, teller, workers).Run();
+    return teller.AllConverted();
+  }
+  for (size_t i = 0; i < plan.Jobs.size() && !teller.Stopped(); ++i) {
+    const ConvertJob& job = plan.Jobs[i];
+    JobResult result;
+    if (options.SkipExisting && OutputIsNewer(job))
+      result.Skipped = true;
+    else
+      result.Outcome = ConvertOne(job, options, resources, trivex,
+                                  [&](std::string_view stage) { teller.Stage(i, stage); });
+    teller.Finished(i, std::move(result));
+  }
+  return teller.AllConverted();
+}
+
+}  // namespace zelto::cli
