@@ -113,8 +113,15 @@ void RasterCanvas::WideLine(ScreenPoint from, ScreenPoint to, double r) {
   // The band is the set of points within r of the segment, ends rounded. It is
   // convex, so each row crosses it in one interval: the union of where the row
   // crosses the two end discs and the straight part.
-  const double ax = from.X + 0.5, ay = from.Y + 0.5;
-  const double bx = to.X + 0.5, by = to.Y + 0.5;
+  //
+  // A band of even width centred on pixel centres has pixel centres on both
+  // its edges; the window's pen covers the one on the top (left) edge and
+  // not the one on the bottom (right) edge, so a pen of width w covers w rows
+  // (columns), w / 2 of them above (left of) the line. Moving the band a
+  // fraction of a pixel up and left decides the ties the same way.
+  constexpr double kTieShift = 1.0 / (1 << 20);
+  const double ax = from.X + 0.5 - kTieShift, ay = from.Y + 0.5 - kTieShift;
+  const double bx = to.X + 0.5 - kTieShift, by = to.Y + 0.5 - kTieShift;
   const double dx = bx - ax, dy = by - ay;
   const double lengthSquared = dx * dx + dy * dy;
   const double length = std::sqrt(lengthSquared);

@@ -99,11 +99,11 @@ TEST(RasterCanvasTest, WidePensDrawBandsWithRoundEnds) {
   const Rgb grey{192, 192, 192};
   RasterCanvas canvas(60, 60);
   canvas.SetSolidPen(6, grey);
-  canvas.Line({10, 30}, {50, 30});  // a band from x 10 to 50, 3 either side of row 30
+  canvas.Line({10, 30}, {50, 30});  // a band from x 10 to 50: rows 27 to 32, as the window's pen
   EXPECT_EQ(canvas.Pixel(30, 30), grey);
   EXPECT_EQ(canvas.Pixel(30, 27), grey);
-  EXPECT_EQ(canvas.Pixel(30, 33), grey);
-  EXPECT_EQ(canvas.Pixel(30, 34), kBlack);
+  EXPECT_EQ(canvas.Pixel(30, 32), grey);
+  EXPECT_EQ(canvas.Pixel(30, 33), kBlack);
   EXPECT_EQ(canvas.Pixel(30, 26), kBlack);
   EXPECT_EQ(canvas.Pixel(8, 30), grey);    // the round end reaches past the end point
   EXPECT_EQ(canvas.Pixel(8, 27), kBlack);  // but not into the corners
@@ -119,6 +119,30 @@ TEST(RasterCanvasTest, WidePensDrawBandsWithRoundEnds) {
   for (int i = 10; i <= 50; ++i) EXPECT_EQ(diagonal.Pixel(i, i), grey) << i;
   EXPECT_EQ(diagonal.Pixel(30, 27), kBlack);
   EXPECT_EQ(diagonal.Pixel(50, 10), kBlack);
+}
+
+// A pen of width w fills exactly w rows across a line along a row and w
+// columns across a line along a column, w / 2 of them above (left of) the
+// line, as the window's pen does; even widths used to fill one more.
+TEST(RasterCanvasTest, APenFillsAsManyRowsAsItIsWide) {
+  const Rgb grey{192, 192, 192};
+  for (int32_t width = 1; width <= 9; ++width) {
+    RasterCanvas canvas(80, 80);
+    canvas.SetSolidPen(width, grey);
+    canvas.Line({10, 20}, {70, 20});  // along row 20
+    canvas.Line({40, 35}, {40, 75});  // along column 40
+    std::vector<int> rows, columns;
+    for (int y = 0; y < 30; ++y)
+      if (canvas.Pixel(40, y) == grey) rows.push_back(y);
+    for (int x = 0; x < 80; ++x)
+      if (canvas.Pixel(x, 55) == grey) columns.push_back(x);
+    ASSERT_EQ(rows.size(), size_t(width)) << "width " << width;
+    ASSERT_EQ(columns.size(), size_t(width)) << "width " << width;
+    EXPECT_EQ(rows.front(), 20 - width / 2) << "width " << width;
+    EXPECT_EQ(columns.front(), 40 - width / 2) << "width " << width;
+    EXPECT_EQ(rows.back() - rows.front(), width - 1) << "width " << width << ": rows in one band";
+    EXPECT_EQ(columns.back() - columns.front(), width - 1) << "width " << width;
+  }
 }
 
 TEST(RasterCanvasTest, ThinLinesAreOnePixelAndConnected) {
