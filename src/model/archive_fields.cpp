@@ -1,6 +1,7 @@
 // Helpers for the readers that keep what the archive says about each atom
 // (PDB and mmCIF): trimming fixed-column texts and the recent-name cache;
-// the message for a model or record the file does not hold.
+// the message for a model or record the file does not hold, and the warning
+// of a file that ends before its announced count.
 #include <new>
 #include <string>
 
@@ -34,6 +35,12 @@ bool ChosenPartExists(MessageSink& messages, std::string_view kind, int chosen, 
   if (found != 1) text += "s";
   messages.DebugMessage(text);
   return false;
+}
+
+void NoteEndedEarly(LoadReport& report, int32_t read, int32_t announced, std::string_view what) {
+  if (read >= announced) return;
+  report.Warnings.push_back("ended after " + std::to_string(read) + " of " +
+                            std::to_string(announced) + " " + std::string(what));
 }
 
 }  // namespace zelto

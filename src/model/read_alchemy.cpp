@@ -54,7 +54,7 @@ TypeName AlchemyTypeName(const InputScanner& in) {
 }
 
 bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-                 LoadReport& /*report*/) {
+                 LoadReport& report) {
   if (!ReadLine(in)) return false;
   const int32_t atomCount = ColumnInt(in, 1, 5);
   const int32_t bondCount = ColumnInt(in, 14, 5);
@@ -62,7 +62,10 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
 
   for (int32_t i = 0; i < atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i, atomCount, "atoms");
+      return true;
+    }
     if (line == CountedLine::Failed) return false;
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
@@ -76,7 +79,10 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
 
   for (int32_t j = 0; j < bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, j, bondCount, "bonds");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     ReadInt(in);  // the bond id
     const int32_t a = ReadInt(in), b = ReadInt(in);

@@ -45,7 +45,7 @@ bool IsExpanded(const InputScanner& in) {
 }  // namespace
 
 bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-                LoadReport& /*report*/) {
+                LoadReport& report) {
   do {
     if (!ReadLine(in)) return false;
   } while (in.LineBuffer[0] == '*');
@@ -55,7 +55,10 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
 
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i, count, "atoms");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;

@@ -1,7 +1,8 @@
 // The MDL Mol reader: three header lines, a counts line, then either the
 // V2000 atom and bond blocks in fixed columns or the V3000 connection table
-// ("M  V30" lines of blank-separated words). One record of an SD file is
-// read (the chosen one, the first by default) and the records are counted.
+// ("M  V30" lines of blank-separated words). A table the file ends inside
+// says how many of its announced atoms or bonds it held. One record of an
+// SD file is read (the chosen one, the first by default) and the records are counted.
 // A 2-D drawing (the program line says "2D" in columns 21-22, or every atom
 // lies at z = 0) is then rescaled so that a carbon-carbon single bond is
 // 1.54 Angstrom long, which gives it a sensible size; 3-D coordinates are
@@ -136,21 +137,24 @@ int32_t V3000Coordinate(std::string_view word) {
 // bonds ("index order first second"); other blocks are passed over. As in
 // V2000, a table whose COUNTS line announces no atoms fails.
 bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-               bool& recordEnded) {
+               LoadReport& report, bool& recordEnded) {
   enum class Block { None, Atoms, Bonds } block = Block::None;
-  int32_t announcedAtoms = 0;
+  int32_t announcedAtoms = 0, announcedBonds = 0, atoms = 0, bonds = 0;
+  bool tableEnded = false;
   std::string text;
   bool isV30 = false;
   while (!AtEnd(in)) {
     if (!ReadV30Line(in, text, isV30)) return false;
     if (!isV30) {
       recordEnded = Trimmed(text) == kRecordEnd;
-      if (text.starts_with("M  END") || recordEnded) break;
+      tableEnded = text.starts_with("M  END") || recordEnded;
+      if (tableEnded) break;
       continue;
     }
     const std::vector<std::string_view> words = WordsOf(text);
     if (words.size() >= 2 && words[0] == "COUNTS") {
       announcedAtoms = IntOfWord(words[1]);
+      announcedBonds = words.size() >= 3 ? IntOfWord(words[2]) : 0;
       continue;
     }
     if (words.size() >= 2 && (words[0] == "BEGIN" || words[0] == "END")) {
@@ -170,23 +174,36 @@ bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
       atom->Y = V3000Coordinate(words[3]);
       atom->Z = V3000Coordinate(words[4]);
       FinishAtom(model, types, *atom);
+      ++atoms;
     } else if (block == Block::Bonds && words.size() >= 4) {
       AddFileBond(model, IntOfWord(words[2]), IntOfWord(words[3]), MdlOrder(IntOfWord(words[1])),
                   messages);
+      ++bonds;
     }
   }
-  return announcedAtoms > 0;
+  if (announcedAtoms <= 0) return false;
+  if (!tableEnded) {  // the file ended inside the table
+    if (atoms < announcedAtoms)
+      NoteEndedEarly(report, atoms, announcedAtoms, "atoms");
+    else
+      NoteEndedEarly(report, bonds, announcedBonds, "bonds");
+  }
+  return true;
 }
 
 // The V2000 atom and bond blocks, their lengths from the counts line.
-bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages) {
+bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+               LoadReport& report) {
   const int32_t atomCount = ColumnInt(in, 1, 3);
   const int32_t bondCount = ColumnInt(in, 4, 3);
   if (atomCount <= 0) return false;
 
   for (int32_t i = 1; i <= atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i - 1, atomCount, "atoms");
+      return true;
+    }
     if (line == CountedLine::Failed) return false;
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
@@ -203,7 +220,10 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
 
   for (int32_t j = 1; j <= bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, j - 1, bondCount, "bonds");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     const int32_t a = ColumnInt(in, 1, 3), b = ColumnInt(in, 4, 3);
     AddFileBond(model, a, b, MdlOrder(ColumnInt(in, 7, 3)), messages);
@@ -249,7 +269,7 @@ void RescaleToCarbonBond(Model& model) {
 }
 
 bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-             LoadReport& /*report*/) {
+             LoadReport& report) {
   int records = 0;
   if (!SkipRecords(in, model.Choice.Record - 1, records)) return false;
   if (AtEnd(in)) {  // an empty file, or fewer records than the one chosen
@@ -263,8 +283,9 @@ bool ReadMdl(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       drawing = UpperCase(ColumnChar(in, 21)) == '2' && UpperCase(ColumnChar(in, 22)) == 'D';
   }
   bool recordEnded = false;
-  const bool read = Contains(in, "V3000") ? ReadV3000(in, model, types, messages, recordEnded)
-                                          : ReadV2000(in, model, types, messages);
+  const bool read = Contains(in, "V3000")
+                        ? ReadV3000(in, model, types, messages, report, recordEnded)
+                        : ReadV2000(in, model, types, messages, report);
   if (!read) return false;
   if (recordEnded) ++records;
   if (!CountRecords(in, records, !recordEnded)) return false;

@@ -35,10 +35,13 @@ bool ReadMoleculeSection(InputScanner& in, Counts& counts) {
 }
 
 bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-                     int32_t count) {
+                     LoadReport& report, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i, count, "atoms");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
@@ -57,10 +60,14 @@ bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSi
   return true;
 }
 
-bool ReadBondSection(InputScanner& in, Model& model, MessageSink& messages, int32_t count) {
+bool ReadBondSection(InputScanner& in, Model& model, MessageSink& messages, LoadReport& report,
+                     int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i, count, "bonds");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     ReadInt(in);  // the bond id
     const int32_t a = ReadInt(in), b = ReadInt(in);
@@ -107,7 +114,7 @@ TypeName Mol2TypeName(std::string_view t) {
 }
 
 bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-              LoadReport& /*report*/) {
+              LoadReport& report) {
   Counts counts;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;
@@ -116,9 +123,9 @@ bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& mes
     if (StartsWith(in, "@<TRIPOS>MOLECULE")) {
       ok = ReadMoleculeSection(in, counts);
     } else if (StartsWith(in, "@<TRIPOS>ATOM")) {
-      ok = ReadAtomSection(in, model, types, messages, counts.atoms);
+      ok = ReadAtomSection(in, model, types, messages, report, counts.atoms);
     } else if (StartsWith(in, "@<TRIPOS>BOND")) {
-      ok = ReadBondSection(in, model, messages, counts.bonds);
+      ok = ReadBondSection(in, model, messages, report, counts.bonds);
     }
     if (!ok) return false;
   }

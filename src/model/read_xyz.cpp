@@ -15,14 +15,17 @@ TypeName SymbolTypeName(std::string_view text) {
 }
 
 bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-             LoadReport& /*report*/) {
+             LoadReport& report) {
   if (!ReadLine(in)) return false;
   const int32_t count = IntOfText({in.LineBuffer.data(), in.LineLength});
   if (count <= 0) return false;
   if (!ReadLine(in)) return false;  // the comment
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
-    if (line == CountedLine::FileEnded) break;
+    if (line == CountedLine::FileEnded) {
+      NoteEndedEarly(report, i, count, "atoms");
+      break;
+    }
     if (line == CountedLine::Failed) return false;
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;

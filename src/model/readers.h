@@ -40,6 +40,11 @@ inline CountedLine NextCountedLine(InputScanner& in) {
   return ReadLine(in) ? CountedLine::Read : CountedLine::Failed;
 }
 
+// A block of `announced` atoms or bonds (`what`: "atoms", "bonds") whose
+// file ended after `read` of them: the warning "ended after 3 of 5 atoms".
+// Nothing when every one was read.
+void NoteEndedEarly(LoadReport& report, int32_t read, int32_t announced, std::string_view what);
+
 // The id of the last text one archive field had: consecutive atoms mostly
 // share their residue and chain, so most atoms need no table lookup.
 struct RecentName {

@@ -462,6 +462,112 @@ TEST(BadInput, NeverCrashesHangsOrTrustsACount) {
   }
 }
 
+// A file that ends before the atoms or bonds its count announced loads what
+// it holds and says how far it got, once; a complete file says nothing.
+TEST(BadInput, AFileEndingBeforeItsCountSaysHowFarItGot) {
+  const std::string alchemyAtoms =
+      "    1 C3     0.0000   0.0000   0.0000     0.0000\n"
+      "    2 C3     1.5000   0.0000   0.0000     0.0000\n";
+  const std::string charmmAtoms =
+      "    1    1 MET  CA     0.00000   0.00000   0.00000\n"
+      "    2    1 MET  CB     1.50000   0.00000   0.00000\n";
+  const std::string mol2Head = "@<TRIPOS>MOLECULE\nm\n";
+  const std::string mol2Atoms = "@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n2 C2 1.5 0 0 C.3\n";
+  const std::string mdlHead = "t\n  program\n\n";
+  const std::string mdlAtoms =
+      "    0.0000    0.0000    0.0000 C   0\n"
+      "    1.5000    0.0000    0.0000 C   0\n";
+  const std::string v3000Head =
+      "t\n  program\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n";
+  const std::string v3000Atoms =
+      "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\nM  V30 END ATOM\n";
+  struct Case {
+    const char* what;
+    int code;
+    std::string text;
+    int32_t atoms;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"XYZ cut", FormatXyz, "5\ncomment\nC 0 0 0\nC 1.5 0 0\n", 2, {"ended after 2 of 5 atoms"}},
+      {"XYZ whole", FormatXyz, "2\ncomment\nC 0 0 0\nC 1.5 0 0\n", 2, {}},
+      {"Alchemy atoms cut",
+       FormatAlchemy,
+       "    3 ATOMS,     1 BONDS,     0 CHARGES\n" + alchemyAtoms,
+       2,
+       {"ended after 2 of 3 atoms"}},
+      {"Alchemy bonds cut",
+       FormatAlchemy,
+       "    2 ATOMS,     3 BONDS,     0 CHARGES\n" + alchemyAtoms + "    1     1     2  SINGLE\n",
+       2,
+       {"ended after 1 of 3 bonds"}},
+      {"Alchemy whole",
+       FormatAlchemy,
+       "    2 ATOMS,     1 BONDS,     0 CHARGES\n" + alchemyAtoms + "    1     1     2  SINGLE\n",
+       2,
+       {}},
+      {"CHARMm cut",
+       FormatCharmm,
+       "* title\n*\n    4\n" + charmmAtoms,
+       2,
+       {"ended after 2 of 4 atoms"}},
+      {"CHARMm whole", FormatCharmm, "* title\n*\n    2\n" + charmmAtoms, 2, {}},
+      {"MOL2 atoms cut",
+       FormatMol2,
+       mol2Head + "3 1\nSMALL\nNO_CHARGES\n" + mol2Atoms,
+       2,
+       {"ended after 2 of 3 atoms"}},
+      {"MOL2 bonds cut",
+       FormatMol2,
+       mol2Head + "2 2\nSMALL\nNO_CHARGES\n" + mol2Atoms + "@<TRIPOS>BOND\n1 1 2 1\n",
+       2,
+       {"ended after 1 of 2 bonds"}},
+      {"MOL2 whole",
+       FormatMol2,
+       mol2Head + "2 1\nSMALL\nNO_CHARGES\n" + mol2Atoms + "@<TRIPOS>BOND\n1 1 2 1\n",
+       2,
+       {}},
+      {"MDL atoms cut",
+       FormatMdl,
+       mdlHead + "  3  1  0  0  0  0  0  0  0  0999 V2000\n" + mdlAtoms,
+       2,
+       {"ended after 2 of 3 atoms"}},
+      {"MDL bonds cut",
+       FormatMdl,
+       mdlHead + "  2  2  0  0  0  0  0  0  0  0999 V2000\n" + mdlAtoms + "  1  2  1  0\n",
+       2,
+       {"ended after 1 of 2 bonds"}},
+      {"MDL whole",
+       FormatMdl,
+       mdlHead + "  2  1  0  0  0  0  0  0  0  0999 V2000\n" + mdlAtoms + "  1  2  1  0\nM  END\n",
+       2,
+       {}},
+      {"V3000 atoms cut",
+       FormatMdl,
+       v3000Head + "M  V30 COUNTS 3 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n"
+                   "M  V30 2 C 1.5 0 0 0\n",
+       2,
+       {"ended after 2 of 3 atoms"}},
+      {"V3000 bonds cut",
+       FormatMdl,
+       v3000Head + "M  V30 COUNTS 2 2 0 0 0\n" + v3000Atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 2\n",
+       2,
+       {"ended after 1 of 2 bonds"}},
+      {"V3000 whole",
+       FormatMdl,
+       v3000Head + "M  V30 COUNTS 2 1 0 0 0\n" + v3000Atoms +
+           "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n",
+       2,
+       {}},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.LoadText(c.text, c.code)) << c.what;
+    EXPECT_EQ(run.model.AtomCount, c.atoms) << c.what;
+    EXPECT_EQ(run.report.Warnings, c.warnings) << c.what;
+    EXPECT_TRUE(run.messages.Texts.empty()) << c.what << ": a warning, not a box of its own";
+  }
+}
+
 // A stream that gives the first half of a file, then fails with EIO.
 struct HalfThenFail {
   std::string data;
