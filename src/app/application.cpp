@@ -379,6 +379,7 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
   report.Path = remembered;
   report.Stage = loaded.Stage;
   report.IoError = loaded.IoResult;
+  report.Message = loaded.Problem;
   report.Diagnostics = std::move(messages.Texts);
   platform.CommandResult(report);
 }

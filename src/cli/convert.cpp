@@ -158,7 +158,8 @@ bool Session::LoadTemplate(TemplateShape shape) {
   outcome_.AffectsAll = true;
   if (report && report->Stage != 0) {
     Error(path, std::string(what) + " failed at stage " + std::to_string(report->Stage) + " (" +
-                    IoResultText(report->IoError) + ")");
+                    IoResultText(report->IoError) + ")" +
+                    (report->Message.empty() ? "" : ": " + report->Message));
   } else {
     const std::string reason = UnreadableReason(path);
     Error(path, std::string(what) + (reason.empty() ? " cannot be opened" : ": " + reason));

@@ -26,13 +26,21 @@ bool TakeReal(TemplateReader& reader, const char* prefix, const char* terminator
   return true;
 }
 
-// A face vertex number must name a vertex of the list.
+// A face vertex number must name a vertex of the list: a face that names
+// one past it would make every reader of the scene read beyond its points.
+// Such a number is told in `problem`, with its face.
 bool TakeVertexNumber(TemplateReader& reader, const char* prefix, const char* terminator,
-                      uint16_t vertexCount, uint16_t& value) {
-  return TakeU16(reader, prefix, terminator, value) && value < vertexCount;
+                      uint16_t vertexCount, uint32_t face, uint16_t& value, std::string& problem) {
+  if (!TakeU16(reader, prefix, terminator, value)) return false;
+  if (value < vertexCount) return true;
+  problem = "face " + std::to_string(face) + " names vertex " + std::to_string(value) +
+            ", but the template has " + std::to_string(vertexCount) + " vertices";
+  if (vertexCount > 0) problem += " (0 to " + std::to_string(vertexCount - 1) + ")";
+  return false;
 }
 
-int ParseMesh(TemplateReader& reader, TemplateStore& store, TemplateShape shape) {
+int ParseMesh(TemplateReader& reader, TemplateStore& store, TemplateShape shape,
+              std::string& problem) {
   const bool cylinder = shape == TemplateShape::Cylinder;
   int stage = 1;
   if (!reader.SeekLineStart("Tri-mesh, Vertices:")) return stage;
@@ -66,14 +74,17 @@ int ParseMesh(TemplateReader& reader, TemplateStore& store, TemplateShape shape)
   if (!reader.SeekLineAfter("Face list:")) return stage;
   for (uint32_t k = 1; k <= faceCount; ++k) {
     FullFace face;
+    const uint32_t number = k - 1;  // the file numbers its faces from 0
     stage = 12;
     if (!reader.SeekLineStart("Face ")) return stage;
     stage = 13;
-    if (!TakeVertexNumber(reader, " A:", " ", vertexCount, face.A)) return stage;
+    if (!TakeVertexNumber(reader, " A:", " ", vertexCount, number, face.A, problem)) return stage;
     stage = 14;
-    if (!TakeVertexNumber(reader, "B:", " ", vertexCount, face.B)) return stage;
+    if (!TakeVertexNumber(reader, "B:", " ", vertexCount, number, face.B, problem)) return stage;
     stage = 15;
-    if (!TakeVertexNumber(reader, "C:", cylinder ? " " : " AB", vertexCount, face.C)) return stage;
+    if (!TakeVertexNumber(reader, "C:", cylinder ? " " : " AB", vertexCount, number, face.C,
+                          problem))
+      return stage;
     if (!cylinder) {
       stage = 16;
       if (!reader.SeekLineStart("Smoothing:")) return stage;
@@ -99,21 +110,25 @@ int ParseMesh(TemplateReader& reader, TemplateStore& store, TemplateShape shape)
   return 0;
 }
 
-int ParseTemplate(TemplateReader& reader, TemplateStore& store, TemplateShape shape) {
+}  // namespace
+
+int ParseTemplate(TemplateReader& reader, TemplateStore& store, TemplateShape shape,
+                  std::string& problem) {
   ReleaseTemplate(store);
-  const int stage = ParseMesh(reader, store, shape);
+  problem.clear();
+  const int stage = ParseMesh(reader, store, shape, problem);
   if (stage != 0) ReleaseTemplate(store);
   return stage;
 }
 
-}  // namespace
-
 int ParseSphereTemplate(TemplateReader& reader, TemplateStore& store) {
-  return ParseTemplate(reader, store, TemplateShape::Sphere);
+  std::string problem;
+  return ParseTemplate(reader, store, TemplateShape::Sphere, problem);
 }
 
 int ParseCylinderTemplate(TemplateReader& reader, TemplateStore& store) {
-  return ParseTemplate(reader, store, TemplateShape::Cylinder);
+  std::string problem;
+  return ParseTemplate(reader, store, TemplateShape::Cylinder, problem);
 }
 
 void ReleaseTemplate(TemplateStore& store) {
@@ -133,13 +148,15 @@ TemplateLoadResult LoadTemplate(TemplateStore& store, TemplateShape shape, const
     if (result.IoResult == ENOMEM) messages.DebugMessage(kNoMemoryText);
     return result;
   }
-  result.Stage = ParseTemplate(reader, store, shape);
+  result.Stage = ParseTemplate(reader, store, shape, result.Problem);
   result.IoResult = reader.IoResult();
   reader.CloseTemplateFile();
   if (result.Stage != 0) {
     result.Status = TemplateLoadStatus::ParseFailed;
     messages.DebugNumber(result.Stage);
     messages.DebugNumber(result.IoResult);
+    if (!result.Problem.empty())
+      messages.DebugMessage("The template is refused: " + result.Problem);
     if (result.Stage == kVertexBlockStage || result.Stage == kFaceBlockStage)
       messages.DebugMessage(kNoMemoryText);
     return result;

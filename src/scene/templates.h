@@ -36,6 +36,13 @@ enum class TemplateShape { Sphere, Cylinder };
 int ParseSphereTemplate(TemplateReader& reader, TemplateStore& store);
 int ParseCylinderTemplate(TemplateReader& reader, TemplateStore& store);
 
+// The same for either shape; a failure that the stage alone does not
+// explain (a face naming a vertex the template lacks) is told in `problem`
+// ("face 3 names vertex 162, but the template has 162 vertices (0 to 161)"),
+// empty otherwise.
+int ParseTemplate(TemplateReader& reader, TemplateStore& store, TemplateShape shape,
+                  std::string& problem);
+
 // Releases both blocks and marks the store not loaded.
 void ReleaseTemplate(TemplateStore& store);
 
@@ -43,14 +50,16 @@ enum class TemplateLoadStatus { Loaded, CannotOpen, ParseFailed };
 
 struct TemplateLoadResult {
   TemplateLoadStatus Status = TemplateLoadStatus::CannotOpen;
-  int Stage = 0;     // failing parse stage, 0 on success
-  int IoResult = 0;  // errno of a failed read, 0 otherwise
+  int Stage = 0;        // failing parse stage, 0 on success
+  int IoResult = 0;     // errno of a failed read, 0 otherwise
+  std::string Problem;  // what the stage alone does not say, as ParseTemplate gives it
   bool Ok() const { return Status == TemplateLoadStatus::Loaded; }
 };
 
 // Loads a template file into its store: the old template is released first,
 // whatever happens. A parse failure is reported as two debug numbers (the
-// stage, then the I/O result); a file that cannot be opened is reported to
+// stage, then the I/O result), then the problem when there is one, in words
+// ("The template is refused: face 3 names vertex ..."); a file that cannot be opened is reported to
 // no one, as the open dialog's cancel is.
 TemplateLoadResult LoadTemplate(TemplateStore& store, TemplateShape shape, const std::string& path,
                                 MessageSink& messages);

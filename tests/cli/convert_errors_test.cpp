@@ -29,6 +29,11 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
   WriteFile(dir / "molecule.foo", "whatever\n");
   WriteFile(dir / "unknown.mol", "neither MDL nor MOL2 nor Alchemy\n");
   WriteFile(dir / "broken.asc", "Named object: \"Sphere\"\nTri-mesh, Vertices: x\n");
+  WriteFile(dir / "bad-face.asc",
+            "Named object: \"Sphere\"\nTri-mesh, Vertices: 3     Faces: 1\nVertex list:\n"
+            "Vertex 0:  X: 100.0     Y: 0.0     Z: 0.0\nVertex 1:  X: 0.0     Y: 100.0     Z: 0.0\n"
+            "Vertex 2:  X: 0.0     Y: 0.0     Z: 100.0\nFace list:\n"
+            "Face 0:    A:0 B:3 C:2 AB:1 BC:1 CA:1\nSmoothing:  1\n");
   std::filesystem::create_directory(dir / "folder.pdb");
   std::filesystem::copy_file(kEthanol, dir / "ethanol.3ds");
 
@@ -48,6 +53,9 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
       {{dir / "empty.pdb", "-o", out}, "empty.pdb: no atoms were read from it as PDB"},
       {{kEthanol, "-o", out, "--sphere", dir / "broken.asc"},
        "broken.asc: the sphere template failed at stage 2 (I/O result 0)"},
+      {{kEthanol, "-o", out, "--sphere", dir / "bad-face.asc"},
+       "bad-face.asc: the sphere template failed at stage 14 (I/O result 0): face 0 names vertex "
+       "3, but the template has 3 vertices (0 to 2)"},
       {{kEthanol, "-o", out, "--cylinder", dir / "missing.asc"},
        "missing.asc: the cylinder template: no such file"},
       {{kEthanol, "-o", out, "--materials", dir / "missing.3ds"},

@@ -204,6 +204,48 @@ TEST_F(TemplateLoad, ReportsStageThenIoResultAndDropsTheOldTemplate) {
   EXPECT_TRUE(store.Vertices.IsNull());
 }
 
+// A face naming a vertex past the list stays refused, and the refusal says
+// which face and which number, for each corner of either shape.
+TEST_F(TemplateLoad, AFaceNamingAMissingVertexIsToldByFaceAndNumber) {
+  // The tiny templates with a second face, "A:2 B:1 C:0".
+  auto twoFaces = [](TemplateShape shape) {
+    const bool sphere = shape == TemplateShape::Sphere;
+    return Replace(sphere ? kTinySphereText : kTinyCylinderText, "Faces: 1", "Faces: 2") +
+           "Face 1:    A:2 B:1 C:0 AB:1 BC:1 CA:1\r\nSmoothing:  1\r\n";
+  };
+  struct Case {
+    TemplateShape shape;
+    const char *from, *to;
+    int stage;
+    std::string problem;
+  } cases[] = {
+      {TemplateShape::Sphere, "A:0", "A:3", 13,
+       "face 0 names vertex 3, but the template has 3 vertices (0 to 2)"},
+      {TemplateShape::Sphere, "B:1", "B:65535", 14,
+       "face 0 names vertex 65535, but the template has 3 vertices (0 to 2)"},
+      {TemplateShape::Cylinder, "C:2", "C:7", 15,
+       "face 0 names vertex 7, but the template has 3 vertices (0 to 2)"},
+      {TemplateShape::Sphere, "C:0", "C:4", 15,
+       "face 1 names vertex 4, but the template has 3 vertices (0 to 2)"},
+      {TemplateShape::Cylinder, "A:2", "A:2", 0, ""},  // both faces whole
+      {TemplateShape::Sphere, " A:0", " A0", 13, ""},  // no field: the stage says it
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("case.asc");
+    test::WriteFile(path, Replace(twoFaces(c.shape), c.from, c.to));
+    messages.Texts.clear();
+    TemplateStore store;
+    const TemplateLoadResult result = LoadTemplate(store, c.shape, path, messages);
+    EXPECT_EQ(result.Stage, c.stage) << c.to;
+    EXPECT_EQ(result.Problem, c.problem) << c.to;
+    EXPECT_EQ(store.Loaded, c.stage == 0) << c.to;
+    std::vector<std::string> shown;
+    if (c.stage != 0) shown = {std::to_string(c.stage), "0"};
+    if (!c.problem.empty()) shown.push_back("The template is refused: " + c.problem);
+    EXPECT_EQ(messages.Texts, shown) << c.to;
+  }
+}
+
 TEST_F(TemplateLoad, DevicesAndFoldersAreNoTemplates) {
   TemplateStore store;
   for (const std::string& path : {std::string("/dev/zero"), dir.Path()}) {
