@@ -65,6 +65,19 @@ std::string Scientific(double value) {
   return text;
 }
 
+// "model 1 of 20 is shown" for a file of several models or records; none
+// for a file of one.
+std::vector<std::string> PartShownNotes(const PartChoice& choice, const PartsFound& parts) {
+  std::vector<std::string> notes;
+  if (parts.Models > 1)
+    notes.push_back("model " + std::to_string(choice.Model) + " of " +
+                    std::to_string(parts.Models) + " is shown");
+  if (parts.Records > 1)
+    notes.push_back("record " + std::to_string(choice.Record) + " of " +
+                    std::to_string(parts.Records) + " is shown");
+  return notes;
+}
+
 }  // namespace
 
 const std::vector<ExportCommand>& ExportCommands() {
@@ -331,6 +344,8 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   report.BondsPerceived = loaded.BondsPerceived;
   report.Diagnostics = std::move(messages.Texts);
   report.Warnings = loaded.Warnings;
+  if (loaded.Ok() && model.CurrentMolecule)
+    report.Notes = PartShownNotes(model.Choice, model.Parts);
   if (!loaded.Ok()) report.Message = std::string(kLoadFailedText);
   platform.CommandResult(report);
   platform.PostCommand(CmdBallStick, kUserMarker);

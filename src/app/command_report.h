@@ -1,7 +1,7 @@
 // What a command that reads or writes a file tells the platform when it
 // ends: whether it was done, cancelled or failed, the file, the counts it
 // read, the parse stage and I/O error of a failure, the diagnostics shown
-// while it ran and the warnings of input it went on with. The window may
+// while it ran, the warnings of input it went on with and notes. The window may
 // show it (a status bar); the converter builds every error and warning line
 // from it.
 #pragma once
@@ -26,7 +26,11 @@ struct CommandReport {
   int32_t Materials = 0;                 // a material load: the count the library reported
   std::vector<std::string> Diagnostics;  // the "Debugger" texts shown while it ran
   std::vector<std::string> Warnings;     // doubtful input it went on with, notes
-  std::string Message;                   // why it failed, as the box said it
+  // What the user should know of a command that went well and is no
+  // warning: a molecule load of a file with several models or records says
+  // which one is shown ("model 1 of 20 is shown").
+  std::vector<std::string> Notes;
+  std::string Message;  // why it failed, as the box said it
 
   bool Ok() const { return Status == CommandStatus::Done; }
 };

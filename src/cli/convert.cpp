@@ -92,7 +92,8 @@ class Session {
         app_(platform_, trivex, AppPaths{}) {
     // What the option dialogs would have stored.
     app_.settings.Scene = options.Scene;
-    app_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly};
+    app_.model.Choice =
+        PartChoice{options.Model, options.Record, options.Assembly, options.PartChosen};
   }
 
   ConvertOutcome Run();

@@ -71,6 +71,7 @@ struct Parser {
     if (!number || *number < 1 || *number > 1'000'000)
       return Fail(option + " needs a whole number from 1, not \"" + value + "\"");
     field = int(*number);
+    options.PartChosen = true;
     return true;
   }
   bool Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
@@ -226,7 +227,7 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--record"},
        "N",
        kInputsOutputs,
-       {"the Nth molecule of an SD file (default 1)"},
+       {"the Nth molecule of an SD or MOL2 file (default 1)"},
        [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Record); }},
       {{"--assembly"},
        "ID",

@@ -36,9 +36,10 @@ struct ConvertOptions {
   std::string PreviewFile;                       // --preview
   int PreviewWidth = 400, PreviewHeight = 400;   // --size
 
-  int Model = 1;         // --model: of a multi-model PDB or mmCIF file
-  int Record = 1;        // --record: of an SD file
-  std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
+  int Model = 1;            // --model: of a multi-model PDB or mmCIF file
+  int Record = 1;           // --record: of an SD or MOL2 file
+  bool PartChosen = false;  // --model or --record was given
+  std::string Assembly;     // --assembly: the biological assembly of an mmCIF file
 
   // -j: how many inputs are converted at a time; 0 means one per core of
   // the machine (those this process may run on).

@@ -97,11 +97,13 @@ struct NameTable {
 // Which part of a file with several models (PDB, mmCIF) or records (SD,
 // MOL2) to read, counted from 1, and the biological assembly to build
 // (mmCIF; empty for the unit as the file has it). Set before a load; kept
-// by ResetModel.
+// by ResetModel. Chosen: the user picked the part (or asked for every part
+// in turn), so a reader need not warn that the others are left out.
 struct PartChoice {
   int Model = 1;
   int Record = 1;
   std::string Assembly;
+  bool Chosen = false;
 };
 
 // How many models or records the last file held, as its reader counted

@@ -1,6 +1,10 @@
 // The Sybyl MOL2 reader: "@<TRIPOS>" sections with free-format fields. Every
-// MOLECULE section sets the atom and bond counts of the ATOM and BOND
-// sections after it; all sections of a file go into one model.
+// MOLECULE section begins a molecule and sets the atom and bond counts of
+// the ATOM and BOND sections after it. One molecule is read, the chosen one
+// (the first by default): the bond lines of each molecule number its own
+// atoms from 1, so molecules piled into one model would bond the wrong
+// atoms. The molecules are counted, and when the file holds more than the
+// one read without a choice, a warning says how many were left out.
 #include "model/readers.h"
 
 namespace zelto {
@@ -116,19 +120,35 @@ TypeName Mol2TypeName(std::string_view t) {
 bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
               LoadReport& report) {
   Counts counts;
+  int molecules = 0;  // MOLECULE sections met so far
+  const int chosen = model.Choice.Record;
   while (!AtEnd(in)) {
     if (!ReadLine(in)) return false;
     if (in.LineLength == 0 || in.LineBuffer[0] == '#') continue;
+    // Sections before the first MOLECULE section, and those of molecules
+    // not chosen, are passed over line by line.
+    const bool taking = molecules == chosen;
     bool ok = true;
     if (StartsWith(in, "@<TRIPOS>MOLECULE")) {
-      ok = ReadMoleculeSection(in, counts);
-    } else if (StartsWith(in, "@<TRIPOS>ATOM")) {
+      ++molecules;
+      counts = Counts{};
+      if (molecules == chosen) ok = ReadMoleculeSection(in, counts);
+    } else if (taking && StartsWith(in, "@<TRIPOS>ATOM")) {
       ok = ReadAtomSection(in, model, types, messages, report, counts.atoms);
-    } else if (StartsWith(in, "@<TRIPOS>BOND")) {
+    } else if (taking && StartsWith(in, "@<TRIPOS>BOND")) {
       ok = ReadBondSection(in, model, messages, report, counts.bonds);
     }
     if (!ok) return false;
   }
+  model.Parts.Records = molecules;
+  if (chosen == 1 && molecules == 0) return true;  // a file without molecules loads
+  if (!ChosenPartExists(messages, "record", chosen, molecules)) return false;
+  if (molecules > 1 && !model.Choice.Chosen)
+    report.Warnings.push_back(
+        "the file holds " + std::to_string(molecules) + " molecules: the first is read, " +
+        (molecules == 2 ? std::string("the other one is")
+                        : "the other " + std::to_string(molecules - 1) + " are") +
+        " left out");
   return true;
 }
 

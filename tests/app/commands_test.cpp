@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "app/application.h"
 #include "app/file_dialogs.h"
@@ -683,6 +685,46 @@ TEST_F(AppTest, FileCommandsReportTheirOutcomeToThePlatform) {
     EXPECT_TRUE(c.Command != CmdLoadMaterialData ||
                 report.Materials == app->materials.MaterialCount)
         << report.Materials;
+  }
+}
+
+// A file of several models or records opens its first, and the load's
+// report says which of how many is shown; a file of one says nothing.
+TEST_F(AppTest, OpeningAFileOfSeveralPartsSaysWhichIsShown) {
+  StartWithTemplates();
+  WriteFile(dir / "two.mol2",
+            "@<TRIPOS>MOLECULE\na\n1 0\n\n\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n"
+            "@<TRIPOS>MOLECULE\nb\n1 0\n\n\n@<TRIPOS>ATOM\n1 O 0 0 0 O.3\n");
+  // Lines of a file that begin with `start`.
+  const auto count = [](const std::string& path, const std::string& start) {
+    std::istringstream text(ReadFile(path));
+    int n = 0;
+    for (std::string line; std::getline(text, line);) n += line.starts_with(start);
+    return std::to_string(n);
+  };
+  const std::string nmr = kCorpus + "pdb/WIN_nmr_neopetrosiamide.pdb";
+  const std::string sdf = kCorpus + "mdl/forcefield.sdf";
+  struct Case {
+    std::string path;
+    int filter;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {nmr, 1, {"model 1 of " + count(nmr, "MODEL") + " is shown"}},
+      {sdf, 4, {"record 1 of " + count(sdf, "$$$$") + " is shown"}},
+      {dir / "two.mol2", 3, {"record 1 of 2 is shown"}},
+      {kCorpus + "pdb/1ubq.pdb", 1, {}},
+      {kCorpus + "mdl/alanine.mol", 4, {}},
+  };
+  for (const Case& c : cases) {
+    platform.Reports.clear();
+    Open(c.path, c.filter);
+    ASSERT_FALSE(platform.Reports.empty()) << c.path;
+    const CommandReport& report = platform.Reports.front();
+    ASSERT_TRUE(report.Ok()) << c.path;
+    EXPECT_EQ(report.Notes, c.notes) << c.path;
+    // The first part is the one shown.
+    EXPECT_EQ(app->model.Choice.Model, 1);
+    EXPECT_EQ(app->model.Choice.Record, 1);
   }
 }
 

@@ -49,13 +49,15 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
   TempDir dir;
   const std::string nmr = kCorpus + "/pdb/WIN_nmr_neopetrosiamide.pdb";
   const std::string sdf = kCorpus + "/mdl/forcefield.sdf";
+  const std::string mol2 = kCorpus + "/mol2/forcefield_first3.mol2";
   Shell("gzip -c '" + nmr + "' | head -c 20000 > '" + dir / "cut.pdb.gz" + "'");
   const int models = std::stoi(Shell("grep -c '^MODEL' '" + nmr + "'"));
   const int records = std::stoi(Shell("grep -c '^\\$\\$\\$\\$' '" + sdf + "'"));
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    std::string error;  // part of standard error; empty: none
+    std::string error;        // part of standard error; empty: none
+    std::string absent = "";  // not part of standard error; empty: none
   } cases[] = {
       {{nmr, "--model", "2"}, 0, ""},
       {{nmr, "--model", std::to_string(models + 1)},
@@ -67,6 +69,13 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
        1,
        "there is no record " + std::to_string(records + 1) + ": the file holds " +
            std::to_string(records) + " records"},
+      {{mol2},
+       0,
+       "forcefield_first3.mol2: warning: the file holds 3 molecules: the first is read, the other "
+       "2 are left out"},
+      {{mol2, "--record", "1"}, 0, "", "left out"},
+      {{mol2, "--record", "3"}, 0, "", "left out"},
+      {{mol2, "--record", "4"}, 1, "there is no record 4: the file holds 3 records"},
       {{dir / "cut.pdb.gz"}, 1, "cut.pdb.gz: the compressed data is damaged after 20000 bytes"},
       {{nmr, "--model", "0"}, 2, "--model needs a whole number from 1"},
       {{nmr, "--record", "x"}, 2, "--record needs a whole number from 1"},
@@ -79,6 +88,9 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
     if (!c.error.empty()) {
       EXPECT_NE(run.Err.find(c.error), std::string::npos) << run.Err;
     }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(run.Err.find(c.absent), std::string::npos) << run.Err;
+    }
     if (c.status != 0) {
       EXPECT_FALSE(std::filesystem::exists(dir / "out.asc")) << c.error;
     }
@@ -88,6 +100,13 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
   ASSERT_EQ(Convert({nmr, "-o", dir / "m1.asc"}).Status, 0);
   ASSERT_EQ(Convert({nmr, "--model", "2", "-o", dir / "m2.asc"}).Status, 0);
   EXPECT_NE(ReadFile(dir / "m1.asc"), ReadFile(dir / "m2.asc"));
+  // The third molecule of the MOL2 file is the third record of the SD file
+  // it was made from.
+  ASSERT_EQ(Convert({mol2, "--record", "3", "-o", dir / "r3-mol2.asc"}).Status, 0);
+  ASSERT_EQ(Convert({sdf, "--record", "3", "-o", dir / "r3-sdf.asc"}).Status, 0);
+  ASSERT_EQ(Convert({mol2, "--record", "2", "-o", dir / "r2-mol2.asc"}).Status, 0);
+  EXPECT_EQ(ObjectKindsAsc(dir / "r3-mol2.asc"), ObjectKindsAsc(dir / "r3-sdf.asc"));
+  EXPECT_NE(ReadFile(dir / "r3-mol2.asc"), ReadFile(dir / "r2-mol2.asc"));
 }
 
 }  // namespace

@@ -155,9 +155,9 @@ const CorpusFile kCorpus[] = {
     {"mol2/culgi_00.mol2", FormatMol2, true, 34, 36, true},
     {"mol2/culgi_11.mol2", FormatMol2, true, 46, 48, true},
     {"mol2/dioxin.mol2", FormatMol2, true, 22, 24, true},
-    {"mol2/forcefield_first3.mol2", FormatMol2, true, 55, 54, true},
+    {"mol2/forcefield_first3.mol2", FormatMol2, true, 39, 41, true},
     {"mol2/Molecule.mol2", FormatMol2, true, 49, 51, true},
-    {"mol2/Molecule_comments_header.mol2", FormatMol2, true, 18, 16, false},
+    {"mol2/Molecule_comments_header.mol2", FormatMol2, true, 9, 8, true},
     {"mol2/zinc_856218.mol2", FormatMol2, true, 45, 47, true},
     {"mdl/10gs_vww.sdf", FormatMdl, true, 33, 34, true},
     {"mdl/1ubq.mdl", FormatMdl, true, 650, 596, false},
@@ -227,18 +227,18 @@ TEST(Corpus, AtomCountsMatchTheFilesRecords) {
     if (f.code != FormatPdb) continue;
     EXPECT_EQ(PdbRecordsOfFirstModel(ReadFile(CorpusPath(f.path))), f.atoms) << f.path;
   }
-  // MOL2: the atom counts of all MOLECULE sections.
+  // MOL2: the atom count of the first MOLECULE section, the one read.
   for (const CorpusFile& f : kCorpus) {
     if (f.code != FormatMol2) continue;
     std::istringstream lines(ReadFile(CorpusPath(f.path)));
-    int total = 0;
-    for (std::string line; std::getline(lines, line);) {
+    int first = -1;
+    for (std::string line; first < 0 && std::getline(lines, line);) {
       if (line.rfind("@<TRIPOS>MOLECULE", 0) != 0) continue;
       std::getline(lines, line);
       std::getline(lines, line);
-      total += std::atoi(line.c_str());
+      first = std::atoi(line.c_str());
     }
-    EXPECT_EQ(total, f.atoms) << f.path;
+    EXPECT_EQ(first, f.atoms) << f.path;
   }
 }
 

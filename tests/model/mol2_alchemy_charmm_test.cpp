@@ -11,6 +11,7 @@ namespace zelto {
 namespace {
 
 using testing::LoadRun;
+using testing::TempFile;
 
 std::string Name(const TypeName& n) {
   return std::string(n.data(), 4);
@@ -94,8 +95,8 @@ TEST(Mol2Reader, SectionsAndCounts) {
        "@<TRIPOS>MOLECULE\nname\n2 0\n@<TRIPOS>ATOM\n" + twoAtoms, 0, 0},
       {"comments and blank lines",
        "# made by hand\n\n#\t@<TRIPOS>ATOM\n" + Mol2("2 1", twoAtoms, "1 1 2 1\n"), 2, 1},
-      {"counts per section; the second section's bonds name numbers again",
-       Mol2("2 1", twoAtoms, "1 1 2 1\n") + Mol2("1 1", "1 A 5 5 5 O.3\n", "1 1 2 2\n"), 3, 2},
+      {"only the first molecule; the second one's sections are passed over",
+       Mol2("2 1", twoAtoms, "1 1 2 1\n") + Mol2("1 1", "1 A 5 5 5 O.3\n", "1 1 2 2\n"), 2, 1},
       {"a short file ends the section", Mol2("2 9", twoAtoms, "1 1 2 1\n"), 2, 1},
       {"a count above 16 bits", "@<TRIPOS>MOLECULE\nname\n70000\n\n\n@<TRIPOS>ATOM\n" + twoAtoms, 2,
        0},
@@ -109,6 +110,73 @@ TEST(Mol2Reader, SectionsAndCounts) {
     EXPECT_EQ(run.Atoms().size(), c.atoms) << c.what;
     EXPECT_EQ(run.model.BondCount, c.bonds) << c.what;
   }
+}
+
+// A file of several MOLECULE sections: the chosen one is read with its own
+// bonds (each molecule numbers its atoms from 1), the molecules are
+// counted, and without a choice a warning says how many were left out.
+TEST(Mol2Reader, ChoosesAMoleculeAndCountsThem) {
+  const std::string text =
+      "# a library of three\n" + Mol2("2 1", "1 C1 1.0 0 0 C.3\n2 O1 2.0 0 0 O.3\n", "1 1 2 1\n") +
+      Mol2("3 2", "1 N1 5.0 0 0 N.3\n2 C1 6.5 0 0 C.3\n3 S1 8.0 0 0 S.3\n", "1 1 2 1\n2 2 3 2\n") +
+      Mol2("1 0", "1 P1 9.0 0 0 P.3\n", "");
+  struct Case {
+    int record;
+    bool chosen;
+    bool ok;
+    std::vector<int> elements;
+    std::vector<int32_t> xs;
+    uint32_t bonds;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {1,
+       false,
+       true,
+       {6, 8},
+       {250, 500},
+       1,
+       "the file holds 3 molecules: the first is read, the other 2 are left out"},
+      {1, true, true, {6, 8}, {250, 500}, 1, ""},
+      {2, true, true, {7, 6, 16}, {1250, 1625, 2000}, 2, ""},
+      {3, true, true, {15}, {2250}, 0, ""},
+      {4, true, false, {}, {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    run.model.Choice.Record = c.record;
+    run.model.Choice.Chosen = c.chosen;
+    ResetModel(run.model);
+    TempFile file(text);
+    ASSERT_TRUE(OpenInput(run.input, file.Path()));
+    LoadReport report;
+    EXPECT_EQ(RunReader(FormatMol2, run.input, run.model, run.types, run.messages, report), c.ok)
+        << c.record;
+    CloseInput(run.input);
+    std::vector<int> elements;
+    std::vector<int32_t> xs;
+    for (size_t i = 0; i < run.Atoms().size(); ++i) {
+      elements.push_back(run.ElementOf(i));
+      xs.push_back(run.AtomAt(i).X);
+    }
+    EXPECT_EQ(elements, c.elements) << c.record;
+    EXPECT_EQ(xs, c.xs) << c.record;
+    EXPECT_EQ(run.model.BondCount, c.bonds) << c.record;
+    EXPECT_EQ(run.model.Parts.Records, 3) << c.record;
+    EXPECT_EQ(report.Warnings,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning})
+        << c.record;
+    EXPECT_EQ(run.messages.Texts,
+              c.ok ? std::vector<std::string>{}
+                   : std::vector<std::string>{"there is no record 4: the file holds 3 records"})
+        << c.record;
+  }
+  // Two molecules: the other one.
+  LoadRun two;
+  ASSERT_TRUE(two.LoadText(
+      Mol2("1 0", "1 C1 0 0 0 C.3\n", "") + Mol2("1 0", "1 O1 0 0 0 O.3\n", ""), FormatMol2));
+  EXPECT_EQ(two.report.Warnings,
+            std::vector<std::string>{"the file holds 2 molecules: the first is read, the other "
+                                     "one is left out"});
 }
 
 TEST(Mol2Reader, FortyThousandAtomsAreRead) {
