@@ -299,18 +299,21 @@ const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& 
   if (LowerCase(named.extension().string()) == ".gz") named = named.stem();
   const std::string extension = LowerCase(named.extension().string());
   if (IsSharedExtension(extension)) {
-    if (const InputFormat* format = DetectFormat(path)) return format;
+    if (const InputFormat* format = DetectFormat(path, extension)) return format;
     std::vector<std::string> titles;
-    for (const InputFormat& format : InputFormats())
-      for (std::string_view shared : format.SharedExtensions)
-        if (shared == extension) titles.emplace_back(format.Title);
+    for (const InputFormat* format : SniffedFormats(extension)) titles.emplace_back(format->Title);
     why = "cannot tell whether this " + extension + " file is " + JoinWithOr(titles) +
           " (use --format)";
     return nullptr;
   }
   if (const InputFormat* format = InputFormatOfExtension(extension)) return format;
-  why = extension.empty() ? "unknown input format: the name has no extension (use --format)"
-                          : "unknown input format \"" + extension + "\" (use --format)";
+  // An extension no format has, or none: the content may still tell.
+  if (const InputFormat* format = DetectFormat(path)) return format;
+  std::vector<std::string> titles;
+  for (const InputFormat* format : SniffedFormats({})) titles.emplace_back(format->Title);
+  const std::string tried = "its content is none of " + JoinWithOr(titles) + " (use --format)";
+  why = extension.empty() ? "unknown input format: the name has no extension, and " + tried
+                          : "unknown input format \"" + extension + "\": " + tried;
   return nullptr;
 }
 

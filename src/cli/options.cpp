@@ -170,7 +170,10 @@ std::vector<std::string> FormatHelp() {
       "decides (1ubq.pdb.gz is PDB);");
   for (const std::string& extension : sharedOrder)
     sentences.push_back("a " + extension + " file is recognised by its content (" +
-                        JoinWithOr(shared[extension]) + ").");
+                        JoinWithOr(shared[extension]) + "),");
+  std::vector<std::string> sniffed;
+  for (const InputFormat* format : SniffedFormats({})) sniffed.emplace_back(format->Title);
+  sentences.push_back("and so is a file of another extension (" + JoinWithOr(sniffed) + ").");
   return WrappedSentences(sentences);
 }
 

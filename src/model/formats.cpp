@@ -31,6 +31,25 @@ bool SniffAlchemy(const InputScanner& in, int lineNumber) {
          LineOf(in).find(" ATOMS") != std::string_view::npos;
 }
 
+// A PDB file begins with one of the archive's header records (an entry's
+// header may run to thousands of lines), or holds a coordinate record,
+// "ATOM  " or "HETATM" with its x coordinate's point in column 35.
+bool SniffPdb(const InputScanner& in, int lineNumber) {
+  const std::string_view line = LineOf(in);
+  if (lineNumber == 1)
+    for (std::string_view record : {"HEADER", "TITLE ", "COMPND", "REMARK", "CRYST1", "MODEL "})
+      if (line.starts_with(record)) return true;
+  return (line.starts_with("ATOM  ") || line.starts_with("HETATM")) && line.size() >= 54 &&
+         line[34] == '.';
+}
+
+// An mmCIF file begins its data block with "data_" and lists its atoms in
+// an _atom_site table.
+bool SniffCif(const InputScanner& in, int) {
+  const std::string_view line = LineOf(in);
+  return line.starts_with("data_") || line.starts_with("_atom_site.");
+}
+
 bool Lists(const std::vector<std::string_view>& extensions, std::string_view extension) {
   return std::any_of(extensions.begin(), extensions.end(),
                      [&](std::string_view e) { return EqualIgnoringCase(e, extension); });
@@ -47,8 +66,8 @@ const std::vector<InputFormat>& InputFormats() {
        "*.PDB;*.ENT",
        {".pdb", ".ent"},
        {},
-       nullptr,
-       0,
+       &SniffPdb,
+       3,
        &ReadPdb},
       {FormatAlchemy,
        "alc",
@@ -107,7 +126,7 @@ const std::vector<InputFormat>& InputFormats() {
        "*.CIF;*.MMCIF",
        {".cif", ".mmcif"},
        {},
-       nullptr,
+       &SniffCif,
        0,
        &ReadCif},
   };
@@ -161,18 +180,28 @@ int FilterOfInputFormat(const InputFormat& format) {
   return 0;
 }
 
-const InputFormat* DetectFormat(const std::string& path) {
+std::vector<const InputFormat*> SniffedFormats(std::string_view sharedExtension) {
+  std::vector<const InputFormat*> candidates;
+  for (const InputFormat& format : InputFormats())
+    if (format.Sniff &&
+        (sharedExtension.empty() || Lists(format.SharedExtensions, sharedExtension)))
+      candidates.push_back(&format);
+  return candidates;
+}
+
+const InputFormat* DetectFormat(const std::string& path, std::string_view sharedExtension) {
+  const std::vector<const InputFormat*> candidates = SniffedFormats(sharedExtension);
+  if (candidates.empty()) return nullptr;
   InputScanner in;
   if (!OpenInput(in, path)) return nullptr;
   int bestPossible = INT_MAX;
-  for (const InputFormat& format : InputFormats())
-    if (format.Sniff) bestPossible = std::min(bestPossible, format.SniffRank);
+  for (const InputFormat* format : candidates)
+    bestPossible = std::min(bestPossible, format->SniffRank);
   const InputFormat* best = nullptr;
   for (int line = 1; line <= kSniffLines && !AtEnd(in); ++line) {
     if (!ReadLine(in)) return nullptr;
-    for (const InputFormat& format : InputFormats())
-      if (format.Sniff && (!best || format.SniffRank < best->SniffRank) && format.Sniff(in, line))
-        best = &format;
+    for (const InputFormat* format : candidates)
+      if ((!best || format->SniffRank < best->SniffRank) && format->Sniff(in, line)) best = format;
     // Nothing can beat the best rank of all.
     if (best && best->SniffRank == bestPossible) return best;
   }

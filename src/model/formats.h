@@ -75,9 +75,14 @@ int FilterOfInputFormat(const InputFormat& format);
 // How many lines of a file the content rules look at.
 constexpr int kSniffLines = 200;
 
-// Tells the format of a file with a shared extension from its first 200
-// lines: of the formats whose rule matches a line, the one of lowest rank.
-// Null when none matches or the file cannot be read.
-const InputFormat* DetectFormat(const std::string& path);
+// The formats whose content rules DetectFormat tries: those that share
+// `sharedExtension`, or every format with a rule for an empty one.
+std::vector<const InputFormat*> SniffedFormats(std::string_view sharedExtension);
+
+// Tells the format of a file from its first 200 (decompressed) lines: of
+// the formats SniffedFormats(sharedExtension) gives whose rule matches a
+// line, the one of lowest rank. Null when none matches or the file cannot
+// be read.
+const InputFormat* DetectFormat(const std::string& path, std::string_view sharedExtension = {});
 
 }  // namespace zelto

@@ -25,6 +25,9 @@ TEST(ArchiveInputs, CompressedAndMmcifInputsGiveThePlainFilesScene) {
   Shell("cp '" + dir / "1ubq.pdb.gz" + "' '" + dir / "packed.pdb" + "'");
   Shell("gemmi convert '" + pdb + "' '" + dir / "1ubq.cif" + "'");
   Shell("gzip -c '" + dir / "1ubq.cif" + "' > '" + dir / "1ubq.cif.gz" + "'");
+  // Names that tell no format: the content does.
+  Shell("cp '" + pdb + "' '" + dir / "1ubq.txt" + "' && cp '" + dir / "1ubq.cif" + "' '" +
+        dir / "entry" + "' && cp '" + dir / "1ubq.pdb.gz" + "' '" + dir / "download.bin" + "'");
   const RunResult plain = Convert({pdb, "-o", dir / "plain.asc"});
   ASSERT_EQ(plain.Status, 0) << plain.Err;
   const std::string expected = ReadFile(dir / "plain.asc");
@@ -34,6 +37,9 @@ TEST(ArchiveInputs, CompressedAndMmcifInputsGiveThePlainFilesScene) {
       {dir / "1ubq.cif"},
       {dir / "1ubq.cif.gz"},
       {"--format", "cif", dir / "1ubq.cif.gz"},
+      {dir / "1ubq.txt"},
+      {dir / "entry"},
+      {dir / "download.bin"},
   };
   for (std::vector<std::string> arguments : cases) {
     arguments.insert(arguments.end(), {"-o", dir / "out.asc"});

@@ -45,7 +45,9 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
   const std::vector<Case> cases = {
       {{dir / "missing.pdb", "-o", out}, "missing.pdb: no such file"},
       {{dir / "folder.pdb", "-o", out}, "folder.pdb: is a directory"},
-      {{dir / "molecule.foo", "-o", out}, "molecule.foo: unknown input format \".foo\""},
+      {{dir / "molecule.foo", "-o", out},
+       "molecule.foo: unknown input format \".foo\": its content is none of PDB, Alchemy, MOL2, "
+       "MDL Mol or mmCIF (use --format)"},
       {{dir / "unknown.mol", "-o", out},
        "unknown.mol: cannot tell whether this .mol file is Alchemy, MOL2 or MDL Mol"},
       {{dir / "garbage.xyz", "-o", out},

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "load_test_support.h"
+#include "support/programs.h"
 
 namespace zelto {
 namespace {
@@ -620,9 +621,46 @@ TEST(DetectFormat, TellsTheFormatsThatShareMol) {
       {CorpusPath("missing.mol"), std::nullopt},
   };
   for (const Case& c : cases) {
+    const InputFormat* format = DetectFormat(c.path, ".mol");
+    EXPECT_EQ(format ? std::optional<int>(format->Code) : std::nullopt, c.format) << c.path;
+  }
+}
+
+// A file whose name tells no format is told by its content among every
+// format that has a content rule, compressed or not; formats without one
+// (XYZ, CHARMm) and unknown content give none.
+TEST(DetectFormat, TellsEveryFormatWithAContentRule) {
+  test_files::TempDir dir;
+  const std::string cif = dir / "1ubq.cif";
+  ASSERT_EQ(test_files::RunCommand("gemmi convert '" + CorpusPath("pdb/1ubq.pdb") + "' '" + cif +
+                                   "' && gzip -c '" + CorpusPath("pdb/1DRF.pdb") + "' > '" +
+                                   dir / "packed" + "'")
+                .Status,
+            0);
+  test_files::WriteFile(dir / "prose", "ATOM and HETATM are record names of PDB files.\n");
+  struct Case {
+    std::string path;
+    std::optional<int> format;
+  } cases[] = {
+      {CorpusPath("pdb/1ubq.pdb"), FormatPdb},
+      {CorpusPath("pdb/00T_ideal_het.pdb"), FormatPdb},
+      {CorpusPath("malformed/xl_serial.pdb"), FormatPdb},
+      {cif, FormatCif},
+      {dir / "packed", FormatPdb},
+      {CorpusPath("mdl/forcefield.sdf"), FormatMdl},
+      {CorpusPath("mol2/1ubq.mol2"), FormatMol2},
+      {CorpusPath("alchemy/dioxin.alc"), FormatAlchemy},
+      {CorpusPath("xyz/1ubq.xyz"), std::nullopt},
+      {CorpusPath("charmm/1ubq.crd"), std::nullopt},
+      {dir / "prose", std::nullopt},
+  };
+  for (const Case& c : cases) {
     const InputFormat* format = DetectFormat(c.path);
     EXPECT_EQ(format ? std::optional<int>(format->Code) : std::nullopt, c.format) << c.path;
   }
+  std::vector<std::string_view> tried;
+  for (const InputFormat* format : SniffedFormats({})) tried.push_back(format->Name);
+  EXPECT_EQ(tried, (std::vector<std::string_view>{"pdb", "alc", "mol2", "mdl", "cif"}));
 }
 
 }  // namespace
