@@ -333,6 +333,7 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   if (model.CurrentMolecule) PrepareLoadedDisplay(model, types);
   DisplayMode = DisplayNone;
   ShowModel = true;
+  if (loaded.Ok()) ShowLoadWarnings(loaded);
 
   CommandReport report;
   report.Command = CmdOpenMolfile;
@@ -349,6 +350,20 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   if (!loaded.Ok()) report.Message = std::string(kLoadFailedText);
   platform.CommandResult(report);
   platform.PostCommand(CmdBallStick, kUserMarker);
+}
+
+// What the readers doubted is told in one box per load, a line per warning
+// ("1ubq.pdb: line 5 is cut short; its atom is left out"), so a cut-short
+// download is never taken for the whole file.
+void ZeltoApp::ShowLoadWarnings(const LoadReport& loaded) {
+  if (loaded.Warnings.empty()) return;
+  const std::string name = std::filesystem::path(loaded.Path).filename().string();
+  std::string text;
+  for (const std::string& warning : loaded.Warnings) {
+    if (!text.empty()) text += "\n";
+    text += name + ": " + warning;
+  }
+  platform.ShowMessageBox(kLoadWarningsCaption, text);
 }
 
 void ZeltoApp::OpenRecentFile(size_t index) {

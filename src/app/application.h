@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "app/turning.h"
 #include "model/elements.h"
+#include "model/load_report.h"
 #include "model/model.h"
 #include "model/scan.h"
 #include "scene/display.h"
@@ -146,6 +147,8 @@ class ZeltoApp {
   // Loads `path` with the reader of format `code`, then shows it as the
   // Open command does.
   void LoadMoleculeFile(const std::string& path, int code);
+  // The warnings of a load, all in one box; nothing when there are none.
+  void ShowLoadWarnings(const LoadReport& loaded);
   // An export command of the File menu: its row's dialog, then its writer.
   void SaveScene(int command);
   // Shows an export's outcome as its boxes and returns it as a report.

@@ -11,5 +11,7 @@ inline constexpr std::string_view kVersionAlertCaption = "DLL error";
 inline constexpr std::string_view kLoadFailedText = "Probleme";
 inline constexpr std::string_view kMaterialFailedText = "Load Default Failed";
 inline constexpr std::string_view kDebugCaption = "Debugger";
+// The caption of the one box that tells a load's warnings.
+inline constexpr std::string_view kLoadWarningsCaption = "Open Molfile";
 
 }  // namespace zelto

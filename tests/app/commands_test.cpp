@@ -330,6 +330,52 @@ TEST_F(AppTest, AFailedLoadShowsProblemeAndTheIoResult) {
   }
 }
 
+// A load's warnings are told once per load, in one box with a line each,
+// from Open and Open Recent alike; a whole file shows no box.
+TEST_F(AppTest, ALoadsWarningsAreToldInOneBoxPerLoad) {
+  const std::string atom =
+      "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  0.00           N\n";
+  const std::string second =
+      "ATOM      2  CA  MET A   1      26.266  25.413   2.842  1.00  0.00           C\n";
+  WriteFile(dir / "cut.pdb", atom + second.substr(0, 40) + "\n" + second.substr(0, 50) + "\n");
+  WriteFile(dir / "cut.xyz", "4\ncut short\nC 0 0 0\nO 1.2 0 0\n");
+  WriteFile(dir / "whole.xyz", "2\nwhole\nC 0 0 0\nO 1.2 0 0\n");
+  struct Case {
+    std::string File;
+    int Filter;
+    std::vector<ShownBox> Boxes;
+  };
+  const Case cases[] = {
+      {"cut.pdb",
+       1,
+       {{"Open Molfile", "cut.pdb: line 2 is cut short; its atom is left out (and 1 more)"}}},
+      {"cut.xyz", 5, {{"Open Molfile", "cut.xyz: ended after 2 of 4 atoms"}}},
+      {"whole.xyz", 5, {}},
+      {"cut.xyz", 5, {{"Open Molfile", "cut.xyz: ended after 2 of 4 atoms"}}},  // again: again
+  };
+  for (const Case& c : cases) {
+    platform.Boxes.clear();
+    Open(dir / c.File, c.Filter);
+    EXPECT_EQ(platform.Boxes, c.Boxes) << c.File;
+    ASSERT_NE(app->model.CurrentMolecule, nullptr) << c.File;
+    EXPECT_EQ(app->DisplayMode, DisplayBallStick)
+        << c.File << ": the molecule is shown all the same";
+    // Showing it again in another mode tells nothing more.
+    platform.Boxes.clear();
+    app->OnCommand(CmdSticks);
+    app->OnCommand(CmdBallStick);
+    EXPECT_TRUE(platform.Boxes.empty()) << c.File;
+  }
+  // Open Recent reloads the file and tells its warnings again, once.
+  ASSERT_FALSE(app->settings.RecentFiles.empty());
+  ASSERT_EQ(app->settings.RecentFiles.front().Path, dir / "cut.xyz");
+  platform.Boxes.clear();
+  app->OnCommand(CmdRecentFile1);
+  RunPosted(platform, *app);
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<ShownBox>{{"Open Molfile", "cut.xyz: ended after 2 of 4 atoms"}}));
+}
+
 TEST_F(AppTest, RadiusDialogsReapplyTheDisplayMode) {
   struct Case {
     bool Cpk;

@@ -363,6 +363,27 @@ INSTANTIATE_TEST_SUITE_P(Corpus, OpenFormatTest,
                            return info.param.Name;
                          });
 
+// A cut-short file shows one box with its warning, captioned by the command,
+// and the molecule it holds all the same.
+TEST_F(DesktopTest, ACutShortFileIsToldInOneBoxAndStillShown) {
+  const std::string path = dir / "cut.xyz";
+  WriteFile(path, "5\ncut short\nC 0 0 0\nO 1.2 0 0\nN 0 1.3 0\n");
+  Start();
+  Open(path, 5);
+  const std::vector<SeenDialog> boxes = SeenNamed("messageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Caption, "Open Molfile");
+  EXPECT_EQ(boxes[0].Text, "cut.xyz: ended after 3 of 5 atoms");
+  EXPECT_EQ(app->model.AtomCount, 3);
+  const DiscCheck check = CheckDiscs(Picture(), *app);
+  EXPECT_GT(check.Checked, 0);
+  EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
+  // Turning it asks nothing more.
+  window->MenuAction(CmdSticks)->trigger();
+  Pump();
+  EXPECT_EQ(SeenNamed("messageBox").size(), 1u);
+}
+
 TEST_F(DesktopTest, AScrollStepTurnsThePicture) {
   Start();
   Open(kLigand, 1);
