@@ -498,7 +498,9 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
   report.Message = result.Message;
   if (result.Status == ExportStatus::NoMolecule) return report;
   std::string text = result.Message.empty() ? "The file could not be written." : result.Message;
-  if (text.find(path) == std::string::npos) text += "\nFile: " + path;
+  // A scene with nothing in it is no fault of the file, which was not touched.
+  if (result.Status != ExportStatus::EmptyScene && text.find(path) == std::string::npos)
+    text += "\nFile: " + path;
   platform.ShowMessageBox(caption, text);
   report.Message = text;
   return report;

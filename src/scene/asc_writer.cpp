@@ -368,6 +368,11 @@ ExportResult ExportAsc(const SceneExportRequest& request) {
   SetAllSpheres(model, display, kAscSphereRadius);
   SetAllBonds(model, BondKindCylinder, kAscBondRadius);
   if (!copied) return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + path + "\""};
+  // Only known once the fixed radii are set; the temporary goes with `file`.
+  if (!SceneHasObjects(model, options)) {
+    switches.SinkAsc = false;
+    return {ExportStatus::EmptyScene, kNothingToExportText};
+  }
 
   AscWriter writer(file.Stream(), switches);
   EmitAmbience(writer);

@@ -106,6 +106,29 @@ void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwit
   }
 }
 
+namespace {
+
+// Counts what the walks hand to an output.
+class CountingSink : public SceneSink {
+ public:
+  void Sphere(ModelPoint, uint16_t, uint16_t) override { ++Objects; }
+  void Cylinder(ModelPoint, ModelPoint, uint16_t, uint16_t, uint16_t) override { ++Objects; }
+  uint64_t Objects = 0;
+};
+
+}  // namespace
+
+bool SceneHasObjects(const Model& model, const SceneOptions& options) {
+  // The same walks as every export, so the test and the file always agree.
+  CountingSink counter;
+  OutputSwitches switches;
+  switches.SinkScreen = true;
+  const SceneSinks sinks{nullptr, nullptr, &counter, nullptr, nullptr};
+  EmitBonds(model, options, switches, sinks);
+  EmitAtoms(model, options, switches, sinks);
+  return counter.Objects > 0;
+}
+
 // ---- Vertex arithmetic ----
 
 void ScaleVertices(VertexList& list, const Point3f& factors) {

@@ -104,6 +104,11 @@ void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwit
 void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
                const SceneSinks& sinks);
 
+// Whether the walks give at least one sphere or cylinder: false for a scene
+// of lights alone (sticks mode of a molecule without bonds, every atom
+// hidden), which no export writes.
+bool SceneHasObjects(const Model& model, const SceneOptions& options);
+
 // Vertex arithmetic in single precision, every product and sum rounded to
 // single before the next step.
 void ScaleVertices(VertexList& list, const Point3f& factors);

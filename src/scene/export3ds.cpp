@@ -125,6 +125,7 @@ ExportResult Export3ds(const SceneExportRequest& request) {
   switches.AllOff();
   if (!templates.BothLoaded())
     return {ExportStatus::TemplatesMissing, "Load the sphere and the cylinder templates first"};
+  if (!SceneHasObjects(model, options)) return {ExportStatus::EmptyScene, kNothingToExportText};
   if (!trivex.CanExport())
     return {ExportStatus::LibraryRefused, "The 3DS library is not available"};
 

@@ -24,6 +24,8 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
   SceneGraph graph;
   if (!BuildSceneGraph(model, templates, options, view, {request.Scale}, graph))
     return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + request.Path + "\""};
+  if (graph.Atoms.empty() && graph.Bonds.empty())
+    return {ExportStatus::EmptyScene, kNothingToExportText};
   if ((!graph.Atoms.empty() && graph.Sphere.Indices.empty()) ||
       (!graph.Bonds.empty() && graph.Cylinder.Indices.empty()))
     return {ExportStatus::TemplatesMissing,

@@ -9,6 +9,7 @@ namespace zelto {
 enum class ExportStatus {
   Written,
   NoMolecule,        // nothing to export; no file touched
+  EmptyScene,        // the scene shows no atom and no bond; no file touched
   TemplatesMissing,  // a template is not loaded; no file touched
   OutOfMemory,       // the working copies could not be made
   CannotCreate,      // the file (or its temporary) cannot be created
@@ -16,6 +17,10 @@ enum class ExportStatus {
   LibraryRefused,    // Trivex refused the scene (nothing counted, file already open)
   SceneTooLarge,     // the scene passes the 4 GiB of the .3DS format
 };
+
+// What an export of a scene of lights alone says, in both programs.
+inline constexpr const char* kNothingToExportText =
+    "nothing to export: the scene shows no atom and no bond";
 
 struct ExportResult {
   ExportResult() = default;

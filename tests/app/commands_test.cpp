@@ -614,6 +614,52 @@ TEST_F(AppTest, AnExportThatCannotWriteSaysWhatAndWhere) {
   EXPECT_TRUE(app->ShowModel);
 }
 
+// Sticks mode of atoms without bonds shows nothing: each save of such a
+// scene says so in a box captioned by its command and writes no file; the
+// .ASC export, which gives every atom its fixed sphere, still writes it.
+TEST_F(AppTest, ASaveOfAnEmptySceneSaysNothingToExportAndWritesNothing) {
+  StartWithTemplates();
+  WriteFile(dir / "apart.xyz", "2\ntwo atoms far apart\nC 0 0 0\nO 9 0 0\n");
+  Open(dir / "apart.xyz", 5);
+  app->OnCommand(CmdSticks);
+  ASSERT_EQ(app->model.BondCount, 0u);
+  struct Case {
+    int Command;
+    const char* File;
+    const char* Caption;  // empty: written
+  };
+  const Case cases[] = {
+      {CmdSave3dsFile, "empty.3ds", "Save 3DS file"},
+      {CmdSaveGltfFile, "empty.glb", "Save glTF file"},
+      {CmdSaveObjFile, "empty.obj", "Save OBJ file"},
+      {CmdSaveAscFile, "spheres.asc", ""},
+  };
+  for (const Case& c : cases) {
+    platform.Boxes.clear();
+    platform.Reports.clear();
+    platform.SaveAnswers.push_back(FileChoice{dir / c.File, 1});
+    app->OnCommand(c.Command);
+    ASSERT_FALSE(platform.Reports.empty()) << c.File;
+    const CommandReport& report = platform.Reports.back();
+    if (*c.Caption == '\0') {
+      EXPECT_TRUE(report.Ok()) << c.File;
+      EXPECT_TRUE(platform.Boxes.empty()) << c.File;
+      EXPECT_TRUE(std::filesystem::exists(dir / c.File)) << c.File;
+      continue;
+    }
+    EXPECT_EQ(platform.Boxes,
+              (std::vector<ShownBox>{
+                  {c.Caption, "nothing to export: the scene shows no atom and no bond"}}))
+        << c.File;
+    EXPECT_EQ(report.Status, CommandStatus::Failed) << c.File;
+    EXPECT_EQ(report.Message, "nothing to export: the scene shows no atom and no bond");
+    EXPECT_FALSE(std::filesystem::exists(dir / c.File)) << c.File;
+  }
+  EXPECT_EQ(test_files::FolderEntries(dir.Path()),
+            (std::vector<std::string>{"apart.xyz", "config", "meshes", "spheres.asc"}))
+      << "no temporary is left";
+}
+
 TEST_F(AppTest, MaterialDataIsKeptForLaterExports) {
   StartWithTemplates();
   Open(kCorpus + "xyz/test3d.xyz", 5);

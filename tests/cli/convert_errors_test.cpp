@@ -34,6 +34,8 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
             "Vertex 0:  X: 100.0     Y: 0.0     Z: 0.0\nVertex 1:  X: 0.0     Y: 100.0     Z: 0.0\n"
             "Vertex 2:  X: 0.0     Y: 0.0     Z: 100.0\nFace list:\n"
             "Face 0:    A:0 B:3 C:2 AB:1 BC:1 CA:1\nSmoothing:  1\n");
+  WriteFile(dir / "lone.xyz", "2\ntwo atoms far apart\nC 0 0 0\nO 9 0 0\n");
+  WriteFile(dir / "hydrogen.xyz", "2\nH2\nH 0 0 0\nH 0.74 0 0\n");
   std::filesystem::create_directory(dir / "folder.pdb");
   std::filesystem::copy_file(kEthanol, dir / "ethanol.3ds");
 
@@ -58,6 +60,12 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
       {{kEthanol, "-o", out, "--sphere", dir / "bad-face.asc"},
        "bad-face.asc: the sphere template failed at stage 14 (I/O result 0): face 0 names vertex "
        "3, but the template has 3 vertices (0 to 2)"},
+      {{dir / "lone.xyz", "-o", dir / "empty.3ds", "--mode", "sticks"},
+       "lone.xyz: nothing to export: the scene shows no atom and no bond"},
+      {{dir / "hydrogen.xyz", "-o", dir / "out.asc", "--hide-hydrogens"},
+       "hydrogen.xyz: nothing to export: the scene shows no atom and no bond"},
+      {{dir / "hydrogen.xyz", "-o", dir / "out.glb", "--hide-hydrogens"},
+       "hydrogen.xyz: nothing to export: the scene shows no atom and no bond"},
       {{kEthanol, "-o", out, "--cylinder", dir / "missing.asc"},
        "missing.asc: the cylinder template: no such file"},
       {{kEthanol, "-o", out, "--materials", dir / "missing.3ds"},
@@ -86,6 +94,9 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
   // Nothing was left behind, not even a temporary.
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  // Nor a scene of lights alone.
+  for (const char* name : {"empty.3ds", "out.asc", "out.glb"})
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name << " was written for a failure";
 }
 
 // A name longer than the system takes (a 300-character folder) is a line

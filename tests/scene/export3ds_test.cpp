@@ -11,6 +11,7 @@
 #include <set>
 
 #include "scene/display.h"
+#include "scene/output_formats.h"
 #include "scene/trivex_direct.h"
 #include "scene_test_support.h"
 
@@ -305,12 +306,75 @@ TEST_F(Export3dsFixture, TheViewTurnsTheMoleculeButNotTheLights) {
   EXPECT_NEAR(c[2], 300, 1e-3);
 }
 
-TEST_F(Export3dsFixture, AnEmptySceneStillHoldsTheLights) {
-  m.AddAtom(" H  ", 0, 0, 0);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
-  options.HideHydrogens = true;
-  ASSERT_TRUE(Export(dir.File("empty.3ds")).Ok());
-  EXPECT_EQ(ReadScene(dir.File("empty.3ds")).Names().size(), 4u);
+// A scene of lights alone is refused by every writer, which touches no file
+// and leaves no temporary; a scene with one object is written. The .asc
+// export gives every atom its fixed sphere, so sticks mode of atoms without
+// bonds is a scene there and nowhere else.
+TEST_F(Export3dsFixture, EveryWriterRefusesASceneOfLightsAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, bool>> atoms;  // type, and whether bonded to the next
+    int mode;
+    bool hideHydrogens, hideUnbonded;
+    std::set<std::string> writtenBy;  // the rows that write it
+  } cases[] = {
+      {"a hidden hydrogen", {{" H  ", false}}, DisplayBallStick, true, false, {}},
+      {"hidden hydrogens and their bond",
+       {{" H  ", true}, {" H  ", false}},
+       DisplaySticks,
+       true,
+       false,
+       {}},
+      {"sticks of atoms without bonds",
+       {{" C  ", false}, {" O  ", false}},
+       DisplaySticks,
+       false,
+       false,
+       {"asc"}},
+      {"hidden unbonded atoms", {{" C  ", false}}, DisplaySpacefill, false, true, {}},
+      {"sticks of a bond",
+       {{" C  ", true}, {" O  ", false}},
+       DisplaySticks,
+       false,
+       false,
+       {"3ds", "asc", "gltf", "obj"}},
+  };
+  for (const Case& c : cases) {
+    for (const OutputFormat& row : OutputFormats()) {
+      SCOPED_TRACE(std::string(c.what) + " as " + std::string(row.Name));
+      TestMolecule molecule;
+      for (size_t i = 0; i < c.atoms.size(); ++i)
+        molecule.AddAtom(c.atoms[i].first, int32_t(i) * 400, 0, 0);
+      for (size_t i = 0; i + 1 < c.atoms.size(); ++i)
+        if (c.atoms[i].second) molecule.Join(molecule.AtomAt(i), molecule.AtomAt(i + 1));
+      for (size_t i = 0; i < c.atoms.size(); ++i)  // as perception marks them
+        if (!c.atoms[i].second && (i == 0 || !c.atoms[i - 1].second))
+          molecule.AtomAt(i).Flags |= Unbonded;
+      display = DisplayState{};
+      options = SceneOptions{};
+      PrepareLoadedDisplay(molecule.model, molecule.types);
+      ApplyDisplayMode(molecule.model, molecule.types, display, options, c.mode);
+      options.HideHydrogens = c.hideHydrogens;
+      options.HideUnbonded = c.hideUnbonded;
+
+      test::TempDir folder;
+      const std::string target = folder.File("scene" + std::string(row.Extensions.front()));
+      test::WriteFile(target, "good old file");
+      const ExportResult result =
+          row.Write({target, molecule.model, display, templates, options, view, materials, switches,
+                     counters, trivex, messages, &molecule.types});
+      if (c.writtenBy.contains(std::string(row.Name))) {
+        EXPECT_TRUE(result.Ok()) << result.Message;
+        EXPECT_TRUE(test::ReadFile(target) != "good old file");
+        continue;
+      }
+      EXPECT_EQ(result.Status, ExportStatus::EmptyScene);
+      EXPECT_EQ(result.Message, "nothing to export: the scene shows no atom and no bond");
+      EXPECT_TRUE(test::ReadFile(target) == "good old file") << "the target was touched";
+      EXPECT_EQ(folder.Entries(),
+                std::vector<std::string>{"scene" + std::string(row.Extensions.front())});
+    }
+  }
 }
 
 TEST_F(Export3dsFixture, RefusalsNeverTouchTheTarget) {
