@@ -123,6 +123,9 @@ class Session {
   }
 
   ConvertOutcome RunSteps();
+  // --strict: the warnings said so far become errors, and the input is not
+  // written. False when there were none.
+  bool FailOnWarnings();
 
   bool LoadTemplate(TemplateShape shape);
   bool LoadMaterials();
@@ -241,6 +244,18 @@ bool Session::Export() {
   return true;
 }
 
+bool Session::FailOnWarnings() {
+  bool warned = false;
+  for (Diagnostic& line : outcome_.Lines) {
+    warned |= !line.Error;
+    line.Error = true;
+  }
+  if (warned)
+    Error(job_.Input,
+          "\"" + job_.Output + "\" was not written: --strict makes its warnings failures");
+  return warned;
+}
+
 bool Session::Preview() {
   Stage("drawing");
   const int width = options_.PreviewWidth, height = options_.PreviewHeight;
@@ -279,6 +294,7 @@ ConvertOutcome Session::RunSteps() {
   if (options_.Mode != DisplayBallStick) Command(CommandOfDisplayMode(options_.Mode));
   Turn(ScrollBar::Vertical, options_.VerticalSteps);
   Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
+  if (options_.Strict && FailOnWarnings()) return outcome_;
   if (!Export()) return outcome_;
   if (!resources_.PreviewFile.empty() && !Preview()) return outcome_;
   outcome_.Ok = true;

@@ -476,6 +476,12 @@ const std::vector<OptionRow>& OptionRows() {
        {"keep an output that exists and is newer than its",
         "input instead of writing it again (a batch stopped", "half-way goes on where it was)"},
        [](P& p, S&, S&) { return p.options.SkipExisting = true; }},
+      {{"--strict"},
+       "",
+       kOther,
+       {"warnings are failures: an input whose reading warns",
+        "(a file cut short, say) is not written, and the exit", "status is 1"},
+       [](P& p, S&, S&) { return p.options.Strict = true; }},
       {{"-q", "--quiet"},
        "",
        kOther,
@@ -706,11 +712,13 @@ Other:
 )" + SectionHelp(kOther) +
          R"(
 On a terminal, progress goes to standard error; errors are one line each on
-standard error, naming the file. With -j, inputs are converted side by side,
-each in a process of its own, and every file's lines are said in the order of
-the inputs, as with -j 1. Exit status: 0 when every input was
-converted, 1 when one or more failed (the others are still converted), 2 for
-a command line that cannot be run.
+standard error, naming the file, and so are warnings ("warning: ended after
+120 of 1231 atoms"), after which the scene is still written unless --strict.
+With -j, inputs are converted side by side, each in a process of its own, and
+every file's lines are said in the order of the inputs, as with -j 1. Exit
+status: 0 when every input was converted, 1 when one or more failed (the
+others are still converted; a scene that shows no atom and no bond is not
+written and fails), 2 for a command line that cannot be run.
 )";
 }
 

@@ -46,6 +46,9 @@ struct ConvertOptions {
   int Jobs = 0;
   // --skip-existing: an output newer than its input is kept, not written again.
   bool SkipExisting = false;
+  // --strict: an input whose reading warns (a file cut short, say) fails
+  // instead of being written.
+  bool Strict = false;
 
   bool Quiet = false;
 };

@@ -234,6 +234,67 @@ TEST_F(ErrorTest, ABatchGoesOnPastAFailureAndSaysSoInItsStatus) {
   EXPECT_TRUE(std::filesystem::exists(out + "/ethanol.asc"));
 }
 
+// Doubtful input is one warning line per file and the scene is still
+// written; --strict makes the warnings errors and the input fails unwritten,
+// with or without --quiet, while a whole file converts as before.
+TEST_F(ErrorTest, WarningsAreOneLineEachAndStrictMakesThemFailures) {
+  const std::string atom =
+      "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  0.00           N\n";
+  const std::string cutAtom =
+      "ATOM      2  CA  MET A   1      26.266  25.413   2.842  1.00  0.00           C\n";
+  WriteFile(dir / "cut.xyz", "5\ncut short\nC 0 0 0\nO 1.2 0 0\n");
+  WriteFile(dir / "cut.pdb", atom + cutAtom.substr(0, 40) + "\n" + cutAtom.substr(0, 50) + "\n");
+  const std::string xyzWarning = "cut.xyz: ended after 2 of 5 atoms";
+  const std::string pdbWarning = "cut.pdb: line 2 is cut short; its atom is left out (and 1 more)";
+  const std::string refusal = "\" was not written: --strict makes its warnings failures";
+  struct Case {
+    std::vector<std::string> Args;  // after the input and -o
+    std::string Input, Output;
+    int Status;
+    bool Written;
+    std::vector<std::string> Lines;  // each found in its line, in order
+  };
+  const std::vector<Case> cases = {
+      {{}, "cut.xyz", "x.3ds", 0, true, {"warning: ended after 2 of 5 atoms"}},
+      {{}, "cut.pdb", "x.asc", 0, true, {"warning: line 2 is cut short"}},
+      {{"-q"}, "cut.xyz", "x.3ds", 0, true, {}},
+      {{"--strict"}, "cut.xyz", "x.3ds", 1, false, {xyzWarning, refusal}},
+      {{"--strict", "-q"}, "cut.xyz", "x.glb", 1, false, {xyzWarning, refusal}},
+      {{"--strict"}, "cut.pdb", "x.asc", 1, false, {pdbWarning, refusal}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Input + " " + ::testing::PrintToString(c.Args));
+    const std::string output = dir / c.Output;
+    std::filesystem::remove(output);
+    std::vector<std::string> args{dir / c.Input, "-o", output};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const RunResult run = Convert(args);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(std::filesystem::exists(output), c.Written);
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_EQ(lines.size(), c.Lines.size()) << run.Err;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with("zelto-convert: " + dir / c.Input + ": ")) << lines[i];
+      EXPECT_NE(lines[i].find(c.Lines[i]), std::string::npos) << lines[i];
+      if (c.Status != 0) {
+        EXPECT_EQ(lines[i].find("warning:"), std::string::npos) << lines[i];
+      }
+    }
+  }
+
+  // In a batch only the doubtful input fails; a whole file is written.
+  const std::string out = dir / "out";
+  const RunResult batch = Convert({kEthanol, dir / "cut.xyz", "-d", out, "--strict"});
+  EXPECT_EQ(batch.Status, 1);
+  EXPECT_TRUE(std::filesystem::exists(out + "/ethanol.3ds"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/cut.3ds"));
+  EXPECT_EQ(Lines(batch.Err).size(), 2u) << batch.Err;
+  const RunResult whole = Convert({kEthanol, "-o", dir / "whole.3ds", "--strict"});
+  EXPECT_EQ(whole.Status, 0) << whole.Err;
+  EXPECT_EQ(whole.Err, "");
+  EXPECT_TRUE(ReadFile(dir / "whole.3ds") == ReadFile(out + "/ethanol.3ds"));
+}
+
 TEST_F(ErrorTest, TwoInputsOfOneNameDoNotOverwriteEachOther) {
   std::filesystem::create_directory(dir / "a");
   std::filesystem::copy_file(kEthanol, dir / "a/ethanol.mol2");
