@@ -54,6 +54,22 @@ std::string UnreadableReason(const std::string& path) {
   return {};
 }
 
+// A compressed file is named by what it holds: 1ubq.pdb.gz is a PDB file
+// "1ubq".
+fs::path WithoutGz(const std::string& path) {
+  fs::path named(path);
+  if (LowerCase(named.extension().string()) == ".gz") named = named.stem();
+  return named;
+}
+
+std::string InputExtension(const std::string& path) {
+  return LowerCase(WithoutGz(path).extension().string());
+}
+
+std::string InputStem(const std::string& path) {
+  return WithoutGz(path).stem().string();
+}
+
 std::string IoResultText(int64_t result) {
   std::string text = "I/O result " + std::to_string(result);
   if (result > 0 && result < 4096) text += ": " + std::string(std::strerror(int(result)));
@@ -92,8 +108,8 @@ class Session {
         app_(platform_, trivex, AppPaths{}) {
     // What the option dialogs would have stored.
     app_.settings.Scene = options.Scene;
-    app_.model.Choice =
-        PartChoice{options.Model, options.Record, options.Assembly, options.PartChosen};
+    app_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly,
+                                   options.PartChosen || options.All};
   }
 
   ConvertOutcome Run();
@@ -126,6 +142,9 @@ class Session {
   // --strict: the warnings said so far become errors, and the input is not
   // written. False when there were none.
   bool FailOnWarnings();
+  // One model or record: read unless `read` already, shown, turned and
+  // written.
+  bool ConvertPart(const InputFormat& format, bool read);
 
   bool LoadTemplate(TemplateShape shape);
   bool LoadMaterials();
@@ -141,6 +160,9 @@ class Session {
   ScriptedPlatform platform_;
   ZeltoApp app_;
   ConvertOutcome outcome_;
+  // The part converted now: the file named in its lines, and its output.
+  std::string subject_, output_, outputPath_;
+  int parts_ = 1;  // the models or records the file holds, once it was read
 };
 
 const CommandReport* Session::Run(int command) {
@@ -195,9 +217,10 @@ bool Session::Open(const InputFormat& format) {
   Stage("reading");
   platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, FilterOfInputFormat(format)});
   const CommandReport* report = Run(CmdOpenMolfile);
+  if (report) parts_ = std::max({1, app_.model.Parts.Models, app_.model.Parts.Records});
   if (report && !report->Ok() && app_.input.LastIoError == kCompressedDataDamaged) {
-    Error(job_.Input, "the compressed data is damaged after " +
-                          std::to_string(app_.input.DamagedAfter) + " bytes");
+    Error(subject_, "the compressed data is damaged after " +
+                        std::to_string(app_.input.DamagedAfter) + " bytes");
     return false;
   }
   if (!report || !report->Ok()) {
@@ -206,13 +229,13 @@ bool Session::Open(const InputFormat& format) {
       for (const std::string& line : Condense(report->Diagnostics)) text += ": " + line;
       text += " (" + IoResultText(report->IoError) + ")";
     }
-    Error(job_.Input, text);
+    Error(subject_, text);
     return false;
   }
-  Warn(job_.Input, report->Diagnostics);
-  Warn(job_.Input, report->Warnings);
+  Warn(subject_, report->Diagnostics);
+  Warn(subject_, report->Warnings);
   if (report->Atoms == 0) {
-    Error(job_.Input, "no atoms were read from it as " + std::string(format.Title));
+    Error(subject_, "no atoms were read from it as " + std::string(format.Title));
     return false;
   }
   outcome_.Atoms = uint32_t(report->Atoms);
@@ -227,18 +250,18 @@ void Session::Turn(ScrollBar bar, int steps) {
 
 bool Session::Export() {
   Stage("writing");
-  platform_.SaveAnswers.push_back(FileChoice{job_.OutputPath, 1});
+  platform_.SaveAnswers.push_back(FileChoice{outputPath_, 1});
   const CommandReport* report = Run(ExportCommandFor(*job_.Format)->Command);
   if (report) {
-    Warn(job_.Input, report->Diagnostics);
-    Warn(job_.Input, report->Warnings);
+    Warn(subject_, report->Diagnostics);
+    Warn(subject_, report->Warnings);
     if (!report->Ok() && !report->Message.empty()) {
-      Error(job_.Input, report->Message);
+      Error(subject_, report->Message);
       return false;
     }
   }
-  if (!report || !report->Ok() || !FileExists(job_.OutputPath)) {
-    Error(job_.Input, "\"" + job_.Output + "\" was not written");
+  if (!report || !report->Ok() || !FileExists(outputPath_)) {
+    Error(subject_, "\"" + output_ + "\" was not written");
     return false;
   }
   return true;
@@ -251,8 +274,7 @@ bool Session::FailOnWarnings() {
     line.Error = true;
   }
   if (warned)
-    Error(job_.Input,
-          "\"" + job_.Output + "\" was not written: --strict makes its warnings failures");
+    Error(subject_, "\"" + output_ + "\" was not written: --strict makes its warnings failures");
   return warned;
 }
 
@@ -265,7 +287,7 @@ bool Session::Preview() {
   const ExportResult written =
       WritePng(resources_.PreviewFile, uint32_t(width), uint32_t(height), canvas.Rgb24());
   if (written.Ok()) return true;
-  Error(job_.Input, written.Message);
+  Error(subject_, written.Message);
   return false;
 }
 
@@ -279,9 +301,20 @@ ConvertOutcome Session::Run() {
   }
 }
 
+bool Session::ConvertPart(const InputFormat& format, bool read) {
+  if (!read && !Open(format)) return false;
+  // Open shows ball and stick, as the window does.
+  if (options_.Mode != DisplayBallStick) Command(CommandOfDisplayMode(options_.Mode));
+  Turn(ScrollBar::Vertical, options_.VerticalSteps);
+  Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
+  if (options_.Strict && FailOnWarnings()) return false;
+  if (!Export()) return false;
+  return resources_.PreviewFile.empty() || Preview();
+}
+
 ConvertOutcome Session::RunSteps() {
   std::string why;
-  const InputFormat* format = InputFormatOf(job_.InputPath, options_, why);
+  const InputFormat* format = InputFormatOf(job_.InputPath, options_, why, job_.Unnamed);
   if (!format) {
     Error(job_.Input, why);
     return outcome_;
@@ -289,14 +322,28 @@ ConvertOutcome Session::RunSteps() {
   if (!LoadTemplate(TemplateShape::Cylinder) || !LoadTemplate(TemplateShape::Sphere))
     return outcome_;
   if (!resources_.MaterialsFile.empty() && !LoadMaterials()) return outcome_;
-  if (!Open(*format)) return outcome_;
-  // Open shows ball and stick, as the window does.
-  if (options_.Mode != DisplayBallStick) Command(CommandOfDisplayMode(options_.Mode));
-  Turn(ScrollBar::Vertical, options_.VerticalSteps);
-  Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
-  if (options_.Strict && FailOnWarnings()) return outcome_;
-  if (!Export()) return outcome_;
-  if (!resources_.PreviewFile.empty() && !Preview()) return outcome_;
+  subject_ = job_.Input;
+  output_ = job_.Output;
+  outputPath_ = job_.OutputPath;
+  if (!options_.All) {
+    outcome_.Ok = ConvertPart(*format, false);
+    return outcome_;
+  }
+  // Every part in turn, each read afresh: the first read tells how many
+  // there are, and so how wide the numbers of the outputs are.
+  for (int part = 1; part <= parts_; ++part) {
+    app_.model.Choice.Model = app_.model.Choice.Record = part;
+    if (part == 1 && !Open(*format)) return outcome_;
+    const std::string kind = app_.model.Parts.Models > 0    ? "model"
+                             : app_.model.Parts.Records > 0 ? "record"
+                                                            : "";
+    subject_ =
+        kind.empty() ? job_.Input : job_.Input + " (" + kind + " " + std::to_string(part) + ")";
+    output_ = NumberedOutput(job_.Output, part, parts_);
+    outputPath_ = NumberedOutput(job_.OutputPath, part, parts_);
+    // The first was read already: the lines it gave name the file alone.
+    if (!ConvertPart(*format, part == 1)) return outcome_;
+  }
   outcome_.Ok = true;
   return outcome_;
 }
@@ -304,16 +351,13 @@ ConvertOutcome Session::RunSteps() {
 }  // namespace
 
 const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& options,
-                                 std::string& why) {
+                                 std::string& why, bool unnamed) {
   if (std::string reason = UnreadableReason(path); !reason.empty()) {
     why = reason;
     return nullptr;
   }
   if (options.Format) return options.Format;
-  // A compressed file is named by what it holds: 1ubq.pdb.gz is PDB.
-  fs::path named(path);
-  if (LowerCase(named.extension().string()) == ".gz") named = named.stem();
-  const std::string extension = LowerCase(named.extension().string());
+  const std::string extension = unnamed ? std::string() : InputExtension(path);
   if (IsSharedExtension(extension)) {
     if (const InputFormat* format = DetectFormat(path, extension)) return format;
     std::vector<std::string> titles;
@@ -328,6 +372,10 @@ const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& 
   std::vector<std::string> titles;
   for (const InputFormat* format : SniffedFormats({})) titles.emplace_back(format->Title);
   const std::string tried = "its content is none of " + JoinWithOr(titles) + " (use --format)";
+  if (unnamed) {
+    why = "cannot tell its format: " + tried;
+    return nullptr;
+  }
   why = extension.empty() ? "unknown input format: the name has no extension, and " + tried
                           : "unknown input format \"" + extension + "\": " + tried;
   return nullptr;
@@ -360,8 +408,7 @@ JobPlan PlanJobs(const ConvertOptions& options) {
     job.InputPath = AbsolutePath(input);
     if (toDirectory) {
       job.Format = OutputFormatOfJob(options, {});
-      const std::string name =
-          fs::path(input).stem().string() + std::string(job.Format->Extensions.front());
+      const std::string name = InputStem(input) + std::string(job.Format->Extensions.front());
       job.Output = (fs::path(options.OutputDirectory) / name).string();
     } else {
       job.Format = OutputFormatOfJob(options, options.OutputFile);
@@ -370,7 +417,10 @@ JobPlan PlanJobs(const ConvertOptions& options) {
     job.OutputPath = AbsolutePath(job.Output);
 
     std::error_code error;
-    if (job.OutputPath == job.InputPath || fs::equivalent(job.OutputPath, job.InputPath, error)) {
+    // Standard input and output are not the files of their names.
+    const bool streams = input == kStandardStream || job.Output == kStandardStream;
+    if (!streams &&
+        (job.OutputPath == job.InputPath || fs::equivalent(job.OutputPath, job.InputPath, error))) {
       plan.Refused.push_back({input, "the output \"" + job.Output + "\" would replace the input"});
       continue;
     }

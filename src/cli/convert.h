@@ -34,6 +34,9 @@ struct ConvertJob {
   std::string Output;                    // for messages
   std::string OutputPath;                // absolute
   const OutputFormat* Format = nullptr;  // the output's row
+  // The input has no name of its own (standard input kept in a temporary):
+  // only its content tells its format.
+  bool Unnamed = false;
 };
 
 struct ConvertOutcome {
@@ -81,7 +84,8 @@ constexpr const char* kDefaultCylinderTemplate = "cylinder-16.asc";
 // The file's format row: --format, else the extension, else (for an
 // extension several formats share) the file's content. Null with the reason
 // in `why` when it cannot be told.
+// An unnamed input (standard input) is told by its content alone.
 const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& options,
-                                 std::string& why);
+                                 std::string& why, bool unnamed = false);
 
 }  // namespace zelto::cli

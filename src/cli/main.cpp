@@ -1,5 +1,6 @@
 // zelto-convert: converts molecule files to .3ds or .asc scenes from the
 // command line, through the same command logic as the window.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/batch.h"
 #include "cli/convert.h"
 #include "cli/options.h"
+#include "cli/standard_streams.h"
 #include "scene/live_temporaries.h"
 
 #ifndef ZELTO_VERSION
@@ -59,6 +61,50 @@ bool FindTemplate(std::string& path, const std::string& given, const char* name,
             "one with --sphere or --cylinder");
   return false;
 }
+
+// Standard input kept in a temporary for the job that reads it, and the
+// temporary the job for standard output writes, copied out at the end.
+class StandardStreams {
+ public:
+  bool Prepare(JobPlan& plan, const ConvertOptions& options) {
+    for (ConvertJob& job : plan.Jobs) {
+      if (job.Input == kStandardStream) {
+        std::string error;
+        if (!input_.Create("", error) || !KeepStream(stdin, input_, error)) {
+          PrintLine(error);
+          return false;
+        }
+        job.Input = "standard input";
+        job.InputPath = input_.Path();
+        job.Unnamed = true;
+      }
+      if (options.OutputFile == kStandardStream) {
+        std::string error;
+        if (!output_.Create(std::string(job.Format->Extensions.front()), error)) {
+          PrintLine(error);
+          return false;
+        }
+        job.Output = "standard output";
+        job.OutputPath = output_.Path();
+        // A reader that goes away is an error to say, not a signal that
+        // ends the program before it removes its temporaries.
+        std::signal(SIGPIPE, SIG_IGN);
+      }
+    }
+    return true;
+  }
+  // Copies the scene written for standard output, if any, out.
+  bool Finish() {
+    if (output_.Path().empty()) return true;
+    std::string error;
+    if (CopyFileToStream(output_.Path(), stdout, error)) return true;
+    PrintLine(error);
+    return false;
+  }
+
+ private:
+  PrivateTemporary input_, output_;
+};
 
 int Run(const std::vector<std::string>& arguments) {
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
@@ -123,9 +169,12 @@ int Run(const std::vector<std::string>& arguments) {
     }
   }
 
-  const JobPlan plan = PlanJobs(options);
+  JobPlan plan = PlanJobs(options);
   for (const Diagnostic& refused : plan.Refused) Print(refused);
-  return RunBatch(plan, options, resources, trivex.Calls) ? kExitOk : kExitFailed;
+  StandardStreams streams;
+  if (!streams.Prepare(plan, options)) return kExitFailed;
+  if (!RunBatch(plan, options, resources, trivex.Calls)) return kExitFailed;
+  return streams.Finish() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -49,9 +49,28 @@ std::vector<std::string> InputFormatNames() {
   return names;
 }
 
+// --to glb: the glTF row, whose first extension, .glb, is what it writes.
+constexpr std::string_view kGlbName = "glb";
+
+const OutputFormat* OutputFormatOfName(const std::string& name) {
+  return OutputFormatNamed(name == kGlbName ? std::string_view("gltf") : std::string_view(name));
+}
+
+// The --to names standard output can take: formats written as one file. A
+// .gltf keeps its buffer in a .bin beside it and an .obj its materials in
+// an .mtl, so of these two only glTF as a .glb can be a stream.
+std::vector<std::string> StreamableOutputNames() {
+  std::vector<std::string> names;
+  for (const OutputFormat& format : OutputFormats())
+    if (format.Name != "gltf" && format.Name != "obj") names.emplace_back(format.Name);
+  names.emplace_back(kGlbName);
+  return names;
+}
+
 std::vector<std::string> OutputFormatNames() {
   std::vector<std::string> names;
   for (const OutputFormat& format : OutputFormats()) names.emplace_back(format.Name);
+  names.emplace_back(kGlbName);
   return names;
 }
 
@@ -79,6 +98,7 @@ struct Parser {
   bool ChooseOutput(const std::string& option, const std::string& name);
   bool Option(const std::string& option, std::optional<std::string> inlineValue);
   bool Finish();
+  bool FinishPreview();
 
   const std::vector<std::string>& args;
   size_t next = 0;
@@ -87,6 +107,7 @@ struct Parser {
   SceneOptions& scene = result.Options.Scene;
   std::optional<int64_t> cpkBond;  // clamped once the CPK atom percentage is known
   std::string outputChoice;        // the option that chose the output format
+  std::string outputName;          // the format name it gave
   bool help = false, version = false;
 };
 
@@ -232,6 +253,13 @@ const std::vector<OptionRow>& OptionRows() {
        kInputsOutputs,
        {"the Nth molecule of an SD or MOL2 file (default 1)"},
        [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Record); }},
+      {{"--all"},
+       "",
+       kInputsOutputs,
+       Wrapped("every model of a PDB or mmCIF file, or every record of an SD, MDL or MOL2 "
+               "file, to its own output, numbered: NAME-001.EXT, NAME-002.EXT, ... from the -o "
+               "name or DIR/<name>"),
+       [](P& p, S&, S&) { return p.options.All = true; }},
       {{"--assembly"},
        "ID",
        kInputsOutputs,
@@ -516,7 +544,7 @@ bool Parser::Percentage(const std::string& option, const std::string& value, int
 }
 
 bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
-  const OutputFormat* format = OutputFormatNamed(name);
+  const OutputFormat* format = OutputFormatOfName(name);
   if (!format)
     return Fail("unknown " + option + " \"" + name + "\" (" + JoinWithOr(OutputFormatNames()) +
                 ")");
@@ -524,6 +552,7 @@ bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
     return Fail(outputChoice + " and " + option + " ask for different output formats");
   options.Output = format;
   outputChoice = option;
+  outputName = name;
   return true;
 }
 
@@ -559,6 +588,32 @@ bool Parser::Finish() {
   scene.BondBallStickWaal = uint8_t(clamped);
 
   if (options.Inputs.empty()) return Fail("no input file");
+  const auto standardInputs =
+      std::count(options.Inputs.begin(), options.Inputs.end(), std::string(kStandardStream));
+  if (standardInputs > 1) return Fail("standard input (-) is given more than once");
+  if (standardInputs > 0 && !options.OutputDirectory.empty())
+    return Fail("standard input has no name to name its output in " + options.OutputDirectory +
+                " by: give -o FILE");
+  if (options.All && options.PartChosen)
+    return Fail("--all converts every model and record; --model and --record choose one");
+  if (options.All && !options.PreviewFile.empty())
+    return Fail("--preview draws one molecule, but --all writes one scene for each");
+  if (options.OutputFile == kStandardStream) {
+    if (options.Inputs.size() > 1)
+      return Fail("-o names one output, but " + std::to_string(options.Inputs.size()) +
+                  " inputs are given (use -d DIRECTORY)");
+    if (!options.Output || outputChoice == "--asc")
+      return Fail("-o - writes the scene to standard output: give its format with --to " +
+                  JoinWithOr(StreamableOutputNames()));
+    const std::vector<std::string> streamable = StreamableOutputNames();
+    if (std::find(streamable.begin(), streamable.end(), outputName) == streamable.end())
+      return Fail("--to " + outputName +
+                  " writes two files, which standard output cannot hold: use --to " +
+                  JoinWithOr(streamable));
+    if (options.All)
+      return Fail("--all writes one scene for each model, standard output holds one");
+    return FinishPreview();
+  }
   if (options.OutputFile.empty() == options.OutputDirectory.empty())
     return Fail(options.OutputFile.empty() ? "give the output with -o FILE or -d DIRECTORY"
                                            : "give either -o or -d, not both");
@@ -576,6 +631,10 @@ bool Parser::Finish() {
       return Fail(outputChoice + " " + std::string(options.Output->Name) + " does not match \"" +
                   options.OutputFile + "\": with -o the output's extension decides");
   }
+  return FinishPreview();
+}
+
+bool Parser::FinishPreview() {
   if (!options.PreviewFile.empty() && !LowerCase(options.PreviewFile).ends_with(".png"))
     return Fail("--preview writes a PNG image: name it .png, not \"" + options.PreviewFile + "\"");
   if (!options.PreviewFile.empty() && options.Inputs.size() > 1)
@@ -680,6 +739,17 @@ const OutputFormat* OutputFormatOfJob(const ConvertOptions& options, const std::
     if (const OutputFormat* byName = OutputFormatOfPath(output)) return byName;
   if (options.Output) return options.Output;
   return options.OutputFile.empty() ? &OutputFormats().front() : nullptr;
+}
+
+std::string NumberedOutput(const std::string& output, int part, int parts) {
+  std::string digits = std::to_string(part);
+  const size_t width = std::max<size_t>(3, std::to_string(parts).size());
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  const std::filesystem::path path(output);
+  std::filesystem::path numbered = path.parent_path() / path.stem();
+  numbered += "-" + digits;
+  numbered += path.extension();
+  return numbered.string();
 }
 
 std::string UsageLine() {

@@ -16,10 +16,13 @@
 
 namespace zelto::cli {
 
+// The name of standard input among the inputs and of standard output as -o.
+inline constexpr const char* kStandardStream = "-";
+
 struct ConvertOptions {
-  std::vector<std::string> Inputs;
-  std::string OutputFile;       // -o; empty with -d
-  std::string OutputDirectory;  // -d; empty with -o
+  std::vector<std::string> Inputs;  // kStandardStream: standard input
+  std::string OutputFile;           // -o; empty with -d; kStandardStream: standard output
+  std::string OutputDirectory;      // -d; empty with -o
   // --to (or --asc): the format -d writes; with -o, the format of a file
   // whose extension names none. Null: the first output row (3ds).
   const OutputFormat* Output = nullptr;
@@ -39,7 +42,9 @@ struct ConvertOptions {
   int Model = 1;            // --model: of a multi-model PDB or mmCIF file
   int Record = 1;           // --record: of an SD or MOL2 file
   bool PartChosen = false;  // --model or --record was given
-  std::string Assembly;     // --assembly: the biological assembly of an mmCIF file
+  // --all: every model or record to its own output, numbered (NumberedOutput).
+  bool All = false;
+  std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
 
   // -j: how many inputs are converted at a time; 0 means one per core of
   // the machine (those this process may run on).
@@ -75,6 +80,11 @@ constexpr int kMinPreviewSide = 10, kMaxPreviewSide = 4096;
 // The output format of a job: -o's extension, else --to, else the first row.
 // Null for -o with an extension no row has and no --to.
 const OutputFormat* OutputFormatOfJob(const ConvertOptions& options, const std::string& output);
+
+// With --all, the output of part `part` (from 1) among `parts`: the number,
+// of at least three digits and as many as the largest needs, joined to the
+// name before its extension ("out.glb", 2 of 12 gives "out-002.glb").
+std::string NumberedOutput(const std::string& output, int part, int parts);
 
 // ASCII letters in lower case.
 std::string LowerCase(std::string text);
