@@ -2,7 +2,9 @@
 #include "model/formats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <filesystem>
 
 #include "model/readers.h"
 
@@ -53,6 +55,21 @@ bool SniffCif(const InputScanner& in, int) {
 bool Lists(const std::vector<std::string_view>& extensions, std::string_view extension) {
   return std::any_of(extensions.begin(), extensions.end(),
                      [&](std::string_view e) { return EqualIgnoringCase(e, extension); });
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "Alchemy, MOL2 or MDL Mol".
+std::string JoinedWithOr(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -206,6 +223,30 @@ const InputFormat* DetectFormat(const std::string& path, std::string_view shared
     if (best && best->SniffRank == bestPossible) return best;
   }
   return best;
+}
+
+const InputFormat* InputFormatOfFile(const std::string& path, std::string& why) {
+  // A compressed file is named by what it holds: 1ubq.pdb.gz is PDB.
+  std::filesystem::path named(path);
+  if (LowerCase(named.extension().string()) == ".gz") named = named.stem();
+  const std::string extension = LowerCase(named.extension().string());
+  const auto titles = [](std::string_view shared) {
+    std::vector<std::string> list;
+    for (const InputFormat* format : SniffedFormats(shared)) list.emplace_back(format->Title);
+    return JoinedWithOr(list);
+  };
+  if (IsSharedExtension(extension)) {
+    if (const InputFormat* format = DetectFormat(path, extension)) return format;
+    why = "cannot tell whether this " + extension + " file is " + titles(extension);
+    return nullptr;
+  }
+  if (const InputFormat* format = InputFormatOfExtension(extension)) return format;
+  // An extension no format has, or none: the content may still tell.
+  if (const InputFormat* format = DetectFormat(path)) return format;
+  const std::string tried = "its content is none of " + titles({});
+  why = extension.empty() ? "unknown input format: the name has no extension, and " + tried
+                          : "unknown input format \"" + extension + "\": " + tried;
+  return nullptr;
 }
 
 }  // namespace zelto

@@ -85,4 +85,10 @@ std::vector<const InputFormat*> SniffedFormats(std::string_view sharedExtension)
 // be read.
 const InputFormat* DetectFormat(const std::string& path, std::string_view sharedExtension = {});
 
+// The format a file is read as when no one names it: its extension (a final
+// ".gz" left out, so 1ubq.pdb.gz is PDB), and for an extension several
+// formats share, its content. Null when neither tells; `why` then says so in
+// words ("unknown input format \".dat\"").
+const InputFormat* InputFormatOfFile(const std::string& path, std::string& why);
+
 }  // namespace zelto
