@@ -10,6 +10,7 @@
 #include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/texts.h"
+#include "scene/material_chunks.h"
 #include "scene/output_formats.h"
 #include "scene/plot.h"
 #include "view/loading.h"
@@ -82,12 +83,23 @@ std::vector<std::string> PartShownNotes(const PartChoice& choice, const PartsFou
 
 const std::vector<ExportCommand>& ExportCommands() {
   static const std::vector<ExportCommand> commands = {
-      {CmdSaveAscFile, &AscOutput(), "Save ASC file", "*.asc", &Settings::ExportDir},
-      {CmdSave3dsFile, &ThreeDsOutput(), "Save 3DS file", "*.3DS", &Settings::ExportDir3DS},
-      {CmdSaveGltfFile, &GltfOutput(), "Save glTF file", "*.glb", &Settings::ExportDirGltf},
-      {CmdSaveObjFile, &ObjOutput(), "Save OBJ file", "*.obj", &Settings::ExportDirObj},
+      {CmdSaveAscFile, &AscOutput(), "Save ASC file", "*.asc", &Settings::ExportDir,
+       "Save &ASC file"},
+      {CmdSave3dsFile, &ThreeDsOutput(), "Save 3DS file", "*.3DS", &Settings::ExportDir3DS,
+       "&Save 3DS file\tShift-F12"},
+      {CmdSaveGltfFile, &GltfOutput(), "Save glTF file", "*.glb", &Settings::ExportDirGltf,
+       "Save &glTF file..."},
+      {CmdSaveObjFile, &ObjOutput(), "Save OBJ file", "*.obj", &Settings::ExportDirObj,
+       "Save O&BJ file..."},
   };
   return commands;
+}
+
+std::string ExportMenuLabel(const ExportCommand& row) {
+  if (!row.MenuLabel.empty()) return std::string(row.MenuLabel);
+  std::string label(row.Caption);
+  if (!label.ends_with("...")) label += "...";
+  return label;
 }
 
 const ExportCommand* ExportCommandOf(int command) {
@@ -315,10 +327,42 @@ void ZeltoApp::OpenMolfile() {
   }
   settings.ImportFormat = uint8_t(filter);
   settings.ImportDir = CurrentDirectory();
-  LoadMoleculeFile(FileName, FormatCodeOfFilter(filter));
+  if (filter == AllFilesFilter())
+    OpenFileOfAnyType(FileName);
+  else
+    LoadMoleculeFile(FileName, FormatCodeOfFilter(filter));
 }
 
-void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
+void ZeltoApp::OpenDroppedFile(const std::string& path) {
+  // As a command, running out of memory is told and leaves no half-read
+  // molecule.
+  try {
+    OpenFileOfAnyType(path);
+  } catch (const std::bad_alloc&) {
+    RecoverFromNoMemory(CmdOpenMolfile);
+    platform.DebugMessage(kNoMemoryText);
+  }
+}
+
+void ZeltoApp::OpenFileOfAnyType(const std::string& path) {
+  std::string why;
+  if (const InputFormat* format = InputFormatOfFile(path, why)) {
+    LoadMoleculeFile(path, format->Code, format->Title);
+    return;
+  }
+  // Nothing was read: the molecule shown stays.
+  const std::string text = "The type of " + FileTitle(path) + " cannot be told: " + why +
+                           ".\nChoose its type in the Open dialog's list of types.";
+  platform.ShowMessageBox(kOpenCaption, text);
+  CommandReport report;
+  report.Command = CmdOpenMolfile;
+  report.Status = CommandStatus::Failed;
+  report.Path = path;
+  report.Message = text;
+  platform.CommandResult(report);
+}
+
+void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_view readAs) {
   FileName = path;
   PrepareLoad(model, view);
   RecordingSink messages(platform);
@@ -347,6 +391,7 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code) {
   report.Warnings = loaded.Warnings;
   if (loaded.Ok() && model.CurrentMolecule)
     report.Notes = PartShownNotes(model.Choice, model.Parts);
+  report.ReadAs = readAs;
   if (!loaded.Ok()) report.Message = std::string(kLoadFailedText);
   platform.CommandResult(report);
   platform.PostCommand(CmdBallStick, kUserMarker);
@@ -410,6 +455,10 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
   report.Stage = loaded.Stage;
   report.IoError = loaded.IoResult;
   report.Message = loaded.Problem;
+  if (loaded.Ok()) {
+    report.Vertices = store.Vertices.Count();
+    report.Faces = store.Faces.Count();
+  }
   report.Diagnostics = std::move(messages.Texts);
   platform.CommandResult(report);
 }
@@ -439,6 +488,11 @@ void ZeltoApp::LoadMaterialData() {
   report.Status = table ? CommandStatus::Done : CommandStatus::Failed;
   report.Path = FileName;
   report.Materials = materials.MaterialCount;
+  if (report.Materials > 0) {
+    const MaterialChunks found = FindMaterialChunks(FileName);
+    report.MaterialEntry = found.Material;
+    report.ViewportLayout = found.Viewport;
+  }
   if (!table) report.Message = std::string(kMaterialFailedText);
   platform.CommandResult(report);
 }
@@ -480,6 +534,7 @@ void ZeltoApp::SaveScene(int command) {
   report.Diagnostics = std::move(messages.Texts);
   report.Atoms = model.AtomCount;
   report.Bonds = model.BondCount;
+  if (report.Ok()) report.Bytes = FileSize(FileName);
   platform.CommandResult(report);
 }
 

@@ -42,15 +42,21 @@ struct AppPaths {
 AppPaths DefaultAppPaths(const std::string& executableDirectory);
 
 // The window's export commands, one row each: the output row it writes, the
-// box caption, the name the save dialog starts with and the remembered
-// directory. A command without a menu item still serves the converter.
+// box caption, the name the save dialog starts with, the remembered
+// directory and the File menu's item. The File menu lists the rows in this
+// order; the converter finds its writer's command here.
 struct ExportCommand {
   int Command;
   const OutputFormat* Format;
   std::string_view Caption;
   std::string_view InitialPattern;
   std::string Settings::*Directory;
+  // With its mnemonic and shortcut ("&Save 3DS file\tShift-F12"); empty:
+  // the caption and "...", as an item that opens a dialog.
+  std::string_view MenuLabel = {};
 };
+// The File menu's label of an export row.
+std::string ExportMenuLabel(const ExportCommand& row);
 const std::vector<ExportCommand>& ExportCommands();
 // The row of a command, or of an output format; null when none has it.
 const ExportCommand* ExportCommandOf(int command);
@@ -99,6 +105,9 @@ class ZeltoApp {
   void RunCommand(int command, int marker);
   void RecoverFromNoMemory(int command);
   void OpenMolfile();
+  // Opens a file dropped on the window, with the reader its name and content
+  // say (as the converter chooses it).
+  void OpenDroppedFile(const std::string& path);
   // Opens the recent file at `index` (0 is the newest) with the reader it
   // was read with before; a file that is gone is said so and leaves the list.
   void OpenRecentFile(size_t index);
@@ -145,10 +154,13 @@ class ZeltoApp {
  private:
   void Turn(const std::vector<ScrollStep>& steps);
   // Loads `path` with the reader of format `code`, then shows it as the
-  // Open command does.
-  void LoadMoleculeFile(const std::string& path, int code);
+  // Open command does. `readAs` names the format when no one chose it.
+  void LoadMoleculeFile(const std::string& path, int code, std::string_view readAs = {});
   // The warnings of a load, all in one box; nothing when there are none.
   void ShowLoadWarnings(const LoadReport& loaded);
+  // Opens `path` with the reader its name and content say; when they say
+  // nothing, a box tells why and the molecule shown stays.
+  void OpenFileOfAnyType(const std::string& path);
   // An export command of the File menu: its row's dialog, then its writer.
   void SaveScene(int command);
   // Shows an export's outcome as its boxes and returns it as a report.

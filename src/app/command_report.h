@@ -3,7 +3,7 @@
 // read, the parse stage and I/O error of a failure, the diagnostics shown
 // while it ran, the warnings of input it went on with and notes. The window may
 // show it (a status bar); the converter builds every error and warning line
-// from it.
+// from it; StatusText says it in one line of words.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,13 @@ struct CommandReport {
   int32_t Atoms = 0;                     // a molecule load: the atoms and bonds in the model
   uint32_t Bonds = 0;                    //
   bool BondsPerceived = false;           // the file listed too few bonds; they were perceived
+  std::string ReadAs;                    // a load of no chosen type: the format read ("PDB")
+  uint16_t Vertices = 0;                 // a loaded template's vertices and faces
+  uint16_t Faces = 0;                    //
+  uint64_t Bytes = 0;                    // a written file's size
   int32_t Materials = 0;                 // a material load: the count the library reported
+  bool MaterialEntry = false;            // of them, a material entry and a viewport layout
+  bool ViewportLayout = false;           //
   std::vector<std::string> Diagnostics;  // the "Debugger" texts shown while it ran
   std::vector<std::string> Warnings;     // doubtful input it went on with, notes
   // What the user should know of a command that went well and is no
@@ -34,5 +40,14 @@ struct CommandReport {
 
   bool Ok() const { return Status == CommandStatus::Done; }
 };
+
+// What the command did, in one line for the window's status bar:
+// "1ubq.pdb: 660 atoms, 611 bonds (perceived)", "Saved 1ubq.3ds (5.0 MB)".
+// Empty for a cancelled command, which did nothing.
+std::string StatusText(const CommandReport& report);
+
+// A file size in bytes, kilobytes, megabytes or gigabytes (of 1000):
+// "512 bytes", "5.0 MB".
+std::string SizeText(uint64_t bytes);
 
 }  // namespace zelto

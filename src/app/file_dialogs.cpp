@@ -73,9 +73,14 @@ const std::vector<FileFilter>& MoleculeFilters() {
     std::vector<FileFilter> list;
     for (const InputFormat* format : OpenDialogFormats())
       list.push_back({std::string(format->FilterDescription), DialogPatterns(*format)});
+    list.push_back({"All files", "*"});
     return list;
   }();
   return filters;
+}
+
+int AllFilesFilter() {
+  return int(MoleculeFilters().size());
 }
 
 std::vector<FileFilter> OutputFilters(const OutputFormat& format) {
@@ -98,6 +103,7 @@ int FormatCodeOfFilter(int filterIndex) {
 }
 
 std::string MoleculePattern(int filterIndex) {
+  if (filterIndex == AllFilesFilter()) return MoleculeFilters().back().Patterns;
   const InputFormat* format = InputFormatOfFilter(filterIndex);
   return format ? DialogPatterns(*format) : std::string();
 }

@@ -17,17 +17,22 @@
 
 namespace zelto {
 
-// The molecule formats, in the order of the Open dialog's type list.
+// The molecule formats, in the order of the Open dialog's type list, then
+// "All files" ("*"), under which the file's name and content decide the
+// reader.
 const std::vector<FileFilter>& MoleculeFilters();
+// The index from 1 of "All files", the last molecule filter.
+int AllFilesFilter();
 // The one type of an output row: "Fichier ASC" / "*.ASC" (templates and the
 // ASC export), "Fichier 3DS" / "*.3DS" (material data and the 3DS export).
 std::vector<FileFilter> OutputFilters(const OutputFormat& format);
 const std::vector<FileFilter>& AscFilters();
 const std::vector<FileFilter>& ThreeDsFilters();
 
-// The loader's format code of a molecule filter index from 1 (0 outside).
+// The loader's format code of a molecule filter index from 1 (0 outside and
+// for "All files").
 int FormatCodeOfFilter(int filterIndex);
-// The pattern shown for a molecule filter index ("*.PDB;*.ENT").
+// The pattern shown for a molecule filter index ("*.PDB;*.ENT", "*").
 std::string MoleculePattern(int filterIndex);
 
 // The plain open dialog, starting on the first filter. `fileName` holds the

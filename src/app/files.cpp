@@ -36,6 +36,12 @@ bool FileExists(const std::string& path) {
   return true;
 }
 
+uint64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : uint64_t(size);
+}
+
 std::string FileTitle(const std::string& path) {
   return fs::path(path).filename().string();
 }

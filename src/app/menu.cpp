@@ -1,46 +1,57 @@
 // Menu resource 101 and accelerator table 102.
 #include "app/menu.h"
 
+#include <string>
+
+#include "app/application.h"
+
 namespace zelto {
 
 const std::vector<MenuPopup>& MainMenu() {
-  static const std::vector<MenuPopup> menu = {
-      {"&File",
-       {
-           {CmdOpenMolfile, "&Open Molfile...\tCtrl-F12"},
-           {CmdRecentFiles, "Open &Recent", false, true},
-           {CmdLoadCylinder, "Load &Cylinder"},
-           {CmdLoadSphere, "Load S&phere"},
-           {CmdLoadMaterialData, "Load &Material/View data"},
-           {CmdSaveAscFile, "Save &ASC file"},
-           {CmdSave3dsFile, "&Save 3DS file\tShift-F12"},
-           {CmdSaveGltfFile, "Save &glTF file..."},
-           {CmdSaveObjFile, "Save O&BJ file..."},
-       }},
-      {"&Display",
-       {
-           {CmdSticks, "&Sticks", true},
-           {CmdSpacefill, "Sp&acefill", true},
-           {CmdBallStick, "&Ball and Stick", true},
-           {CmdBallStickCpk, "Ball and Stick CP&K", true},
-           {0, ""},
-           {CmdDepthSortedPreview, "&Depth-sorted preview", true},
-       }},
-      {"&Options",
-       {
-           {CmdBallStickRadii, "&Ball and Stick"},
-           {CmdCpkRadii, "Ball and Stick &CPK"},
-           {0, ""},
-           {CmdRenderingOptions, "&Rendering"},
-           {0, ""},
-           {CmdDisplayOptions, "&Display"},
-       }},
-      {"&Help",
-       {
-           {CmdHelpIndex, "Index\tF1"},
-           {CmdAbout, "&About..."},
-       }},
-  };
+  // The export items come from the export commands' rows, in their order;
+  // their labels live here for the menu's views of them.
+  static const std::vector<std::string> exportLabels = [] {
+    std::vector<std::string> labels;
+    for (const ExportCommand& row : ExportCommands()) labels.push_back(ExportMenuLabel(row));
+    return labels;
+  }();
+  static const std::vector<MenuPopup> menu = [] {
+    std::vector<MenuEntry> file = {
+        {CmdOpenMolfile, "&Open Molfile...\tCtrl-F12"},
+        {CmdRecentFiles, "Open &Recent", false, true},
+        {CmdLoadCylinder, "Load &Cylinder"},
+        {CmdLoadSphere, "Load S&phere"},
+        {CmdLoadMaterialData, "Load &Material/View data"},
+    };
+    for (size_t i = 0; i < ExportCommands().size(); ++i)
+      file.push_back({ExportCommands()[i].Command, exportLabels[i]});
+    return std::vector<MenuPopup>{
+        {"&File", std::move(file)},
+        {"&Display",
+         {
+             {CmdSticks, "&Sticks", true},
+             {CmdSpacefill, "Sp&acefill", true},
+             {CmdBallStick, "&Ball and Stick", true},
+             {CmdBallStickCpk, "Ball and Stick CP&K", true},
+             {0, ""},
+             {CmdDepthSortedPreview, "&Depth-sorted preview", true},
+         }},
+        {"&Options",
+         {
+             {CmdBallStickRadii, "&Ball and Stick"},
+             {CmdCpkRadii, "Ball and Stick &CPK"},
+             {0, ""},
+             {CmdRenderingOptions, "&Rendering"},
+             {0, ""},
+             {CmdDisplayOptions, "&Display"},
+         }},
+        {"&Help",
+         {
+             {CmdHelpIndex, "Index\tF1"},
+             {CmdAbout, "&About..."},
+         }},
+    };
+  }();
   return menu;
 }
 

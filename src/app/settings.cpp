@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/ini.h"
 #include "model/formats.h"
@@ -175,8 +176,7 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.BondBallStickWaal = ReadClamped(ini, kVariable, "BondBallStickWaal", 40, 20,
                                         BondBallStickWaalLimit(scene.AtomBallStickWaal));
 
-  settings.ImportFormat =
-      ReadClamped(ini, kFormat, "ImportFormat", 0, 1, int(OpenDialogFormats().size()));
+  settings.ImportFormat = ReadClamped(ini, kFormat, "ImportFormat", 0, 1, AllFilesFilter());
 
   for (const auto& entry : kPathKeys)
     settings.*entry.Field = GetProfileString(ini, kDefault, entry.Key, "", kSettingsTextLimit);

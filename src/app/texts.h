@@ -13,5 +13,7 @@ inline constexpr std::string_view kMaterialFailedText = "Load Default Failed";
 inline constexpr std::string_view kDebugCaption = "Debugger";
 // The caption of the one box that tells a load's warnings.
 inline constexpr std::string_view kLoadWarningsCaption = "Open Molfile";
+// The caption of the box that says a file's type cannot be told.
+inline constexpr std::string_view kOpenCaption = "Open Molfile";
 
 }  // namespace zelto

@@ -1,16 +1,20 @@
 #include "desktop/main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +131,14 @@ QScrollBar* MakeBar(Qt::Orientation orientation, QWidget* parent, const char* na
   return bar;
 }
 
+// The first local file among dropped URLs; empty when none is one.
+QString DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
+  return {};
+}
+
 QKeySequence KeyOf(const Accelerator& key) {
   QKeyCombination combination(Qt::Key(Qt::Key_F1 + key.FunctionKey - 1));
   Qt::KeyboardModifiers modifiers;
@@ -162,6 +174,13 @@ MainWindow::MainWindow() {
 
   BuildMenu();
   BuildAccelerators();
+  // A plain label rather than the bar's own message, so that the menu items'
+  // tips pass over it without wiping it; it never widens the window.
+  status_ = new QLabel(this);
+  status_->setObjectName("statusLine");
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusBar()->addWidget(status_, 1);
+  setAcceptDrops(true);
   resize(400, 400);
   // The preview has the keyboard from the start, so the arrow keys turn.
   clientArea_->setFocus(Qt::OtherFocusReason);
@@ -218,6 +237,38 @@ void MainWindow::PressAccelerator(int command) {
 
 void MainWindow::Repaint() {
   clientArea_->update();
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+  status_->setText(text);
+  // A line cut by a narrow window is whole in its tip.
+  status_->setToolTip(text);
+}
+
+QString MainWindow::StatusLine() const {
+  return status_->text();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (Ready() && !DroppedFile(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (!Ready() || path.isEmpty()) return event->ignore();
+  event->acceptProposedAction();
+  // The drag ends first: the load may show boxes, which must not hold the
+  // program the file came from.
+  const std::string file = path.toStdString();
+  QMetaObject::invokeMethod(
+      this,
+      [this, file] {
+        if (Ready()) app_->OpenDroppedFile(file);
+      },
+      Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,12 +1,15 @@
 // The main window "Zelto": the black client area that shows the preview,
 // the two scroll bars that turn the molecule, the menu bar and the keys of
-// the accelerator table, and the window's own command queue.
+// the accelerator table, the status bar that says what the last command
+// did, and the window's own command queue. A molecule file dropped on the
+// window is opened.
 //
 // The window decides nothing itself: every command, menu opening, paint,
 // size change, scroll action and the close go to the application.
 #pragma once
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScrollBar>
@@ -51,12 +54,18 @@ class MainWindow : public QMainWindow {
 
   void Repaint();
 
+  // The status bar's line: what the last command did; empty clears it.
+  void ShowStatus(const QString& text);
+  QString StatusLine() const;
+
   // An application is attached and the window is not closed.
   bool Ready() const { return app_ && !closed_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
@@ -71,6 +80,7 @@ class MainWindow : public QMainWindow {
   ClientArea* clientArea_ = nullptr;
   QScrollBar* horizontal_ = nullptr;
   QScrollBar* vertical_ = nullptr;
+  QLabel* status_ = nullptr;
   int positions_[2] = {kScrollStart, kScrollStart};
   std::map<int, QAction*> actions_;
   std::vector<QMenu*> popups_;

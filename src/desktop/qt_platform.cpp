@@ -160,6 +160,10 @@ void QtPlatform::OpenHelp(const std::string& indexPath) {
     ShowBox("Help", "The help could not be opened in a web browser.\nIt is the file " + path);
 }
 
+void QtPlatform::CommandResult(const CommandReport& report) {
+  window_.ShowStatus(QString::fromStdString(StatusText(report)));
+}
+
 void QtPlatform::ConsoleLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);

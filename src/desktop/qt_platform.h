@@ -46,6 +46,8 @@ class QtPlatform : public Platform {
   void RunSplashBox() override;
   void OpenHelp(const std::string& indexPath) override;
   void ConsoleLine(std::string_view line) override;
+  // The status bar says what the command did.
+  void CommandResult(const CommandReport& report) override;
 
  private:
   void ShowBox(const QString& caption, const QString& text);

@@ -19,6 +19,7 @@
 #include "app/texts.h"
 #include "app/trivex_binding.h"
 #include "app_test_support.h"
+#include "support/programs.h"
 #include "view/loading.h"
 
 namespace zelto {
@@ -1008,6 +1009,214 @@ TEST_F(AppTest, TheDepthSortedPreviewItemTogglesAndRepaints) {
   app->OnCommand(CmdDepthSortedPreview);
   app->OnInitMenu();
   EXPECT_TRUE(platform.MenuChecked[CmdDepthSortedPreview]);
+}
+
+// The chunks of a small .3DS file: a 6-byte header (id, whole length) and
+// the body.
+std::string Chunk(uint16_t id, const std::string& body) {
+  const uint32_t length = uint32_t(body.size() + 6);
+  std::string bytes = {char(id & 0xFF), char(id >> 8)};
+  for (int shift = 0; shift < 32; shift += 8) bytes += char((length >> shift) & 0xFF);
+  return bytes + body;
+}
+
+// A .3DS file whose editor data holds the given chunks.
+std::string ThreeDsWith(const std::string& editorChildren) {
+  return Chunk(0x4D4D, Chunk(0x0002, std::string(4, '\3')) + Chunk(0x3D3D, editorChildren));
+}
+
+const std::string kMaterialEntry = Chunk(0xAFFF, Chunk(0xA000, std::string("Red") + '\0'));
+const std::string kViewportLayout = Chunk(0x7001, Chunk(0x7011, std::string(16, '\0')));
+
+// What each command did, said in words for the window's status bar.
+TEST_F(AppTest, EveryFileCommandSaysWhatItDidInWords) {
+  StartWithTemplates();
+  const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
+  WriteFile(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
+  WriteFile(dir / "studio.3ds", ThreeDsWith(kMaterialEntry + kViewportLayout));
+  WriteFile(dir / "paint.3ds", ThreeDsWith(kMaterialEntry));
+  WriteFile(dir / "view.3ds", ThreeDsWith(Chunk(0x3D3E, "abcd") + kViewportLayout));
+  WriteFile(dir / "notes.3ds", "These are notes, not a scene.\n");
+  // A coordinate record cut short before its z field is left out, with a warning.
+  WriteFile(dir / "cut.pdb",
+            "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
+            "ATOM      2  CA  MET A   1      26.266  25.413\n");
+  struct Case {
+    std::string What;
+    int Command;
+    std::optional<FileChoice> Answer;  // none: the dialog is cancelled
+    std::string Expected;              // the status text; "Saved": that and the file's size
+  };
+  const std::vector<Case> cases = {
+      {"protein", CmdOpenMolfile, FileChoice{kCorpus + "pdb/1ubq.pdb", 1},
+       "1ubq.pdb: 650 atoms, 596 bonds (perceived)"},
+      {"sphere", CmdLoadSphere, FileChoice{templates + "sphere-162.asc", 1},
+       "Sphere template sphere-162.asc loaded (162 vertices, 320 faces)"},
+      {"cylinder", CmdLoadCylinder, FileChoice{cylinder, 1},
+       "Cylinder template Cylinder.asc loaded (6 vertices, 2 faces)"},
+      {"3ds", CmdSave3dsFile, FileChoice{dir / "1ubq.3ds", 1}, "Saved"},
+      {"glTF", CmdSaveGltfFile, FileChoice{dir / "1ubq.glb", 1}, "Saved"},
+      {"materials and view", CmdLoadMaterialData, FileChoice{dir / "studio.3ds", 1},
+       "Material data: 1 material and 1 viewport copied from studio.3ds"},
+      {"material only", CmdLoadMaterialData, FileChoice{dir / "paint.3ds", 1},
+       "Material data: 1 material copied from paint.3ds"},
+      {"viewport only", CmdLoadMaterialData, FileChoice{dir / "view.3ds", 1},
+       "Material data: 1 viewport copied from view.3ds"},
+      {"no material data", CmdLoadMaterialData, FileChoice{dir / "notes.3ds", 1},
+       "No material data found in notes.3ds"},
+      {"missing materials", CmdLoadMaterialData, FileChoice{dir / "vanished.3ds", 1},
+       "No material data could be read from vanished.3ds"},
+      {"one of several models", CmdOpenMolfile,
+       FileChoice{kCorpus + "pdb/WIN_nmr_neopetrosiamide.pdb", 1},
+       "WIN_nmr_neopetrosiamide.pdb: 392 atoms, 401 bonds (perceived); model 1 of 24 is shown"},
+      {"missing molecule", CmdOpenMolfile, FileChoice{dir / "missing.pdb", 1},
+       "missing.pdb could not be read: No such file or directory"},
+      {"cut record", CmdOpenMolfile, FileChoice{dir / "cut.pdb", 1},
+       "cut.pdb: 1 atom, 0 bonds; line 2 is cut short; its atom is left out"},
+      {"broken template", CmdLoadCylinder, FileChoice{dir / "broken.asc", 1},
+       "Cylinder template broken.asc not loaded: its mesh is not readable (stage 7)"},
+      {"cancelled", CmdOpenMolfile, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    platform.Reports.clear();
+    (ExportCommandOf(c.Command) ? platform.SaveAnswers : platform.OpenAnswers).push_back(c.Answer);
+    app->OnCommand(c.Command);
+    RunPosted(platform, *app);
+    ASSERT_EQ(platform.Reports.size(), 1u);
+    const std::string text = StatusText(platform.Reports[0]);
+    if (c.Expected != "Saved") {
+      EXPECT_EQ(text, c.Expected);
+      continue;
+    }
+    const std::string name = std::filesystem::path(c.Answer->Path).filename();
+    EXPECT_EQ(text,
+              "Saved " + name + " (" + SizeText(std::filesystem::file_size(c.Answer->Path)) + ")");
+    if (c.Command == CmdSave3dsFile)
+      EXPECT_TRUE(text.ends_with(" MB)")) << "1UBQ with the 162-vertex sphere is megabytes";
+  }
+}
+
+TEST(SizeText, BytesThenOneDecimalOfThousands) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "0 bytes"},        {1, "1 byte"},         {999, "999 bytes"},        {1000, "1.0 kB"},
+      {1049, "1.0 kB"},      {1050, "1.1 kB"},      {999949, "999.9 kB"},      {999950, "1.0 MB"},
+      {5'000'000, "5.0 MB"}, {5'049'999, "5.0 MB"}, {4'294'967'295, "4.3 GB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
+}
+
+// Under "All files" the file's name and content decide the reader, as in the
+// converter; every other type still decides it itself.
+TEST_F(AppTest, AllFilesReadsEachFileAsItsNameAndContentSay) {
+  WriteFile(dir / "dioxin.mol", ReadFile(kCorpus + "mol2/dioxin.mol2"));
+  WriteFile(dir / "alanine.mol", ReadFile(kCorpus + "mdl/alanine.mol"));
+  ASSERT_EQ(
+      test_files::RunCommand("gzip -c '" + kCorpus + "pdb/1ubq.pdb' > '" + dir / "1ubq.pdb.gz'")
+          .Status,
+      0);
+  struct Case {
+    std::string Path;
+    FormatCode Code;
+    std::string Title;
+  };
+  const std::vector<Case> cases = {
+      {dir / "dioxin.mol", FormatMol2, "MOL2"},
+      {dir / "alanine.mol", FormatMdl, "MDL Mol"},
+      {dir / "1ubq.pdb.gz", FormatPdb, "PDB"},
+      {kCorpus + "xyz/test3d.xyz", FormatXyz, "XYZ"},
+      {kCorpus + "charmm/1ubq.crd", FormatCharmm, "CHARMm card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    platform.Reports.clear();
+    Open(c.Path, AllFilesFilter());
+    ASSERT_FALSE(platform.Reports.empty());
+    const CommandReport& report = platform.Reports[0];
+    EXPECT_TRUE(report.Ok());
+    EXPECT_EQ(report.ReadAs, c.Title);
+    EXPECT_GT(app->model.AtomCount, 0);
+    EXPECT_TRUE(platform.Boxes.empty());
+    EXPECT_EQ(app->settings.RecentFiles.front(), (RecentFile{c.Path, c.Code}));
+    EXPECT_NE(StatusText(report).find(", read as " + c.Title), std::string::npos)
+        << StatusText(report);
+  }
+  EXPECT_EQ(app->settings.ImportFormat, AllFilesFilter()) << "the next Open starts there";
+
+  // A chosen type is the reader, whatever the name or content: an XYZ file
+  // read as PDB holds no atom records.
+  platform.Reports.clear();
+  Open(kCorpus + "xyz/test3d.xyz", 1);
+  ASSERT_FALSE(platform.Reports.empty());
+  EXPECT_TRUE(platform.Reports[0].ReadAs.empty());
+  EXPECT_EQ(app->model.AtomCount, 0);
+  EXPECT_EQ(StatusText(platform.Reports[0]), "test3d.xyz: no atoms were read");
+}
+
+TEST_F(AppTest, AllFilesSaysWhyWhenNeitherNameNorContentTellsAndKeepsTheMolecule) {
+  Open(kCorpus + "xyz/test3d.xyz", 5);
+  const int32_t atoms = app->model.AtomCount;
+  ASSERT_GT(atoms, 0);
+  WriteFile(dir / "notes.dat", ReadFile(kCorpus + "pdb/00T_ideal_het.pdb"));
+  WriteFile(dir / "plain.mol", "a molecule of no known kind\n");
+  WriteFile(dir / "README", "ATOM\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "notes.dat", "unknown input format \".dat\""},
+      {dir / "plain.mol", "cannot tell whether this .mol file is Alchemy, MOL2 or MDL Mol"},
+      {dir / "README", "unknown input format: the name has no extension"},
+  };
+  for (const auto& [path, why] : cases) {
+    SCOPED_TRACE(path);
+    platform.Boxes.clear();
+    platform.Reports.clear();
+    Open(path, AllFilesFilter());
+    ASSERT_EQ(platform.Boxes.size(), 1u);
+    EXPECT_EQ(platform.Boxes[0].Caption, "Open Molfile");
+    const std::string name = std::filesystem::path(path).filename();
+    EXPECT_EQ(platform.Boxes[0].Text, "The type of " + name + " cannot be told: " + why +
+                                          ".\nChoose its type in the Open dialog's list of types.");
+    ASSERT_EQ(platform.Reports.size(), 1u);
+    EXPECT_EQ(platform.Reports[0].Status, CommandStatus::Failed);
+    EXPECT_EQ(StatusText(platform.Reports[0]),
+              "The type of " + name + " cannot be told: " + why + ".");
+    EXPECT_EQ(app->model.AtomCount, atoms) << "the molecule shown stays";
+    EXPECT_EQ(app->settings.RecentFiles.front().Path, kCorpus + "xyz/test3d.xyz");
+  }
+}
+
+TEST_F(AppTest, ADroppedFileOpensWithTheReaderItsNameAndContentSay) {
+  WriteFile(dir / "dioxin.mol", ReadFile(kCorpus + "mol2/dioxin.mol2"));
+  const uint8_t type = app->settings.ImportFormat;
+  app->OpenDroppedFile(dir / "dioxin.mol");
+  RunPosted(platform, *app);
+  EXPECT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(app->DisplayMode, DisplayBallStick) << "shown as Open shows it";
+  EXPECT_EQ(app->settings.RecentFiles.front(), (RecentFile{dir / "dioxin.mol", FormatMol2}));
+  EXPECT_EQ(app->settings.ImportFormat, type) << "the Open dialog's type is the user's choice";
+  ASSERT_EQ(platform.Reports.size(), 1u);
+  EXPECT_EQ(platform.Reports[0].ReadAs, "MOL2");
+}
+
+// The File menu lists every export row, in the table's order, so a new
+// output appears by its row alone.
+TEST(ExportMenu, EveryExportRowHasItsFileMenuItem) {
+  const MenuPopup& file = MainMenu().front();
+  std::vector<std::pair<int, std::string>> items;
+  for (const MenuEntry& item : file.Items)
+    if (ExportCommandOf(item.Command)) items.emplace_back(item.Command, std::string(item.Label));
+  const auto& rows = ExportCommands();
+  ASSERT_EQ(items.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(items[i].first, rows[i].Command);
+    EXPECT_EQ(items[i].second, ExportMenuLabel(rows[i]));
+  }
+  ExportCommand plain{CmdSaveObjFile, &ObjOutput(), "Save for printing", "*.stl",
+                      &Settings::ExportDir};
+  EXPECT_EQ(ExportMenuLabel(plain), "Save for printing...") << "a dialog follows";
+  plain.Caption = "Export...";
+  EXPECT_EQ(ExportMenuLabel(plain), "Export...");
+  plain.MenuLabel = "&Export\tF9";
+  EXPECT_EQ(ExportMenuLabel(plain), "&Export\tF9");
 }
 
 }  // namespace

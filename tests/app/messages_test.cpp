@@ -33,6 +33,8 @@ TEST(Filters, MoleculeFormatsInDialogOrder) {
       {"MSC (XMol) XYZ Format", "*.XYZ;*.XYZ.GZ", 2},
       {"CHARMm File Format", "*.CHM;*.CRD;*.COR;*.CHM.GZ;*.CRD.GZ;*.COR.GZ", 4},
       {"mmCIF", "*.CIF;*.MMCIF;*.CIF.GZ;*.MMCIF.GZ", 8},
+      // The file's name and content decide the reader.
+      {"All files", "*", 0},
   };
   const auto& filters = MoleculeFilters();
   ASSERT_EQ(filters.size(), std::size(expected));
@@ -42,6 +44,7 @@ TEST(Filters, MoleculeFormatsInDialogOrder) {
     EXPECT_EQ(MoleculePattern(i + 1), expected[i].Patterns);
     EXPECT_EQ(FormatCodeOfFilter(i + 1), expected[i].Code);
   }
+  EXPECT_EQ(AllFilesFilter(), int(std::size(expected)));
   EXPECT_EQ(FormatCodeOfFilter(0), 0);
   EXPECT_EQ(FormatCodeOfFilter(int(std::size(expected)) + 1), 0);
   EXPECT_EQ(AscFilters().front().Description, "Fichier ASC");

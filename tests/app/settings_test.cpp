@@ -85,7 +85,9 @@ TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
       {"[Variable]\nAtomBallStick=150\nBondBallStick=5\n", 100, 10, 30, 40, 1, 0},
       {"[Variable]\nAtomBallStick=-3\nBondBallStick=99\n", 30, 80, 30, 40, 1, 0},
       {"[Format]\nImportFormat=0\n", 80, 33, 30, 40, 1, 0},
-      {"[Format]\nImportFormat=9\n[Variable]\nRenderBondMat=7\n", 80, 33, 30, 40, 7, 2},
+      // The last type, "All files", is 8.
+      {"[Format]\nImportFormat=9\n[Variable]\nRenderBondMat=7\n", 80, 33, 30, 40, 8, 2},
+      {"[Format]\nImportFormat=8\n", 80, 33, 30, 40, 8, 0},
       {"[Format]\nImportFormat=5\n[Variable]\nRenderBondMat=1\n", 80, 33, 30, 40, 5, 1},
       {"[Variable]\nAtomBallStickWaal=20\nBondBallStickWaal=60\n", 80, 33, 20, 35, 1, 0},
       {"[Variable]\nAtomBallStickWaal=5\nBondBallStickWaal=60\n", 80, 33, 10, 18, 1, 0},

@@ -246,7 +246,8 @@ TEST_F(DesktopTest, OpenDialogOffersEveryFormatAndStartsOnTheLastOne) {
                                 "MDL Mol File Format",
                                 "MSC (XMol) XYZ Format",
                                 "CHARMm File Format",
-                                "mmCIF"};
+                                "mmCIF",
+                                "All files"};
   ASSERT_EQ(shownFilters.size(), int(std::size(descriptions)));
   for (int i = 0; i < int(std::size(descriptions)); ++i)
     EXPECT_TRUE(shownFilters[i].startsWith(descriptions[i])) << i;
