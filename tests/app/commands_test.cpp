@@ -1092,8 +1092,9 @@ TEST_F(AppTest, EveryFileCommandSaysWhatItDidInWords) {
     const std::string name = std::filesystem::path(c.Answer->Path).filename();
     EXPECT_EQ(text,
               "Saved " + name + " (" + SizeText(std::filesystem::file_size(c.Answer->Path)) + ")");
-    if (c.Command == CmdSave3dsFile)
+    if (c.Command == CmdSave3dsFile) {
       EXPECT_TRUE(text.ends_with(" MB)")) << "1UBQ with the 162-vertex sphere is megabytes";
+    }
   }
 }
 
