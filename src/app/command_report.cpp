@@ -67,6 +67,8 @@ std::string TemplateText(const CommandReport& report) {
     return text + " loaded (" + Counted(report.Vertices, "vertex", "vertices") + ", " +
            Counted(report.Faces, "face", "faces") + ")";
   text += " not loaded: ";
+  // What the reader found wrong, else the stage it stopped at.
+  if (!report.Message.empty()) return text + FirstLine(report.Message);
   if (report.Stage != 0)
     return text + "its mesh is not readable (stage " + std::to_string(report.Stage) + ")";
   const std::string why = ErrorText(report.IoError);

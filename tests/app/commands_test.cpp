@@ -1033,6 +1033,9 @@ TEST_F(AppTest, EveryFileCommandSaysWhatItDidInWords) {
   StartWithTemplates();
   const std::string templates = ZELTO_SOURCE_ROOT "/data/templates/";
   WriteFile(dir / "broken.asc", "Tri-mesh, Vertices: 4     Faces: 4\nVertex list:\n");
+  std::string badFace = kSphereTemplate;
+  badFace.replace(badFace.rfind("A:2 B:0 C:3"), 11, "A:2 B:0 C:9");
+  WriteFile(dir / "badface.asc", badFace);
   WriteFile(dir / "studio.3ds", ThreeDsWith(kMaterialEntry + kViewportLayout));
   WriteFile(dir / "paint.3ds", ThreeDsWith(kMaterialEntry));
   WriteFile(dir / "view.3ds", ThreeDsWith(Chunk(0x3D3E, "abcd") + kViewportLayout));
@@ -1075,6 +1078,9 @@ TEST_F(AppTest, EveryFileCommandSaysWhatItDidInWords) {
        "cut.pdb: 1 atom, 0 bonds; line 2 is cut short; its atom is left out"},
       {"broken template", CmdLoadCylinder, FileChoice{dir / "broken.asc", 1},
        "Cylinder template broken.asc not loaded: its mesh is not readable (stage 7)"},
+      {"face past the vertices", CmdLoadSphere, FileChoice{dir / "badface.asc", 1},
+       "Sphere template badface.asc not loaded: face 3 names vertex 9, but the template has 4 "
+       "vertices (0 to 3)"},
       {"cancelled", CmdOpenMolfile, std::nullopt, ""},
   };
   for (const Case& c : cases) {
