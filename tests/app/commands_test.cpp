@@ -1118,6 +1118,7 @@ TEST(SizeText, BytesThenOneDecimalOfThousands) {
 TEST_F(AppTest, AllFilesReadsEachFileAsItsNameAndContentSay) {
   WriteFile(dir / "dioxin.mol", ReadFile(kCorpus + "mol2/dioxin.mol2"));
   WriteFile(dir / "alanine.mol", ReadFile(kCorpus + "mdl/alanine.mol"));
+  WriteFile(dir / "ligand.dat", ReadFile(kCorpus + "pdb/00T_ideal_het.pdb"));
   ASSERT_EQ(
       test_files::RunCommand("gzip -c '" + kCorpus + "pdb/1ubq.pdb' > '" + dir / "1ubq.pdb.gz'")
           .Status,
@@ -1131,6 +1132,7 @@ TEST_F(AppTest, AllFilesReadsEachFileAsItsNameAndContentSay) {
       {dir / "dioxin.mol", FormatMol2, "MOL2"},
       {dir / "alanine.mol", FormatMdl, "MDL Mol"},
       {dir / "1ubq.pdb.gz", FormatPdb, "PDB"},
+      {dir / "ligand.dat", FormatPdb, "PDB"},  // by its content alone
       {kCorpus + "xyz/test3d.xyz", FormatXyz, "XYZ"},
       {kCorpus + "charmm/1ubq.crd", FormatCharmm, "CHARMm card"},
   };
@@ -1164,13 +1166,14 @@ TEST_F(AppTest, AllFilesSaysWhyWhenNeitherNameNorContentTellsAndKeepsTheMolecule
   Open(kCorpus + "xyz/test3d.xyz", 5);
   const int32_t atoms = app->model.AtomCount;
   ASSERT_GT(atoms, 0);
-  WriteFile(dir / "notes.dat", ReadFile(kCorpus + "pdb/00T_ideal_het.pdb"));
+  WriteFile(dir / "notes.dat", "a molecule of no known kind\n");
   WriteFile(dir / "plain.mol", "a molecule of no known kind\n");
-  WriteFile(dir / "README", "ATOM\n");
+  WriteFile(dir / "README", "nothing here\n");
+  const std::string tried = "its content is none of PDB, Alchemy, MOL2, MDL Mol or mmCIF";
   const std::pair<std::string, std::string> cases[] = {
-      {dir / "notes.dat", "unknown input format \".dat\""},
+      {dir / "notes.dat", "unknown input format \".dat\": " + tried},
       {dir / "plain.mol", "cannot tell whether this .mol file is Alchemy, MOL2 or MDL Mol"},
-      {dir / "README", "unknown input format: the name has no extension"},
+      {dir / "README", "unknown input format: the name has no extension, and " + tried},
   };
   for (const auto& [path, why] : cases) {
     SCOPED_TRACE(path);
