@@ -1,13 +1,16 @@
 // Takes the README's pictures: the real main window, platform and
 // application, a protein opened through the Open command (the file dialog
 // answered with the given file), turned a little by the scroll bars, in the
-// depth-sorted preview, grabbed into a PNG; with a prefix, also each dialog
-// as the user sees it (PREFIX-open.png, PREFIX-radius.png, ...). Run it
+// depth-sorted preview, grabbed into a PNG; with a prefix, also the File
+// menu and each dialog as the user sees them (PREFIX-file-menu.png,
+// PREFIX-open.png, PREFIX-radius.png, ...). Run it
 // under a display, e.g. xvfb-run; QT_FONT_DPI sets the dpi.
 //
 //   zelto_window_screenshot OUT.png MOLECULE.pdb [PREFIX]
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdio>
@@ -94,6 +97,13 @@ int main(int argc, char** argv) {
   QTest::qWait(300);
   const bool saved = window.grab().save(QString::fromStdString(out));
   if (!prefix.isEmpty()) {
+    // The File menu as it drops down under its title.
+    QMenu& file = *window.Popups().front();
+    file.popup(window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())));
+    if (!QTest::qWaitForWindowExposed(&file)) return 1;
+    QTest::qWait(150);
+    failures += !file.grab().save(prefix + "-file-menu.png");
+    file.hide();
     for (const int command :
          {zelto::CmdBallStickRadii, zelto::CmdCpkRadii, zelto::CmdRenderingOptions,
           zelto::CmdDisplayOptions, zelto::CmdAbout})
