@@ -416,7 +416,13 @@ void ZeltoApp::OpenRecentFile(size_t index) {
   const RecentFile file = settings.RecentFiles[index];
   if (!FileExists(file.Path)) {
     ForgetRecentFile(settings, file.Path);
-    platform.ShowMessageBox("Open Recent", "The file " + file.Path + " no longer exists.");
+    CommandReport report;
+    report.Command = CmdOpenMolfile;
+    report.Status = CommandStatus::Failed;
+    report.Path = file.Path;
+    report.Message = "The file " + file.Path + " no longer exists.";
+    platform.ShowMessageBox("Open Recent", report.Message);
+    platform.CommandResult(report);
     return;
   }
   LoadMoleculeFile(file.Path, file.Format);

@@ -981,6 +981,8 @@ TEST_F(AppTest, OpenedFilesBecomeRecentFilesThatOpenWithTheirReader) {
   app->OnCommand(CmdRecentFile1);
   ASSERT_EQ(platform.Boxes.size(), 1u);
   EXPECT_NE(platform.Boxes[0].Text.find(mol), std::string::npos) << platform.Boxes[0].Text;
+  ASSERT_FALSE(platform.Reports.empty());
+  EXPECT_EQ(StatusText(platform.Reports.back()), platform.Boxes[0].Text) << "the status line too";
   EXPECT_EQ(app->model.AtomCount, atoms);
   ASSERT_EQ(app->settings.RecentFiles.size(), 1u);
   // A slot past the list does nothing.
