@@ -69,15 +69,11 @@ std::string NumberText(double value) {
 // ---- AscWriter ----
 
 AscWriter::AscWriter(std::FILE* file, const OutputSwitches& switches)
-    : file_(file), switches_(switches), buffer_(kBufferBytes) {}
+    : file_(file), switches_(switches), buffer_(kBufferBytes), writer_(file) {}
 
 void AscWriter::Flush() {
   if (used_ == 0) return;
-  errno = 0;
-  if (!failed_ && (!file_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_)) {
-    failed_ = true;
-    error_ = errno ? errno : EIO;
-  }
+  writer_.HandOver(buffer_, used_);
   used_ = 0;
 }
 
@@ -292,6 +288,10 @@ void AscWriter::AscMesh(AscMeshKind kind, uint32_t number, const VertexList& ver
 
 bool AscWriter::Finish() {
   Flush();
+  if (!failed_ && !writer_.Finish()) {
+    failed_ = true;
+    error_ = writer_.Error();
+  }
   errno = 0;
   if (!failed_ && file_ && std::fflush(file_) != 0) {
     failed_ = true;

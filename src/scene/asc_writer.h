@@ -16,6 +16,7 @@
 
 #include "model/messages.h"
 #include "model/model.h"
+#include "scene/block_writer.h"
 #include "scene/display.h"
 #include "scene/emit.h"
 #include "scene/export_request.h"
@@ -93,6 +94,7 @@ class AscWriter {
     std::string Text;
   };
   std::vector<CachedFaces> faceCache_;
+  BlockWriter writer_;  // takes each full buffer_ and gives back the next
 };
 
 // Writes the molecule as an .ASC scene at the request's path. First applies the fixed

@@ -239,12 +239,17 @@ bool ReplacingFile::CloseStream() {
   return !streamFailed_;
 }
 
-// Flushed to disk, given the target's owner and permissions, renamed over it.
+// Given the target's owner and permissions, flushed to disk when it takes
+// the place of an existing file, renamed over it. Only an existing file is
+// at stake in a crash, so only then is the disk waited for: on a new name the
+// wait would be most of a large export's time and would keep nothing.
 int ReplacingFile::RenameOverTarget() {
   const int fd = ::openat(directoryFd_, temporaryName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   KeepOwnerAndPermissions(resolved_, fd);
-  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  struct stat status {};
+  const bool replacing = ::lstat(resolved_.c_str(), &status) == 0;
+  const int synced = !replacing || ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   if (synced != 0) return synced;
   const StopSignalsHeld held;

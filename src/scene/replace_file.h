@@ -2,8 +2,9 @@
 // Every export and the settings file are written this way.
 //
 // The data goes to a fresh temporary file beside the target, which takes the
-// target's place by a rename once everything was written, flushed to disk
-// and closed without error. A symbolic link is followed (the link stays and
+// target's place by a rename once everything was written and closed without
+// error; over an existing file it is first flushed to disk, so that not even
+// a crash of the system can leave the old file lost and the new one short. A symbolic link is followed (the link stays and
 // the file it names is replaced) and an existing file's permission bits are
 // kept. Two targets cannot be replaced by a rename: a writable file in a
 // folder that takes no new files, and a file with other hard links (a rename

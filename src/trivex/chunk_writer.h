@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "byte_sink.h"
+#include "file_writer.h"
 #include "trivex.h"
 
 namespace trivex {
@@ -104,6 +105,10 @@ struct LibraryState {
   // and at close, so a scene costs a few large writes however many fields
   // it has.
   Sink out;
+  // The thread that writes the sink's full blocks while the next one fills;
+  // null while no file is open, or when no thread could be started (the
+  // blocks are then written on the caller's thread).
+  FileWriter* writer;
   // Sum of the counted object sizes. Wider than the format's u32 so that a
   // scene past 4 GiB is seen as such instead of wrapping to a small total;
   // it saturates at kCounterCeiling.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "chunk_writer.h"
 
@@ -34,6 +35,8 @@ void writeAll(Sink& out) {
 bool closeOutput() {
   LibraryState& s = g_state;
   flush(s.out);
+  if (s.writer != nullptr && !FileWriter::finish(s.writer)) s.out.failed = true;
+  s.writer = nullptr;
   if (::close(s.out.fd) != 0) s.out.failed = true;
   const bool written = !s.out.failed;
   std::free(s.out.buffer);
@@ -92,6 +95,11 @@ uint16_t openForWriting(const char* path) {
   // simply not done.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(largestFileSize()));
   s.out = Sink{buffer, kOutputBufferBytes, 0, fd, false};
+  // ZELTO_THREADS=1 keeps every write on the caller's thread, for comparing
+  // the files of both ways.
+  const char* threads = std::getenv("ZELTO_THREADS");
+  const bool oneThread = threads != nullptr && std::strcmp(threads, "1") == 0;
+  s.writer = oneThread ? nullptr : FileWriter::start(fd, kOutputBufferBytes);
   std::memcpy(s.outputPath, path, length + 1);
   s.definitions.repeated = 0;
   startPass();
@@ -108,7 +116,12 @@ void flush(Sink& out) {
   if (out.fd < 0) {
     out.failed = true;  // a memory sink was given too little room
   } else if (!out.failed) {
-    writeAll(out);
+    LibraryState& s = g_state;
+    if (&out == &s.out && s.writer != nullptr) {
+      if (!s.writer->handOver(out.buffer, out.used)) out.failed = true;
+    } else {
+      writeAll(out);
+    }
   }
   out.used = 0;
 }

@@ -1,0 +1,76 @@
+// The writing threads change no byte: every corpus file in every output
+// format is the same file when the converter does all its work on one
+// thread (ZELTO_THREADS=1) and when it writes on threads of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "cli_test_support.h"
+
+namespace zelto {
+namespace {
+
+using namespace cli_testing;
+namespace fs = std::filesystem;
+
+// `text` with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Runs the converter with ZELTO_THREADS set to `threads` (empty: unset).
+RunResult ConvertWithThreads(const std::string& threads,
+                             const std::vector<std::string>& arguments) {
+  if (threads.empty())
+    ::unsetenv("ZELTO_THREADS");
+  else
+    ::setenv("ZELTO_THREADS", threads.c_str(), 1);
+  RunResult run = Convert(arguments);
+  ::unsetenv("ZELTO_THREADS");
+  return run;
+}
+
+class ThreadsTest : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
+
+// Every file of one corpus folder, converted as a batch to one format.
+TEST_P(ThreadsTest, EveryFileIsTheSameFileWrittenOnOneThread) {
+  const auto& [folder, format] = GetParam();
+  std::vector<std::string> inputs;
+  for (const auto& entry : fs::directory_iterator(kCorpus + "/" + folder))
+    inputs.push_back(entry.path().string());
+  std::sort(inputs.begin(), inputs.end());
+  {
+    TempDir dir;
+    RunResult runs[2];
+    const std::string threads[2] = {"1", ""};
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> arguments = inputs;
+      arguments.insert(arguments.end(), {"--to", format, "-d", dir / ("out" + std::to_string(i))});
+      runs[i] = ConvertWithThreads(threads[i], arguments);
+    }
+    EXPECT_EQ(runs[0].Status, runs[1].Status) << runs[1].Err;
+    EXPECT_EQ(runs[0].Err, Replaced(runs[1].Err, dir / "out1", dir / "out0"));
+    const std::vector<std::string> one = test_files::FolderEntries(dir / "out0");
+    EXPECT_FALSE(one.empty());
+    ASSERT_EQ(one, test_files::FolderEntries(dir / "out1"));
+    for (const std::string& name : one) {
+      const std::string written = ReadFile(dir / ("out0/" + name));
+      EXPECT_FALSE(written.empty()) << name;
+      EXPECT_TRUE(written == ReadFile(dir / ("out1/" + name))) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ThreadsTest,
+                         ::testing::Combine(::testing::Values("pdb", "mol2", "mdl", "xyz",
+                                                              "alchemy", "charmm", "malformed"),
+                                            ::testing::Values("3ds", "asc", "gltf", "obj")),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                         });
+
+}  // namespace
+}  // namespace zelto
