@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
 #include <tuple>
 #include <vector>
+
+#include "model/threads.h"
 
 namespace zelto {
 
@@ -81,38 +84,57 @@ bool Bondable(const Placed& q, const Placed& r) {
          WithinReach(q.X, q.Y, q.Z, r.X, r.Y, r.Z, q.Reach + r.Reach - kBondTolerance);
 }
 
-// All bonded pairs (earlier atom in the high half), found by sweeping cubic
-// cells whose edge is the largest reach in the molecule: every partner of an
-// atom lies in one of the 27 cells around it. The cells are visited in
-// sorted order, so the cursors into the 9 neighbouring columns only move
-// forward and the cost stays linear after the sort.
-std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed, int64_t edge) {
-  for (Placed& p : placed) {
-    p.CellX = static_cast<int32_t>(FloorDiv(p.X, edge));
-    p.CellY = static_cast<int32_t>(FloorDiv(p.Y, edge));
-    p.CellZ = static_cast<int32_t>(FloorDiv(p.Z, edge));
-  }
-  std::sort(placed.begin(), placed.end(), CellOrder);
+// Below this many atoms the sweep runs on the calling thread: starting
+// threads would cost more than they save.
+constexpr size_t kAtomsPerThread = 20000;
 
-  std::vector<Column> columns;
-  uint32_t run = 0;
-  for (uint32_t i = 0; i < placed.size(); ++i) {
-    if (columns.empty() || columns.back().CellX != placed[i].CellX ||
-        columns.back().CellY != placed[i].CellY)
-      columns.push_back({placed[i].CellX, placed[i].CellY, i, i});
-    columns.back().End = i + 1;
-    const bool sameCell = i > 0 && placed[i - 1].CellX == placed[i].CellX &&
-                          placed[i - 1].CellY == placed[i].CellY &&
-                          placed[i - 1].CellZ == placed[i].CellZ;
-    run = sameCell ? run + 1 : 1;
-    if (run > kMaxAtomsPerCell) return std::nullopt;
+// `items` sorted by `before`: in `pieces` runs sorted side by side, then
+// merged. The order is total, so the result is that of one std::sort.
+template <typename T, typename Less>
+void SortInPieces(std::vector<T>& items, size_t pieces, Less before) {
+  if (pieces <= 1) {
+    std::sort(items.begin(), items.end(), before);
+    return;
   }
+  std::vector<size_t> bounds(pieces + 1);
+  for (size_t p = 0; p <= pieces; ++p) bounds[p] = items.size() * p / pieces;
+  RunPieces(pieces, [&](size_t p) {
+    std::sort(items.begin() + bounds[p], items.begin() + bounds[p + 1], before);
+  });
+  // Neighbouring runs merged pairwise, the pairs of each round side by side.
+  for (size_t width = 1; width < pieces; width *= 2) {
+    const size_t merges = (pieces + 2 * width - 1) / (2 * width);
+    RunPieces(merges, [&](size_t m) {
+      const size_t first = 2 * width * m, middle = std::min(first + width, pieces),
+                   last = std::min(first + 2 * width, pieces);
+      if (middle < last)
+        std::inplace_merge(items.begin() + bounds[first], items.begin() + bounds[middle],
+                           items.begin() + bounds[last], before);
+    });
+  }
+}
 
-  std::vector<uint64_t> pairs;
-  // Bonds counted as they are found, so a crowded file is refused early.
-  std::vector<uint8_t> bondsOf(placed.size(), 0);
+// Appends the bonded pairs whose earlier atom lies in the home columns
+// [begin, end) of the sweep to `pairs`, in the order the sweep finds them.
+// The bonds of each atom are counted in `bondsOf` as they are found, so a
+// crowded file is refused early: false then.
+bool SweepColumns(const std::vector<Placed>& placed, const std::vector<Column>& columns,
+                  size_t begin, size_t end, std::vector<uint8_t>& bondsOf,
+                  std::vector<uint64_t>& pairs) {
+  if (begin >= end) return true;
+  // Each cursor starts at the first column at or after its neighbour of the
+  // first home column, where the sweep from the start would have it.
   std::array<size_t, 9> columnCursor{};
-  for (const Column& home : columns) {
+  for (int k = 0; k < 9; ++k) {
+    const int64_t x = int64_t{columns[begin].CellX} + k / 3 - 1,
+                  y = int64_t{columns[begin].CellY} + k % 3 - 1;
+    columnCursor[k] =
+        size_t(std::partition_point(columns.begin(), columns.end(),
+                                    [&](const Column& c) { return ColumnBefore(c, x, y); }) -
+               columns.begin());
+  }
+  for (size_t h = begin; h < end; ++h) {
+    const Column& home = columns[h];
     // The neighbouring columns that exist, each with a cursor on its atoms.
     std::array<uint32_t, 9> lo{}, hi{};
     int found = 0;
@@ -135,13 +157,90 @@ std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed
           if (r.Index <= q.Index || !Bondable(q, r)) continue;
           if (++bondsOf[q.Index] > kMaxPerceivedBondsPerAtom ||
               ++bondsOf[r.Index] > kMaxPerceivedBondsPerAtom)
-            return std::nullopt;
+            return false;
           pairs.push_back(uint64_t{q.Index} << 32 | r.Index);
         }
       }
     }
   }
-  std::sort(pairs.begin(), pairs.end());
+  return true;
+}
+
+// All bonded pairs (earlier atom in the high half), in ascending order,
+// found by sweeping cubic cells whose edge is the largest reach in the
+// molecule: every partner of an atom lies in one of the 27 cells around it.
+// The cells are visited in sorted order, so the cursors into the 9
+// neighbouring columns only move forward and the cost stays linear after the
+// sort. A large molecule is swept in slabs of columns side by side; the
+// pairs of all slabs sorted are the pairs of one sweep sorted. Null for a
+// crowded file: too many atoms in one cell, or an atom with too many bonds.
+std::optional<std::vector<uint64_t>> FindBondedPairs(std::vector<Placed>& placed, int64_t edge) {
+  for (Placed& p : placed) {
+    p.CellX = static_cast<int32_t>(FloorDiv(p.X, edge));
+    p.CellY = static_cast<int32_t>(FloorDiv(p.Y, edge));
+    p.CellZ = static_cast<int32_t>(FloorDiv(p.Z, edge));
+  }
+  const size_t threads =
+      std::max<size_t>(1, std::min(ConversionThreads(), placed.size() / kAtomsPerThread));
+  SortInPieces(placed, threads, CellOrder);
+
+  std::vector<Column> columns;
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < placed.size(); ++i) {
+    if (columns.empty() || columns.back().CellX != placed[i].CellX ||
+        columns.back().CellY != placed[i].CellY)
+      columns.push_back({placed[i].CellX, placed[i].CellY, i, i});
+    columns.back().End = i + 1;
+    const bool sameCell = i > 0 && placed[i - 1].CellX == placed[i].CellX &&
+                          placed[i - 1].CellY == placed[i].CellY &&
+                          placed[i - 1].CellZ == placed[i].CellZ;
+    run = sameCell ? run + 1 : 1;
+    if (run > kMaxAtomsPerCell) return std::nullopt;
+  }
+
+  // Slabs of about equal atoms, each a run of whole columns.
+  std::vector<size_t> slabStart(threads + 1, columns.size());
+  slabStart[0] = 0;
+  for (size_t s = 1, c = 0; s < threads; ++s) {
+    const size_t atoms = placed.size() * s / threads;
+    while (c < columns.size() && columns[c].Begin < atoms) ++c;
+    slabStart[s] = c;
+  }
+  // One sweep counts every atom's bonds; the slabs count theirs apart, which
+  // refuses no real molecule and lets a crowded slab stop early, and the
+  // whole count is taken again once the pairs are merged.
+  std::vector<std::vector<uint64_t>> slabPairs(threads);
+  std::atomic<bool> crowded{false}, outOfMemory{false};
+  RunPieces(threads, [&](size_t s) {
+    try {
+      std::vector<uint8_t> bondsOf(placed.size(), 0);
+      if (!SweepColumns(placed, columns, slabStart[s], slabStart[s + 1], bondsOf, slabPairs[s]))
+        crowded = true;
+      std::sort(slabPairs[s].begin(), slabPairs[s].end());
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
+  if (crowded) return std::nullopt;
+
+  std::vector<uint64_t> pairs;
+  size_t total = 0;
+  for (const auto& some : slabPairs) total += some.size();
+  pairs.reserve(total);
+  for (auto& some : slabPairs) {
+    const size_t middle = pairs.size();
+    pairs.insert(pairs.end(), some.begin(), some.end());
+    std::inplace_merge(pairs.begin(), pairs.begin() + ptrdiff_t(middle), pairs.end());
+    std::vector<uint64_t>().swap(some);
+  }
+  if (threads > 1) {
+    std::vector<uint8_t> bondsOf(placed.size(), 0);
+    for (uint64_t pair : pairs)
+      if (++bondsOf[pair >> 32] > kMaxPerceivedBondsPerAtom ||
+          ++bondsOf[pair & 0xFFFFFFFFu] > kMaxPerceivedBondsPerAtom)
+        return std::nullopt;
+  }
   return pairs;
 }
 

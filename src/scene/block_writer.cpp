@@ -2,14 +2,13 @@
 #include "scene/block_writer.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "model/threads.h"
 
 namespace zelto {
 
 bool ThreadsAllowed() {
-  const char* threads = std::getenv("ZELTO_THREADS");
-  return threads == nullptr || std::strcmp(threads, "1") != 0;
+  return ConversionThreads() > 1;
 }
 
 BlockWriter::BlockWriter(std::FILE* file) : file_(file) {

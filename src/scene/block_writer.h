@@ -4,7 +4,7 @@
 // side. The blocks reach the stream whole and in the order they were handed
 // over, so the file is the same as when every block is written in turn on
 // the caller's thread, which is what happens when no thread can be started
-// or the environment says ZELTO_THREADS=1 (for comparing the two).
+// or the conversion has one thread (model/threads.h).
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +15,7 @@
 
 namespace zelto {
 
-// True unless the environment asks for one thread (ZELTO_THREADS=1).
+// True unless the conversion has one thread (one core, or ZELTO_THREADS=1).
 bool ThreadsAllowed();
 
 class BlockWriter {

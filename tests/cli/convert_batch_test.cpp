@@ -30,35 +30,41 @@ std::vector<std::string> CorpusFolder(const std::string& folder) {
   return files;
 }
 
-// Every corpus folder in every output format, with a missing file among the
+class ManyJobsTest : public ::testing::TestWithParam<std::string> {};
+
+// A corpus folder in every output format, with a missing file among the
 // inputs: the files, the lines and the status of -j 6 are those of -j 1.
-TEST(BatchTest, ManyJobsWriteTheBytesAndSayTheLinesOfOne) {
-  for (const std::string folder : {"pdb", "mol2", "mdl", "xyz", "alchemy", "charmm", "malformed"}) {
-    for (const std::string format : {"3ds", "asc", "gltf", "obj"}) {
-      SCOPED_TRACE(folder + " to " + format);
-      TempDir dir;
-      std::vector<std::string> inputs = CorpusFolder(folder);
-      inputs.insert(inputs.begin() + 1, dir / "missing.pdb");
-      RunResult runs[2];
-      const std::string jobs[2] = {"1", "6"};
-      for (int i = 0; i < 2; ++i) {
-        std::vector<std::string> arguments = inputs;
-        arguments.insert(arguments.end(),
-                         {"-j", jobs[i], "--to", format, "-d", dir / ("out" + jobs[i])});
-        runs[i] = Convert(arguments);
-      }
-      EXPECT_EQ(runs[0].Status, runs[1].Status);
-      EXPECT_EQ(Replaced(runs[0].Err, dir / "out1", "OUT"),
-                Replaced(runs[1].Err, dir / "out6", "OUT"));
-      EXPECT_NE(runs[0].Err.find("missing.pdb: no such file"), std::string::npos) << runs[0].Err;
-      const std::vector<std::string> one = test_files::FolderEntries(dir / "out1");
-      EXPECT_FALSE(one.empty());
-      ASSERT_EQ(one, test_files::FolderEntries(dir / "out6"));
-      for (const std::string& name : one)
-        EXPECT_EQ(ReadFile(dir / ("out1/" + name)), ReadFile(dir / ("out6/" + name))) << name;
+TEST_P(ManyJobsTest, WriteTheBytesAndSayTheLinesOfOne) {
+  const std::string folder = GetParam();
+  for (const std::string format : {"3ds", "asc", "gltf", "obj"}) {
+    SCOPED_TRACE(folder + " to " + format);
+    TempDir dir;
+    std::vector<std::string> inputs = CorpusFolder(folder);
+    inputs.insert(inputs.begin() + 1, dir / "missing.pdb");
+    RunResult runs[2];
+    const std::string jobs[2] = {"1", "6"};
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> arguments = inputs;
+      arguments.insert(arguments.end(),
+                       {"-j", jobs[i], "--to", format, "-d", dir / ("out" + jobs[i])});
+      runs[i] = Convert(arguments);
     }
+    EXPECT_EQ(runs[0].Status, runs[1].Status);
+    EXPECT_EQ(Replaced(runs[0].Err, dir / "out1", "OUT"),
+              Replaced(runs[1].Err, dir / "out6", "OUT"));
+    EXPECT_NE(runs[0].Err.find("missing.pdb: no such file"), std::string::npos) << runs[0].Err;
+    const std::vector<std::string> one = test_files::FolderEntries(dir / "out1");
+    EXPECT_FALSE(one.empty());
+    ASSERT_EQ(one, test_files::FolderEntries(dir / "out6"));
+    for (const std::string& name : one)
+      EXPECT_TRUE(ReadFile(dir / ("out1/" + name)) == ReadFile(dir / ("out6/" + name))) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ManyJobsTest,
+                         ::testing::Values("pdb", "mol2", "mdl", "xyz", "alchemy", "charmm",
+                                           "malformed"),
+                         [](const auto& info) { return info.param; });
 
 // A template that cannot be read concerns every input: the batch stops after
 // the first, as it does one at a time, and writes nothing.

@@ -72,5 +72,58 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ThreadsTest,
                            return std::get<0>(info.param) + "_" + std::get<1>(info.param);
                          });
 
+// `copies` of 1UBQ's protein atoms side by side along x, 60 Angstrom apart
+// (no bond between copies); the first `piled` atoms of the last copy packed
+// 0.45 Angstrom apart, closer than any molecule holds its atoms.
+std::string TiledProtein(int copies, int piled = 0) {
+  std::vector<std::string> atoms;
+  for (const std::string& line : Lines(ReadFile(kCorpus + "/pdb/1ubq.pdb")))
+    if (line.starts_with("ATOM  ")) atoms.push_back(line);
+  std::string text;
+  for (int copy = 0; copy < copies; ++copy)
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      const std::string& line = atoms[i];
+      char place[32];
+      if (copy + 1 == copies && int(i) < piled)
+        std::snprintf(place, sizeof place, "%8.3f%8.3f%8.3f", 60.0 * copy + 0.45 * (i % 4),
+                      0.45 * (i / 4 % 4), 0.45 * double(i / 16));
+      else
+        std::snprintf(place, sizeof place, "%8.3f%s", std::stod(line.substr(30, 8)) + 60.0 * copy,
+                      line.substr(38, 16).c_str());
+      text += line.substr(0, 30) + place + line.substr(54) + "\n";
+    }
+  return text + "END\n";
+}
+
+// A molecule large enough to be perceived on several threads gets the bonds
+// of one thread, and a pile of atoms is refused alike.
+TEST(ThreadsTest, ALargeMoleculeIsPerceivedAlikeOnManyThreads) {
+  struct Case {
+    const char* Name;
+    int Piled;
+    bool Refused;
+  } cases[] = {{"tiled", 0, false}, {"piled", 48, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFile(dir / "large.pdb", TiledProtein(70, c.Piled));  // 46,000 atoms
+    std::string written[2], said[2];
+    const std::string threads[2] = {"1", "4"};
+    for (int i = 0; i < 2; ++i) {
+      const std::string output = dir / ("out" + threads[i] + ".glb");
+      const RunResult run =
+          ConvertWithThreads(threads[i], {dir / "large.pdb", "-o", output, "--instancing"});
+      EXPECT_EQ(run.Status, 0) << run.Err;
+      written[i] = ReadFile(output);
+      said[i] = Replaced(run.Err, output, "OUT");
+    }
+    EXPECT_FALSE(written[0].empty());
+    EXPECT_TRUE(written[0] == written[1]);
+    EXPECT_EQ(said[0], said[1]);
+    EXPECT_EQ(said[0].find("Too many atoms in one place") != std::string::npos, c.Refused)
+        << said[0];
+  }
+}
+
 }  // namespace
 }  // namespace zelto

@@ -1,0 +1,41 @@
+// The conversion's thread count and its pieces of work.
+#include "model/threads.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace zelto {
+
+size_t ConversionThreads() {
+  if (const char* wanted = std::getenv("ZELTO_THREADS")) {
+    char* end = nullptr;
+    const long count = std::strtol(wanted, &end, 10);
+    if (end != wanted && *end == '\0' && count >= 1) return size_t(count < 256 ? count : 256);
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return size_t(CPU_COUNT(&set));
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? size_t(online) : 1;
+}
+
+void RunPieces(size_t count, const std::function<void(size_t piece)>& work) {
+  if (count == 0) return;
+  std::vector<std::thread> threads;
+  size_t started = 0;
+  try {
+    threads.reserve(count - 1);
+    for (; started + 1 < count; ++started) threads.emplace_back(work, started);
+  } catch (...) {
+    // No further thread (or no memory for one): the rest run here.
+  }
+  for (size_t piece = started; piece < count; ++piece) work(piece);
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace zelto
