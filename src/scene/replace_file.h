@@ -4,13 +4,12 @@
 // The data goes to a fresh temporary file beside the target, which takes the
 // target's place by a rename once everything was written and closed without
 // error; over an existing file it is first flushed to disk, so that not even
-// a crash of the system can leave the old file lost and the new one short. A symbolic link is followed (the link stays and
-// the file it names is replaced) and an existing file's permission bits are
-// kept. Two targets cannot be replaced by a rename: a writable file in a
-// folder that takes no new files, and a file with other hard links (a rename
-// would split it from them). Those are written in place, from a temporary in
-// the system's temporary folder once the data is complete, and the result
-// says so. A device or pipe (/dev/null, /dev/stdout) is simply written.
+// a crash of the system can leave the old file lost and the new one short. A symbolic link is
+// followed (the link stays and the file it names is replaced) and an existing file's permission
+// bits are kept. Two targets cannot be replaced by a rename: a writable file in a folder that takes
+// no new files, and a file with other hard links (a rename would split it from them). Those are
+// written in place, from a temporary in the system's temporary folder once the data is complete,
+// and the result says so. A device or pipe (/dev/null, /dev/stdout) is simply written.
 //
 // The temporary never outlives the process: it is removed when the object
 // goes, and SIGINT, SIGTERM and SIGHUP remove it too (see live_temporaries.h).
