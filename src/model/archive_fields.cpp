@@ -37,6 +37,13 @@ bool ChosenPartExists(MessageSink& messages, std::string_view kind, int chosen, 
   return false;
 }
 
+void CutRecords::Tell(LoadReport& report) const {
+  if (Count == 0) return;
+  std::string warning = "line " + std::to_string(FirstLine) + " is cut short; its atom is left out";
+  if (Count > 1) warning += " (and " + std::to_string(Count - 1) + " more)";
+  report.Warnings.push_back(std::move(warning));
+}
+
 void NoteEndedEarly(LoadReport& report, int32_t read, int32_t announced, std::string_view what) {
   if (read >= announced) return;
   report.Warnings.push_back("ended after " + std::to_string(read) + " of " +

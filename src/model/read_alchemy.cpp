@@ -60,13 +60,19 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
   const int32_t bondCount = ColumnInt(in, 14, 5);
   if (atomCount <= 0) return false;
 
+  CutRecords cut;
   for (int32_t i = 0; i < atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
+      cut.Tell(report);
       NoteEndedEarly(report, i, atomCount, "atoms");
       return true;
     }
     if (line == CountedLine::Failed) return false;
+    if (!ReachesColumn(in, 37)) {  // the z field, columns 31 to 37
+      cut.Note(in.LineNumber);
+      continue;
+    }
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
     atom->TypeIndex = TypeIndexOf(types, AlchemyTypeName(in), kTypeLimit).value_or(0);
@@ -76,6 +82,7 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
     atom->Z = ColumnInt(in, 31, 7) / 4;
     FinishAtom(model, types, *atom);
   }
+  cut.Tell(report);
 
   for (int32_t j = 0; j < bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);

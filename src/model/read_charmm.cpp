@@ -53,6 +53,8 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
   const int32_t count = ColumnInt(in, 1, layout.CountWidth);
   if (count == 0) return false;
 
+  CutRecords cut;
+  const int zEnd = layout.XColumn + 3 * layout.CoordinateWidth - 1;
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
@@ -60,6 +62,10 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
       break;
     }
     if (line == CountedLine::Failed) return false;
+    if (!ReachesColumn(in, zEnd)) {
+      cut.Note(in.LineNumber);
+      continue;
+    }
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
     // The blank before the left-justified atom name is taken with its first
@@ -81,6 +87,7 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
     atom->Z = Coordinate(in, x + 2 * w, w);
     FinishAtom(model, types, *atom);
   }
+  cut.Tell(report);
   return true;
 }
 

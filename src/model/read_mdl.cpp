@@ -198,13 +198,19 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
   const int32_t bondCount = ColumnInt(in, 4, 3);
   if (atomCount <= 0) return false;
 
+  CutRecords cut;
   for (int32_t i = 1; i <= atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
+      cut.Tell(report);
       NoteEndedEarly(report, i - 1, atomCount, "atoms");
       return true;
     }
     if (line == CountedLine::Failed) return false;
+    if (!ReachesColumn(in, 30)) {  // the z field, columns 21 to 30
+      cut.Note(in.LineNumber);
+      continue;
+    }
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
     const std::string_view symbol =
@@ -217,6 +223,7 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
     atom->Z = ColumnInt(in, 21, 10) / 40;
     FinishAtom(model, types, *atom);
   }
+  cut.Tell(report);
 
   for (int32_t j = 1; j <= bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);

@@ -30,9 +30,8 @@ struct PdbReader {
   // Atoms already read in one of their alternate locations: atom name,
   // residue name, chain, residue number and insertion code.
   std::unordered_set<std::string> alternateSeen;
-  int lineNumber = 0;    // of the current line, from 1
-  int firstCutLine = 0;  // the first coordinate record cut short, 0: none
-  int cutRecords = 0;    // how many were left out for it
+  int lineNumber = 0;  // of the current line, from 1
+  CutRecords cut;      // coordinate records left out for their line ending early
 };
 
 // The z field (columns 47-54) is whole: the line reaches column 54, or the
@@ -137,7 +136,7 @@ void PdbAtomRecord(PdbReader& r) {
   // A record that ends before its z field (a download cut short) would put
   // an atom at a made-up place; it is left out and the load says so.
   if (!HasWholeZ(in)) {
-    if (r.cutRecords++ == 0) r.firstCutLine = r.lineNumber;
+    r.cut.Note(uint64_t(r.lineNumber));
     return;
   }
   const int32_t x = PdbCoord(in, 31), y = PdbCoord(in, 39), z = PdbCoord(in, 47);
@@ -183,7 +182,7 @@ TypeName PdbTypeName(const InputScanner& in) {
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
              LoadReport& report) {
-  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}, {}};
+  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}, {}, 0, {}};
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it
   // are read; the rest of the file is scanned to count the models.
@@ -206,12 +205,7 @@ bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       break;
     }
   }
-  if (r.cutRecords > 0) {
-    std::string warning =
-        "line " + std::to_string(r.firstCutLine) + " is cut short; its atom is left out";
-    if (r.cutRecords > 1) warning += " (and " + std::to_string(r.cutRecords - 1) + " more)";
-    report.Warnings.push_back(std::move(warning));
-  }
+  r.cut.Tell(report);
   model.Parts.Models = std::max(models, sawAtoms ? 1 : 0);
   if (model.Choice.Model == 1 && !sawAtoms) return true;  // a file without atoms loads
   return ChosenPartExists(messages, "model", model.Choice.Model, model.Parts.Models);

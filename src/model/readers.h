@@ -45,6 +45,25 @@ inline CountedLine NextCountedLine(InputScanner& in) {
 // Nothing when every one was read.
 void NoteEndedEarly(LoadReport& report, int32_t read, int32_t announced, std::string_view what);
 
+// The coordinate records a reader left out because their line ends before
+// the coordinates are whole (a download cut short): an atom there would
+// stand at a made-up place. Told once per load, by the first such line:
+// "line 7 is cut short; its atom is left out (and 2 more)".
+struct CutRecords {
+  uint64_t FirstLine = 0;
+  uint64_t Count = 0;
+  void Note(uint64_t line) {
+    if (Count++ == 0) FirstLine = line;
+  }
+  void Tell(LoadReport& report) const;
+};
+
+// The fixed-column line reaches column `col`: a coordinate field that ends
+// there is whole.
+inline bool ReachesColumn(const InputScanner& in, int col) {
+  return in.LineLength >= static_cast<size_t>(col);
+}
+
 // The id of the last text one archive field had: consecutive atoms mostly
 // share their residue and chain, so most atoms need no table lookup.
 struct RecentName {

@@ -64,6 +64,7 @@ bool StartReading(InputScanner& in) {
   in.LineBuffer[0] = '\0';
   in.LineLength = 0;
   in.ScanPos = 0;
+  in.LineNumber = 0;
   try {
     in.Block.resize(kInputBlockSize);
   } catch (const std::bad_alloc&) {
@@ -224,6 +225,7 @@ bool VerifyRest(InputScanner& in) {
 
 bool ReadLine(InputScanner& in) {
   in.ScanPos = 0;
+  ++in.LineNumber;
   size_t kept = 0;
   bool ended = false;  // a line end was met (rather than the end of the data)
   while (!ended) {

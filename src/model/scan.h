@@ -50,7 +50,8 @@ struct InputScanner {
 
   std::array<char, kLineLimit + 1> LineBuffer{};  // the current line, NUL-terminated
   size_t LineLength = 0;                          // characters before the NUL
-  size_t ScanPos = 0;  // offset of the free-format scanners in LineBuffer (0 = column 1)
+  size_t ScanPos = 0;       // offset of the free-format scanners in LineBuffer (0 = column 1)
+  uint64_t LineNumber = 0;  // of the line in LineBuffer, from 1; 0 before the first
   uint16_t LastIoError = 0;
 };
 

@@ -454,7 +454,11 @@ TEST(BadInput, NeverCrashesHangsOrTrustsACount) {
         EXPECT_LT(run.model.AtomCount, 650) << what;
       } else if (input.name == "huge count") {
         EXPECT_TRUE(run.ok) << what;
-        EXPECT_EQ(run.model.AtomCount, code == FormatPdb ? 1 : 3)
+        // The Alchemy file's bond line, read as a third atom line, ends before
+        // the z field: it is left out as cut short.
+        EXPECT_EQ(run.model.AtomCount, code == FormatPdb       ? 1
+                                       : code == FormatAlchemy ? 2
+                                                               : 3)
             << what << ": the file's lines, not its count";
       } else {
         EXPECT_EQ(run.input.LastIoError, 0) << what;
@@ -566,6 +570,66 @@ TEST(BadInput, AFileEndingBeforeItsCountSaysHowFarItGot) {
     EXPECT_EQ(run.model.AtomCount, c.atoms) << c.what;
     EXPECT_EQ(run.report.Warnings, c.warnings) << c.what;
     EXPECT_TRUE(run.messages.Texts.empty()) << c.what << ": a warning, not a box of its own";
+  }
+}
+
+// A fixed-column atom line that ends before its z field is whole would put
+// an atom at a made-up place: it is left out, and the load says which line
+// (the first of them) and how many more, as for PDB records.
+TEST(BadInput, FixedColumnAtomLinesCutBeforeTheirZAreLeftOutAndTold) {
+  const std::string alchemy = "    1 C3     0.0000   0.0000   0.0000     0.0000\n";
+  const std::string mdl = "    1.5000    0.0000    0.0000 C   0\n";
+  const std::string charmm = "    1    1 MET  CA     0.00000   0.00000   0.00000 A    1\n";
+  char line[128];
+  std::snprintf(line, sizeof line, "%10d%10d  %-8s  %-8s%20.10f%20.10f%20.10f\n", 1, 1, "MET", "CA",
+                1.5, 0.0, 0.0);
+  const std::string expanded =
+      line;  // the layout of more than 99,999 atoms, z ending in column 100
+  struct Case {
+    const char* what;
+    int code;
+    std::string text;
+    int32_t atoms;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"Alchemy cut in z",
+       FormatAlchemy,
+       "    3 ATOMS,     0 BONDS\n" + alchemy + alchemy.substr(0, 33) + "\n" + alchemy,
+       2,
+       {"line 3 is cut short; its atom is left out"}},
+      {"Alchemy cut twice",
+       FormatAlchemy,
+       "    3 ATOMS,     0 BONDS\n" + alchemy.substr(0, 20) + "\n" + alchemy +
+           alchemy.substr(0, 36),
+       1,
+       {"line 2 is cut short; its atom is left out (and 1 more)"}},
+      {"Alchemy whole",
+       FormatAlchemy,
+       "    2 ATOMS,     0 BONDS\n" + alchemy + alchemy.substr(0, 37),
+       2,
+       {}},
+      {"MDL cut in z",
+       FormatMdl,
+       "t\n  program\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n" + mdl + mdl.substr(0, 25) + "\n",
+       1,
+       {"line 6 is cut short; its atom is left out"}},
+      {"CHARMm cut in z",
+       FormatCharmm,
+       "* title\n    2\n" + charmm.substr(0, 45) + "\n" + charmm,
+       1,
+       {"line 3 is cut short; its atom is left out"}},
+      {"CHARMm expanded cut in z",
+       FormatCharmm,
+       "* title\n         2  EXT\n" + expanded + expanded.substr(0, 90) + "\n",
+       1,
+       {"line 4 is cut short; its atom is left out"}},
+      {"CHARMm expanded whole", FormatCharmm, "* title\n         1  EXT\n" + expanded, 1, {}},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.LoadText(c.text, c.code)) << c.what;
+    EXPECT_EQ(run.model.AtomCount, c.atoms) << c.what;
+    EXPECT_EQ(run.report.Warnings, c.warnings) << c.what;
   }
 }
 
