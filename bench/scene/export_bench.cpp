@@ -2,7 +2,9 @@
 // 8-sided cylinders) written as .3DS and as .ASC, each next to one plain
 // fwrite of the same number of bytes to the same folder, so the rates can be
 // compared within one run. Rates are of wall-clock time, since the file
-// system's work is part of an export. Files go to $TMPDIR (default /tmp).
+// system's work is part of an export. The check every export makes first,
+// that the scene holds an object at all, is timed on the same scene, so its
+// share of an export shows beside it. Files go to $TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -107,6 +109,13 @@ void BM_ExportAsc(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// The walk that tells a scene of lights alone from one with objects, which
+// every export runs before it touches a file.
+void BM_SceneHasObjects(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) benchmark::DoNotOptimize(SceneHasObjects(s.model, s.options));
+}
+
 // One fwrite of `bytes` bytes into a fresh file, closed: the yardstick.
 void FwriteOnce(benchmark::State& state, size_t bytes) {
   std::vector<char> data(bytes, 'z');
@@ -148,6 +157,7 @@ void BM_FwriteLikeAsc(benchmark::State& state) {
 
 BENCHMARK(BM_FwriteLike3ds)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Export3ds)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_SceneHasObjects)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
 BENCHMARK(BM_FwriteLikeAsc)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_ExportAsc)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
