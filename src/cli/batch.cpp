@@ -210,16 +210,19 @@ sigset_t StopSignalSet() {
   return set;
 }
 
-// One job running in a child process.
+// A worker process: it takes job numbers from its command pipe, one at a
+// time, and answers each with the job's stages and outcome.
 struct Child {
-  size_t Job = 0;
   pid_t Pid = -1;
-  int Fd = -1;           // the read end of the child's pipe
-  std::string Received;  // bytes not yet parsed into messages
-  std::optional<ConvertOutcome> Outcome;
+  int Fd = -1;                // the read end of the child's answers
+  int Command = -1;           // the write end of its job numbers
+  std::optional<size_t> Job;  // the job it runs, none while it waits
+  std::string Received;       // bytes not yet parsed into messages
 };
 
-// Runs jobs in up to `workers` child processes at a time.
+// Runs the jobs in up to `workers` worker processes, started once each: a
+// process per job would spend more on starting and ending than a small
+// molecule's conversion takes.
 class Pool {
  public:
   Pool(const JobPlan& plan, const ConvertOptions& options, const ConvertResources& resources,
@@ -234,8 +237,9 @@ class Pool {
   void Run();
 
  private:
-  bool Start(size_t job);
-  [[noreturn]] void RunChild(size_t job, int fd);
+  bool StartWorker();
+  [[noreturn]] void RunWorker(int commands, int answers);
+  bool Give(Child& child);
   void Receive(Child& child);
   void Reap(Child& child);
   void StopAll(int signal);
@@ -246,47 +250,91 @@ class Pool {
   const TrivexCalls& trivex_;
   Teller& teller_;
   size_t workers_;
+  size_t next_ = 0;  // the first job not yet given to a worker
   std::vector<Child> running_;
   int signals_ = -1;  // a signalfd of the stop signals, held back meanwhile
   sigset_t savedMask_{};
 };
 
-void Pool::RunChild(size_t job, int fd) {
+void Pool::RunWorker(int commands, int answers) {
   // Ends with its parent, removing its temporary, when the parent is killed
   // by a signal it cannot pass on.
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   ::close(signals_);
-  for (const Child& other : running_) ::close(other.Fd);
+  for (const Child& other : running_) {
+    ::close(other.Fd);
+    ::close(other.Command);
+  }
   ::signal(SIGPIPE, SIG_IGN);
   ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
-  ConvertOutcome outcome;
-  try {
-    outcome =
-        ConvertOne(plan_.Jobs[job], options_, resources_, trivex_,
-                   [fd](std::string_view stage) { WriteAll(fd, Message(kStageMessage, stage)); });
-    WriteAll(fd, Message(kOutcomeMessage, EncodeOutcome(outcome)));
-  } catch (const std::bad_alloc&) {
-    // The parent tells the job's end without an outcome.
+  for (;;) {
+    unsigned char number[4];
+    size_t got = 0;
+    while (got < sizeof number) {
+      const ssize_t read = ::read(commands, number + got, sizeof number - got);
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) ::_exit(0);  // no further job
+      got += size_t(read);
+    }
+    const size_t job = size_t(number[0]) | size_t(number[1]) << 8 | size_t(number[2]) << 16 |
+                       size_t(number[3]) << 24;
+    if (job >= plan_.Jobs.size()) ::_exit(1);
+    try {
+      const ConvertOutcome outcome = ConvertOne(
+          plan_.Jobs[job], options_, resources_, trivex_,
+          [answers](std::string_view stage) { WriteAll(answers, Message(kStageMessage, stage)); });
+      WriteAll(answers, Message(kOutcomeMessage, EncodeOutcome(outcome)));
+    } catch (const std::bad_alloc&) {
+      ::_exit(1);  // the parent tells the job's end without an outcome
+    }
   }
-  ::_exit(0);
 }
 
-bool Pool::Start(size_t job) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+bool Pool::StartWorker() {
+  int answers[2], commands[2];
+  if (::pipe2(answers, O_CLOEXEC) != 0) return false;
+  if (::pipe2(commands, O_CLOEXEC) != 0) {
+    ::close(answers[0]);
+    ::close(answers[1]);
+    return false;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
-    ::close(ends[0]);
-    ::close(ends[1]);
+    for (const int fd : {answers[0], answers[1], commands[0], commands[1]}) ::close(fd);
     return false;
   }
   if (pid == 0) {
-    ::close(ends[0]);
-    RunChild(job, ends[1]);
+    ::close(answers[0]);
+    ::close(commands[1]);
+    RunWorker(commands[0], answers[1]);
   }
-  ::close(ends[1]);
-  running_.push_back(Child{job, pid, ends[0], {}, {}});
+  ::close(answers[1]);
+  ::close(commands[0]);
+  Child child;
+  child.Pid = pid;
+  child.Fd = answers[0];
+  child.Command = commands[1];
+  running_.push_back(std::move(child));
   return true;
+}
+
+// Gives the waiting worker the next job to convert, skipping the outputs
+// that are newer than their inputs. False when no job is left.
+bool Pool::Give(Child& child) {
+  while (next_ < plan_.Jobs.size()) {
+    const size_t job = next_++;
+    if (options_.SkipExisting && OutputIsNewer(plan_.Jobs[job])) {
+      teller_.Finished(job, JobResult{{}, true});
+      if (teller_.Stopped()) return false;
+      continue;
+    }
+    const unsigned char number[4] = {uint8_t(job), uint8_t(job >> 8), uint8_t(job >> 16),
+                                     uint8_t(job >> 24)};
+    child.Job = job;
+    WriteAll(child.Command, std::string_view(reinterpret_cast<const char*>(number), 4));
+    return true;
+  }
+  return false;
 }
 
 void Pool::Receive(Child& child) {
@@ -309,43 +357,51 @@ void Pool::Receive(Child& child) {
     std::string payload;
     if (!in.Text(payload)) return;  // the rest is still on its way
     child.Received.erase(0, child.Received.size() - in.Data.size());
+    if (!child.Job) continue;
     if (kind == kStageMessage) {
-      teller_.Stage(child.Job, payload);
+      teller_.Stage(*child.Job, payload);
     } else if (kind == kOutcomeMessage) {
-      ConvertOutcome outcome;
-      if (DecodeOutcome(payload, outcome)) child.Outcome = std::move(outcome);
+      JobResult result;
+      if (!DecodeOutcome(payload, result.Outcome))
+        result.Outcome.Lines = {
+            {plan_.Jobs[*child.Job].Input, "the conversion's outcome was lost", true}};
+      const size_t job = *child.Job;
+      child.Job.reset();
+      teller_.Finished(job, std::move(result));
     }
   }
 }
 
-// The child closed its pipe: it has ended or is about to.
+// The worker closed its answers: it has ended or is about to. A job it was
+// running is told as ended without an outcome.
 void Pool::Reap(Child& child) {
   ::close(child.Fd);
-  child.Fd = -1;
+  ::close(child.Command);
+  child.Fd = child.Command = -1;
   int status = 0;
   while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (!child.Job) return;
   JobResult result;
-  if (child.Outcome) {
-    result.Outcome = std::move(*child.Outcome);
-  } else {
-    const std::string how = WIFSIGNALED(status)
-                                ? std::string("by signal ") + std::to_string(WTERMSIG(status)) +
-                                      " (" + ::strsignal(WTERMSIG(status)) + ")"
-                                : "with status " + std::to_string(WEXITSTATUS(status));
-    result.Outcome.Lines.push_back(
-        {plan_.Jobs[child.Job].Input, "the conversion ended unexpectedly, " + how, true});
-  }
-  teller_.Finished(child.Job, std::move(result));
+  const std::string how = WIFSIGNALED(status)
+                              ? std::string("by signal ") + std::to_string(WTERMSIG(status)) +
+                                    " (" + ::strsignal(WTERMSIG(status)) + ")"
+                              : "with status " + std::to_string(WEXITSTATUS(status));
+  result.Outcome.Lines.push_back(
+      {plan_.Jobs[*child.Job].Input, "the conversion ended unexpectedly, " + how, true});
+  const size_t job = *child.Job;
+  child.Job.reset();
+  teller_.Finished(job, std::move(result));
 }
 
-// Passes `signal` on to every child and waits for them all.
+// Passes `signal` on to every worker and waits for them all.
 void Pool::StopAll(int signal) {
   for (Child& child : running_)
     if (child.Fd >= 0) ::kill(child.Pid, signal);
   for (Child& child : running_) {
     if (child.Fd < 0) continue;
     ::close(child.Fd);
+    ::close(child.Command);
     while (::waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
@@ -353,31 +409,39 @@ void Pool::StopAll(int signal) {
 }
 
 void Pool::Run() {
-  // A stop signal is taken in the loop, passed on to the children, and then
+  // A stop signal is taken in the loop, passed on to the workers, and then
   // ends this process by the same signal once they are gone.
   const sigset_t stops = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stops, &savedMask_);
   signals_ = ::signalfd(-1, &stops, SFD_CLOEXEC);
-  size_t next = 0;
   int stopSignal = 0;
   std::vector<pollfd> ready;
-  while (stopSignal == 0) {
-    while (!teller_.Stopped() && running_.size() < workers_ && next < plan_.Jobs.size()) {
-      const size_t job = next++;
-      if (options_.SkipExisting && OutputIsNewer(plan_.Jobs[job])) {
-        teller_.Finished(job, JobResult{{}, true});
-      } else if (!Start(job)) {
-        // No process to spare: this job runs here, after the others.
-        JobResult result;
+  while (stopSignal == 0 && !teller_.Stopped()) {
+    // As many workers as there are jobs left for them, up to the count.
+    size_t busy = 0;
+    for (const Child& child : running_) busy += child.Job.has_value();
+    while (running_.size() < workers_ && busy + (plan_.Jobs.size() - next_) > running_.size())
+      if (!StartWorker()) break;
+    for (Child& child : running_)
+      if (!child.Job && !teller_.Stopped() && !Give(child)) break;
+    if (teller_.Stopped()) break;
+    if (running_.empty()) {
+      // No process to spare: the next job runs here.
+      if (next_ >= plan_.Jobs.size()) break;
+      const size_t job = next_++;
+      JobResult result;
+      if (options_.SkipExisting && OutputIsNewer(plan_.Jobs[job]))
+        result.Skipped = true;
+      else
         result.Outcome = ConvertOne(plan_.Jobs[job], options_, resources_, trivex_);
-        teller_.Finished(job, std::move(result));
-      }
+      teller_.Finished(job, std::move(result));
+      continue;
     }
-    if (running_.empty()) break;
-    if (teller_.Stopped()) {
-      StopAll(SIGTERM);
-      break;
-    }
+    // Every job given and answered: the workers are let go.
+    bool anyBusy = false;
+    for (const Child& child : running_) anyBusy |= child.Job.has_value();
+    if (!anyBusy && next_ >= plan_.Jobs.size()) break;
+
     ready.clear();
     for (const Child& child : running_) ready.push_back({child.Fd, POLLIN, 0});
     if (signals_ >= 0) ready.push_back({signals_, POLLIN, 0});
@@ -395,7 +459,19 @@ void Pool::Run() {
     std::erase_if(running_, [](const Child& child) { return child.Fd < 0; });
   }
   if (stopSignal) StopAll(stopSignal);
-  StopAll(SIGTERM);
+  // Idle workers end when their command pipe closes; one still converting
+  // after a failure that stopped the batch is stopped.
+  for (Child& child : running_) {
+    ::close(child.Command);
+    child.Command = -1;
+    if (child.Job) ::kill(child.Pid, SIGTERM);
+  }
+  for (Child& child : running_) {
+    ::close(child.Fd);
+    while (::waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  running_.clear();
   if (signals_ >= 0) ::close(signals_);
   ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
   if (stopSignal) ::raise(stopSignal);

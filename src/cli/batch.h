@@ -1,13 +1,14 @@
 // The batch: every planned job converted, one after the other or several at
 // a time (-j), and what is said about each on standard error.
 //
-// Several at a time, each job runs in a child process of its own, forked
-// from the converter once the library is bound: Trivex keeps its state for
-// the whole process, so two conversions in one process would share it, and
-// a process per job also keeps one file's memory and faults away from the
-// others. A child sends its stages and its outcome back through a pipe; the
-// parent says every job's lines in the order of the inputs, so the lines,
-// the files written and the exit status are those of -j 1.
+// Several at a time, the jobs run in worker processes, forked from the
+// converter once the library is bound: Trivex keeps its state for the whole
+// process, so two conversions in one process would share it, and a process
+// also keeps one file's faults away from the others. Each worker takes one
+// job after the other through a pipe, as -j 1 takes them in one process, and
+// sends the job's stages and outcome back; the parent says every job's lines
+// in the order of the inputs, so the lines, the files written and the exit
+// status are those of -j 1.
 #pragma once
 
 #include <string>
