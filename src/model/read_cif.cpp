@@ -7,6 +7,18 @@
 // The whole (decompressed) input is read into memory first: gemmi's parser
 // works on a buffer, and the input scanner has already taken care of gzip
 // and standard input.
+//
+// The _atom_site loop, nearly all of an entry's bytes, is split into its
+// values here, as places in that buffer, and gemmi parses the rest of the
+// file (every other table, checked as gemmi checks a document): gemmi's
+// document keeps each value as a string of its own, which for a
+// 1,000,000-atom file means 20 million allocations and made reading an
+// mmCIF file eight times slower than reading the same atoms as PDB. The
+// split follows the CIF token rules (blanks, comments, quoted values that
+// end at a quote before a blank, text fields between ';' lines); whatever
+// it does not take for a plain atom table (no such loop in the first block,
+// a value count that does not fill the rows) goes to gemmi whole. The rows
+// are split again as they are read, so no value is stored.
 #include <cmath>
 #include <exception>
 #include <gemmi/assembly.hpp>
@@ -25,6 +37,7 @@ namespace zelto {
 namespace {
 
 namespace cif = gemmi::cif;
+namespace pegtl = tao::pegtl;
 
 // Columns of _atom_site, in the order given to Block::find.
 enum AtomColumn : int {
@@ -81,17 +94,34 @@ std::string_view Unquoted(std::string_view value) {
   return value;
 }
 
+// The _atom_site loop as found here: its tags and the bytes of the text its
+// values fill. The rows are split as they are read.
+struct AtomTable {
+  std::vector<std::string> Tags;
+  size_t ValuesBegin = 0, ValuesEnd = 0;
+};
+
 // The value of a column in one row, unquoted; empty when the column is
-// missing or the value is null.
+// missing or the value is null. The row comes from the atom table split
+// here, a gemmi loop, or a gemmi table of pairs.
 struct RowReader {
-  const cif::Loop* loop = nullptr;  // null: the table is a set of pairs
+  const std::string* text = nullptr;  // with `spans`: the file's text
+  const AtomTable* spans = nullptr;
+  const cif::Loop* loop = nullptr;
   cif::Table* table = nullptr;
   std::vector<int> positions;
   size_t row = 0;
 
+  std::vector<std::string_view> current;  // with `spans`: the values of the row read
+  size_t next = 0;                        // with `spans`: where the next row begins
+
+  bool irregular = false;  // with `spans`: the rows do not fill the table
+  bool SplitRow();
+
   std::string_view Raw(int column) const {
     const int pos = positions[size_t(column)];
     if (pos < 0) return {};
+    if (spans) return current[size_t(pos)];
     if (loop) return loop->values[row * loop->tags.size() + size_t(pos)];
     return table->bloc.items[size_t(pos)].pair[1];
   }
@@ -118,10 +148,190 @@ size_t RowCount(const RowReader& r) {
   return r.loop ? r.loop->length() : 1;
 }
 
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (LowerCase(text[i]) != LowerCase(prefix[i])) return false;
+  return true;
+}
+
+// Splits the CIF text into tokens, as places in it; comments are skipped.
+struct CifTokens {
+  const std::string& text;
+  size_t pos = 0;
+
+  // The next token, or false at the end of the text or at a text field
+  // that never ends.
+  bool Next(size_t& start, size_t& end) {
+    const size_t n = text.size();
+    const char* data = text.data();
+    for (;;) {
+      while (pos < n && IsBlank(data[pos])) ++pos;
+      if (pos >= n) return false;
+      if (data[pos] != '#') break;
+      while (pos < n && data[pos] != '\n') ++pos;
+    }
+    start = pos;
+    const char c = data[pos];
+    // Most values are plain words: their end is the next blank.
+    if (c != ';' && c != '\'' && c != '"') {
+      const char* p = data + pos + 1;
+      const char* last = data + n;
+      while (p<last&& static_cast<unsigned char>(*p)> ' ') ++p;
+      while (p < last && !IsBlank(*p)) ++p;  // the rare control characters
+      pos = size_t(p - data);
+      end = pos;
+      return true;
+    }
+    if (c == ';' && (pos == 0 || text[pos - 1] == '\n')) {
+      const size_t close = text.find("\n;", pos);
+      if (close == std::string::npos) return false;
+      pos = close + 2;
+    } else if (c == '\'' || c == '"') {
+      // A quote ends the value only where a blank or the end follows it.
+      size_t q = pos + 1;
+      while (q < n && !(text[q] == c && (q + 1 == n || IsBlank(text[q + 1])))) ++q;
+      if (q >= n) return false;
+      pos = q + 1;
+    } else {
+      while (pos < n && !IsBlank(text[pos])) ++pos;
+    }
+    end = pos;
+    return true;
+  }
+};
+
+inline bool IsReservedWord(std::string_view token) {
+  const char c = LowerCase(token.front());
+  if (c == '_') return true;
+  if (c != 'l' && c != 'd' && c != 's' && c != 'g') return false;
+  return StartsWithNoCase(token, "loop_") || StartsWithNoCase(token, "data_") ||
+         StartsWithNoCase(token, "save_") || StartsWithNoCase(token, "global_") ||
+         StartsWithNoCase(token, "stop_");
+}
+
+// Where the values of a loop that begin at `from` end, told by lines: at
+// the first line that begins (after blanks) with a tag or a reserved word,
+// text fields passed over whole. A loop whose values end inside a line is
+// found out as its rows are split.
+size_t LoopEnd(const std::string& text, size_t from) {
+  const size_t n = text.size();
+  size_t line = text.find('\n', from);
+  while (line != std::string::npos) {
+    size_t p = line + 1;
+    if (p < n && text[p] == ';') {  // a text field, up to its closing line
+      const size_t close = text.find("\n;", p);
+      if (close == std::string::npos) return n;
+      line = text.find('\n', close + 1);
+      continue;
+    }
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < n && text[p] != '\n' && text[p] != '\r' && text[p] != '#') {
+      size_t q = p;
+      while (q < n && !IsBlank(text[q])) ++q;
+      if (IsReservedWord(std::string_view(text.data() + p, q - p))) return p;
+    }
+    line = text.find('\n', p);
+  }
+  return n;
+}
+
+// The _atom_site loop of the first data block, split into its values.
+// False when the file has no such loop there, or one this split does not
+// take (gemmi then reads the whole file).
+bool SplitAtomTable(const std::string& text, AtomTable& table) {
+  CifTokens tokens{text};
+  size_t start = 0, end = 0;
+  int blocks = 0;
+  bool afterLoop = false;
+  while (tokens.Next(start, end)) {
+    const std::string_view token(text.data() + start, end - start);
+    if (StartsWithNoCase(token, "data_") && ++blocks > 1) return false;
+    if (afterLoop && StartsWithNoCase(token, "_atom_site.")) break;
+    afterLoop = StartsWithNoCase(token, "loop_") && token.size() == 5;
+  }
+  if (!afterLoop) return false;
+  // The tags, then the values up to the next tag or reserved word.
+  table.Tags.emplace_back(text, start, end - start);
+  bool more = tokens.Next(start, end);
+  while (more && text[start] == '_') {
+    table.Tags.emplace_back(text, start, end - start);
+    more = tokens.Next(start, end);
+  }
+  // A loop without values is gemmi's to read.
+  if (!more || IsReservedWord(std::string_view(text.data() + start, end - start))) return false;
+  table.ValuesBegin = start;
+  table.ValuesEnd = LoopEnd(text, start);
+  return true;
+}
+
+// With `spans`: splits the next row into `current`. False at the end of the
+// table, and false with `irregular` set when the values do not end with a
+// whole row where the lines said the table ends.
+bool RowReader::SplitRow() {
+  CifTokens tokens{*text, next};
+  current.resize(spans->Tags.size());
+  size_t start = 0, end = 0;
+  for (size_t i = 0; i < current.size(); ++i) {
+    const bool got = tokens.Next(start, end) && start < spans->ValuesEnd;
+    if (!got && i == 0) return false;
+    if (!got || IsReservedWord(std::string_view(text->data() + start, end - start))) {
+      irregular = true;
+      return false;
+    }
+    current[i] = std::string_view(text->data() + start, end - start);
+  }
+  next = tokens.pos;
+  return true;
+}
+
+// The positions of `wanted` ("Cartn_x", or "?id" when it may be missing)
+// among the table's tags; false when a required one is missing.
+bool FindColumns(const AtomTable& table, const std::vector<std::string>& wanted,
+                 std::vector<int>& positions) {
+  positions.assign(wanted.size(), -1);
+  for (size_t w = 0; w < wanted.size(); ++w) {
+    const bool optional = wanted[w][0] == '?';
+    const std::string name = "_atom_site." + wanted[w].substr(optional ? 1 : 0);
+    for (size_t t = 0; t < table.Tags.size(); ++t)
+      if (table.Tags[t].size() == name.size() && StartsWithNoCase(table.Tags[t], name))
+        positions[w] = int(t);
+    if (positions[w] < 0 && !optional) return false;
+  }
+  return true;
+}
+
 // A coordinate in thousandths of an Angstrom, as the PDB reader takes its
 // columns: digits beyond the third decimal are cut off.
 int64_t Thousandths(std::string_view text) {
-  return DecimalFixed(text, 3);
+  // Plain decimals, nearly every coordinate, directly; other forms (an
+  // exponent, an uncertainty) as DecimalFixed reads them.
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  int64_t value = 0;
+  int digits = 0, decimals = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && digits < 15) {
+      ++digits;
+      if (decimals < 0 || decimals < 3) {
+        value = value * 10 + (c - '0');
+        if (decimals >= 0) ++decimals;
+      }
+    } else {
+      return DecimalFixed(text, 3);
+    }
+  }
+  if (digits == 0) return DecimalFixed(text, 3);
+  for (int d = decimals < 0 ? 0 : decimals; d < 3; ++d) value *= 10;
+  return negative ? -value : value;
 }
 
 int32_t ModelUnitsOfThousandths(int64_t thousandths) {
@@ -129,9 +339,37 @@ int32_t ModelUnitsOfThousandths(int64_t thousandths) {
   return static_cast<int32_t>(std::clamp<int64_t>(thousandths / 4, -kLimit, kLimit));
 }
 
+// A plain decimal of at most six decimals and 15 digits ("-12.75") as the
+// nearest double: its digits as an integer over a power of ten, both exact,
+// so the one rounding of the division gives what a full decimal conversion
+// gives. Anything else (an exponent, more digits) is left to RealOfWord.
+bool PlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  int64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++count > 15) return false;
+    digits = digits * 10 + (c - '0');
+    if (decimals >= 0 && ++decimals > 6) return false;
+  }
+  if (count == 0) return false;
+  value = double(digits) / kPowers[decimals < 0 ? 0 : decimals];
+  if (negative) value = -value;
+  return true;
+}
+
 float NumberOr(std::string_view text, float fallback) {
   if (text.empty()) return fallback;
-  const double value = RealOfWord(text);
+  double value = 0;
+  if (!PlainDecimal(text, value)) value = RealOfWord(text);
   return std::isfinite(value) ? static_cast<float>(value) : fallback;
 }
 
@@ -255,12 +493,15 @@ bool ReadAtomRow(CifReader& r, const RowReader& row) {
 
 // The atoms of the chosen model (by its place among the models, from 1);
 // counts the models into model.Parts.
-bool ReadAtoms(CifReader& r, cif::Table& table) {
-  RowReader row = MakeRowReader(table);
-  const size_t rows = RowCount(row);
+bool ReadAtoms(CifReader& r, RowReader& row) {
+  const size_t rows = row.spans ? SIZE_MAX : RowCount(row);
   int ordinal = 0;
   std::string current;
   for (row.row = 0; row.row < rows; ++row.row) {
+    if (row.spans && !row.SplitRow()) {
+      if (row.irregular) return false;
+      break;
+    }
     const std::string_view number = row.Text(kModelNumber);
     if (ordinal == 0 || number != current) {
       current.assign(number);
@@ -364,39 +605,97 @@ const gemmi::Assembly* FindAssembly(MessageSink& messages,
   return nullptr;
 }
 
+// Reads the text, with the atom table split here when `split` is given.
+// False with `irregular` set when that table turned out not to be plain.
+bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable& types,
+              MessageSink& messages, bool& irregular) {
+  CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}, false, {}, {}};
+  // gemmi's document of the file without the atom table's values, or of
+  // all of it.
+  cif::Document document;
+  {
+    std::string rest;
+    const std::string* parsed = &text;
+    if (split) {
+      // The values give way to one row of nulls, so that the loop ends
+      // where it ended and what follows it is read as it was.
+      rest.reserve(text.size() - (split->ValuesEnd - split->ValuesBegin) + 2 * split->Tags.size() +
+                   1);
+      rest.append(text, 0, split->ValuesBegin);
+      for (size_t i = 0; i < split->Tags.size(); ++i) rest.append(". ");
+      rest.append("\n").append(text, split->ValuesEnd, std::string::npos);
+      parsed = &rest;
+    }
+    pegtl::memory_input<> input(parsed->data(), parsed->size(), "input");
+    cif::parse_input(document, input);
+    cif::check_for_missing_values(document);
+    cif::check_for_duplicates(document);
+  }
+  if (!split) std::string().swap(text);
+  if (document.blocks.empty()) {
+    Fail(messages, "the file holds no data block");
+    return false;
+  }
+  cif::Block& block = document.blocks.front();
+  RowReader atomRows;
+  cif::Table atoms = block.find("_atom_site.", kAtomTags);
+  if (split) {
+    atomRows.text = &text;
+    atomRows.spans = split;
+    atomRows.next = split->ValuesBegin;
+    if (!FindColumns(*split, kAtomTags, atomRows.positions)) {
+      Fail(messages, "the file has no _atom_site coordinates");
+      return false;
+    }
+  } else if (atoms.ok()) {
+    atomRows = MakeRowReader(atoms);
+  } else {
+    Fail(messages, "the file has no _atom_site coordinates");
+    return false;
+  }
+  const gemmi::Assembly* assembly = nullptr;
+  std::vector<gemmi::Assembly> assemblies;
+  if (!model.Choice.Assembly.empty()) {
+    assemblies = gemmi::impl::read_assemblies(block);
+    assembly = FindAssembly(messages, assemblies, model.Choice.Assembly);
+    if (!assembly) return false;
+    r.forAssembly = true;
+  }
+  ListBonds(r, block);
+  if (!ReadAtoms(r, atomRows)) {
+    irregular = atomRows.irregular;
+    return false;
+  }
+  if (!model.CurrentMolecule) return true;
+  if (assembly) return BuildAssembly(r, *assembly);
+  AddListedBonds(r, [](uint32_t i) { return i; });
+  return true;
+}
+
 }  // namespace
 
 bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
              LoadReport& /*report*/) {
   std::string text;
   if (!ReadRest(in, text)) return false;
-  CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}, false, {}, {}};
   try {
-    cif::Document document = cif::read_memory(text.data(), text.size(), "input");
-    std::string().swap(text);
-    if (document.blocks.empty()) {
-      Fail(messages, "the file holds no data block");
-      return false;
+    AtomTable split;
+    bool irregular = false;
+    if (SplitAtomTable(text, split)) {
+      // A table that is not plain after all (its values end inside a line,
+      // say) shows as irregular rows or as a rest gemmi refuses: gemmi then
+      // reads the whole file, and says what is wrong with it.
+      try {
+        if (ReadText(text, &split, model, types, messages, irregular)) return true;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        irregular = true;
+      }
+      if (!irregular) return false;
+      ResetModel(model);
     }
-    cif::Block& block = document.blocks.front();
-    cif::Table atoms = block.find("_atom_site.", kAtomTags);
-    if (!atoms.ok()) {
-      Fail(messages, "the file has no _atom_site coordinates");
-      return false;
-    }
-    const gemmi::Assembly* assembly = nullptr;
-    std::vector<gemmi::Assembly> assemblies;
-    if (!model.Choice.Assembly.empty()) {
-      assemblies = gemmi::impl::read_assemblies(block);
-      assembly = FindAssembly(messages, assemblies, model.Choice.Assembly);
-      if (!assembly) return false;
-      r.forAssembly = true;
-    }
-    ListBonds(r, block);
-    if (!ReadAtoms(r, atoms)) return false;
-    if (!model.CurrentMolecule) return true;
-    if (assembly) return BuildAssembly(r, *assembly);
-    AddListedBonds(r, [](uint32_t i) { return i; });
+    return ReadText(text, nullptr, model, types, messages, irregular);
   } catch (const std::bad_alloc&) {
     messages.DebugMessage("Memory allocation failed");
     return false;
@@ -404,7 +703,6 @@ bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
     Fail(messages, e.what());
     return false;
   }
-  return true;
 }
 
 }  // namespace zelto

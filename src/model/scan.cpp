@@ -1,6 +1,8 @@
 // The line reader and the field scanners shared by the molecule readers.
 #include "model/scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -198,6 +200,11 @@ std::string_view UnreadBytes(const InputScanner& in) {
 
 bool ReadRest(InputScanner& in, std::string& out) {
   try {
+    // A plain file's size is known: the text is made once, not grown.
+    struct stat status {};
+    if (!in.Gzip && in.File && ::fstat(::fileno(in.File.get()), &status) == 0 &&
+        S_ISREG(status.st_mode))
+      out.reserve(out.size() + size_t(status.st_size));
     do {
       out.append(UnreadBytes(in));
       in.BlockPos = in.BlockEnd;

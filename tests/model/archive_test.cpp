@@ -347,6 +347,64 @@ TEST(CifReader, CovalentConnectionsAreFileBonds) {
 }
 
 // Files that cannot give atoms fail with a message; none crashes.
+// The atom table is split by the CIF token rules whatever its layout:
+// quoted values (a quote inside a name, blanks inside quotes), comment
+// lines, text fields, values that wrap or share lines, a table that ends
+// inside a line or is followed by more tables, upper-case keywords. Each
+// gives the atoms of the plain table; a table whose values do not fill its
+// rows fails with a message.
+TEST(CifReader, TheAtomTableIsSplitByTheTokenRules) {
+  const std::string plain = CifAtom(1, "O", "O5'", ".", "DG", 1, 1.5, 2.25, -3) +
+                            CifAtom(2, "C", "C1'", ".", "DG", 1, 4.125, 0, 0) +
+                            CifAtom(3, "N", "N9", ".", "DG", 2, -7, 8, 9.5);
+  LoadRun expected;
+  ASSERT_TRUE(expected.ReadText(CifText(plain), FormatCif));
+  ASSERT_EQ(expected.Atoms().size(), 3u);
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string after =
+      "loop_\n_struct_conn.id\n_struct_conn.conn_type_id\nc1 hydrog\n_cell.length_a 10\n";
+  struct Case {
+    std::string name, text;
+  } cases[] = {
+      {"quoted names",
+       replaced(replaced(CifText(plain), " O5' ", " \"O5'\" "), " C1' ", " 'C1'' ")},
+      {"a comment line and a comment after a value",
+       replaced(CifText(plain), "ATOM 2", "# the sugar\nATOM 2") + "# end\n"},
+      {"one row over three lines", replaced(CifText(plain), " 4.1250 ", "\n 4.1250\n ")},
+      {"a text field as a value", replaced(CifText(plain), " DG 2 ", "\n;DG\n;\n 2 ")},
+      {"tables after it", CifText(plain, after)},
+      {"a table that ends inside a line",
+       replaced(CifText(plain) + after, "1\n#\nloop_", "1 loop_")},
+      {"keywords in upper case", replaced(CifText(plain), "loop_", "LOOP_")},
+      {"line ends CR LF", replaced(CifText(plain), "\n", "\r\n")},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(c.text, FormatCif)) << c.name << ": " << run.messages.Texts.front();
+    ASSERT_EQ(run.Atoms().size(), 3u) << c.name;
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(run.AtomAt(i).X, expected.AtomAt(i).X) << c.name;
+      EXPECT_EQ(run.AtomAt(i).Z, expected.AtomAt(i).Z) << c.name;
+      EXPECT_EQ(run.ElementOf(i), expected.ElementOf(i)) << c.name;
+      EXPECT_EQ(NameText(run.model, run.AtomAt(i).AtomName),
+                NameText(expected.model, expected.AtomAt(i).AtomName))
+          << c.name;
+      EXPECT_EQ(NameText(run.model, run.AtomAt(i).ResidueName),
+                NameText(expected.model, expected.AtomAt(i).ResidueName))
+          << c.name;
+    }
+  }
+  EXPECT_EQ(NameText(expected.model, expected.AtomAt(0).AtomName), "O5'");
+  // One value short of the last row.
+  const std::string shortRow = replaced(CifText(plain), " 9.500 1.00 20.0 2 DG A N9 1", " 9.500");
+  LoadRun run;
+  EXPECT_FALSE(run.ReadText(shortRow, FormatCif));
+  EXPECT_FALSE(run.messages.Texts.empty());
+}
+
 TEST(CifReader, BadInputFailsWithAMessage) {
   const std::string rows = CifAtom(1, "C", "CA", ".", "GLY", 1, 0, 0, 0);
   struct Case {
