@@ -243,38 +243,40 @@ void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, Solid
 
 }  // namespace
 
-SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
-                       const PrintOptions& print, bool wantColours, SolidMesh& mesh) {
-  mesh = SolidMesh{};
-  if (std::string problem = CheckOptions(print); !problem.empty())
-    return Refused(SolidStatus::BadOption, problem);
+namespace {
 
-  const std::vector<ShownItem> shown = CollectShownItems(model, scene, rotation);
-  if (shown.empty())
-    return Refused(SolidStatus::EmptyScene,
-                   "Nothing to print: the scene shows no atom or bond (choose a display mode "
-                   "that shows them)");
-  SizedCapsules sized = SizeForPrint(shown, print);
-  if (!sized.Message.empty()) return Refused(SolidStatus::BadOption, sized.Message);
+// One sizing and meshing of the shown items: the welded, outward, one-shell
+// mesh and what it took, or a refusal.
+struct Attempt {
+  SolidResult Result;  // Status and Message; its report is filled in later
+  SizedCapsules Sized;
+  double Voxel = 0;
+  uint32_t LoosePieces = 0;
+};
+
+Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& print,
+                    SolidMesh& mesh) {
+  Attempt attempt;
+  auto refuse = [&](SolidStatus status, std::string message) {
+    attempt.Result = Refused(status, std::move(message));
+    mesh = SolidMesh{};
+    return std::move(attempt);
+  };
+  attempt.Sized = SizeForPrint(shown, print);
+  SizedCapsules& sized = attempt.Sized;
+  if (!sized.Message.empty()) return refuse(SolidStatus::BadOption, sized.Message);
   if (sized.Items.empty())
-    return Refused(SolidStatus::EmptyScene,
-                   "Nothing to print: every shown atom is unbonded (--keep-unbonded prints them)");
-
-  SolidResult result;
-  SolidReport& report = result.Report;
-  report.MmPerAngstrom = sized.MmPerAngstrom;
-  report.ThickenedBonds = sized.ThickenedBonds;
-  report.ThickenedAtoms = sized.ThickenedAtoms;
-  report.LeftOutAtoms = sized.LeftOutAtoms;
+    return refuse(SolidStatus::EmptyScene,
+                  "Nothing to print: every shown atom is unbonded (--keep-unbonded prints them)");
 
   auto box = CapsuleBounds(sized.Items);
   double longest = 0;
   for (int i = 0; i < 3; ++i) longest = std::max(longest, box[1][i] - box[0][i]);
   if (longest > kMaxPrintSideMm)
-    return Refused(SolidStatus::TooLarge,
-                   "The print would be " + FormatMm(longest) +
-                       " mm on its longest side, more than 1 m: choose a smaller --print-scale "
-                       "or a --print-size");
+    return refuse(SolidStatus::TooLarge,
+                  "The print would be " + FormatMm(longest) +
+                      " mm on its longest side, more than 1 m: choose a smaller --print-scale "
+                      "or a --print-size");
   // Centred over the origin, standing on z = 0.
   MoveCapsules(sized.Items,
                {-(box[0][0] + box[1][0]) / 2, -(box[0][1] + box[1][1]) / 2, -box[0][2]});
@@ -293,26 +295,26 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
     voxel = std::min(coarsest, voxel * std::sqrt(predicted(voxel) / budget));
   RawMesh raw, kept;
   double keptVoxel = 0;
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  for (int round = 0; round < 8; ++round) {
     const double bytes = double(EstimateGridBytes(area, voxel)) +
                          kBytesPerTriangle * std::min(predicted(voxel), 4 * budget);
     if (bytes > double(kSolidMemoryLimit))
-      return Refused(SolidStatus::OutOfMemory,
-                     "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
-                         " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
-                         " MB: choose a coarser --print-detail, fewer --max-triangles or a "
-                         "smaller --print-scale");
+      return refuse(SolidStatus::OutOfMemory,
+                    "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
+                        " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
+                        " MB: choose a coarser --print-detail, fewer --max-triangles or a "
+                        "smaller --print-scale");
     if (!MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw))
-      return Refused(SolidStatus::OutOfMemory,
-                     "Out of memory while meshing the solid: choose a coarser --print-detail "
-                     "or a smaller --print-scale");
+      return refuse(SolidStatus::OutOfMemory,
+                    "Out of memory while meshing the solid: choose a coarser --print-detail "
+                    "or a smaller --print-scale");
     const double count = double(raw.Triangles.size());
     if (count <= budget) {
       kept = std::move(raw);
       keptVoxel = voxel;
       // Far under the budget after coarsening: one finer try.
       const double finer = std::max(print.DetailMm, voxel * std::sqrt(count / (0.9 * budget)));
-      if (voxel > print.DetailMm && count < 0.7 * budget && finer < 0.97 * voxel && attempt < 7) {
+      if (voxel > print.DetailMm && count < 0.7 * budget && finer < 0.97 * voxel && round < 7) {
         voxel = finer;
         continue;
       }
@@ -320,45 +322,107 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
     }
     if (keptVoxel > 0) break;  // the finer try was over: keep the coarser mesh
     if (voxel >= coarsest)
-      return Refused(SolidStatus::TooManyTriangles,
-                     "The surface needs " + FormatCount(uint64_t(count)) +
-                         " triangles even at the coarsest detail of " + FormatMm(voxel) +
-                         " mm, more than the " + FormatCount(print.MaxTriangles) +
-                         " allowed: raise --max-triangles or choose a smaller --print-scale");
+      return refuse(SolidStatus::TooManyTriangles,
+                    "The surface needs " + FormatCount(uint64_t(count)) +
+                        " triangles even at the coarsest detail of " + FormatMm(voxel) +
+                        " mm, more than the " + FormatCount(print.MaxTriangles) +
+                        " allowed: raise --max-triangles or choose a smaller --print-scale");
     voxel = std::min(coarsest, voxel * std::sqrt(count / budget) * 1.02);
   }
   if (keptVoxel == 0)
-    return Refused(SolidStatus::TooManyTriangles,
-                   "The surface does not fit " + FormatCount(print.MaxTriangles) +
-                       " triangles: raise --max-triangles or choose a coarser --print-detail");
+    return refuse(SolidStatus::TooManyTriangles,
+                  "The surface does not fit " + FormatCount(print.MaxTriangles) +
+                      " triangles: raise --max-triangles or choose a coarser --print-detail");
 
   Weld(kept, mesh);
-  if (mesh.Triangles.empty()) {
-    mesh = SolidMesh{};
-    return Refused(SolidStatus::EmptyScene,
-                   "Nothing to print: the shown atoms and bonds are thinner than the "
-                   "--print-detail");
-  }
+  if (mesh.Triangles.empty())
+    return refuse(SolidStatus::EmptyScene,
+                  "Nothing to print: the shown atoms and bonds are thinner than the "
+                  "--print-detail");
   OrientOutward(mesh);
-  const uint32_t loosePieces = KeepOuterShells(mesh, print.KeepUnbonded);
-  if (wantColours) ColourTriangles(sized.Items, 2 * keptVoxel, mesh);
+  attempt.LoosePieces = KeepOuterShells(mesh, print.KeepUnbonded);
+  attempt.Voxel = keptVoxel;
+  return attempt;
+}
 
-  report.DetailMm = keptVoxel;
-  report.Coarsened = keptVoxel > print.DetailMm;
+std::array<std::array<float, 3>, 2> MeshBounds(const SolidMesh& mesh) {
   std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF},
       high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
   for (const auto& v : mesh.Vertices)
     for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], v[i]), high[i] = std::max(high[i], v[i]);
-  for (int i = 0; i < 3; ++i) report.SizeMm[i] = double(high[i]) - double(low[i]);
+  return {low, high};
+}
+
+double LongestSideOf(const std::array<std::array<float, 3>, 2>& bounds) {
+  double longest = 0;
+  for (int i = 0; i < 3; ++i) longest = std::max(longest, double(bounds[1][i]) - bounds[0][i]);
+  return longest;
+}
+
+// Centred over the origin and standing on z = 0 again once loose pieces
+// have gone. Returns the move.
+Point3d PlaceOnPlate(SolidMesh& mesh) {
+  const auto [low, high] = MeshBounds(mesh);
+  const float shift[3] = {-(low[0] + high[0]) / 2, -(low[1] + high[1]) / 2, -low[2]};
+  for (auto& v : mesh.Vertices)
+    for (int i = 0; i < 3; ++i) v[i] += shift[i];
+  return {shift[0], shift[1], shift[2]};
+}
+
+}  // namespace
+
+SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
+                       const PrintOptions& print, bool wantColours, SolidMesh& mesh) {
+  mesh = SolidMesh{};
+  if (std::string problem = CheckOptions(print); !problem.empty())
+    return Refused(SolidStatus::BadOption, problem);
+
+  const std::vector<ShownItem> shown = CollectShownItems(model, scene, rotation);
+  if (shown.empty())
+    return Refused(SolidStatus::EmptyScene,
+                   "Nothing to print: the scene shows no atom or bond (choose a display mode "
+                   "that shows them)");
+  Attempt attempt = SizeAndMesh(shown, print, mesh);
+  if (!attempt.Result.Ok()) return attempt.Result;
+  // A longest side is of what is printed: when loose pieces widened the box
+  // the scale was found from, the solid is made again at the scale that
+  // gives the kept piece that side (thickening does not scale, so the
+  // scale is found again from the side asked for).
+  if (print.LongestSideMm && attempt.LoosePieces > 0) {
+    const double wanted = *print.LongestSideMm;
+    const double side = LongestSideOf(MeshBounds(mesh));
+    if (side > 0 && std::fabs(side - wanted) > 0.002 * wanted) {
+      PrintOptions wider = print;
+      wider.LongestSideMm = std::min(kMaxPrintSideMm, wanted * wanted / side);
+      Attempt again = SizeAndMesh(shown, wider, mesh);
+      if (!again.Result.Ok()) return again.Result;
+      attempt = std::move(again);
+    }
+  }
+  SizedCapsules& sized = attempt.Sized;
+  MoveCapsules(sized.Items, PlaceOnPlate(mesh));
+  if (wantColours) ColourTriangles(sized.Items, 2 * attempt.Voxel, mesh);
+
+  SolidResult result;
+  SolidReport& report = result.Report;
+  report.MmPerAngstrom = sized.MmPerAngstrom;
+  report.ThickenedBonds = sized.ThickenedBonds;
+  report.ThickenedAtoms = sized.ThickenedAtoms;
+  report.LeftOutAtoms = sized.LeftOutAtoms;
+  report.DetailMm = attempt.Voxel;
+  report.Coarsened = attempt.Voxel > print.DetailMm;
+  const auto bounds = MeshBounds(mesh);
+  for (int i = 0; i < 3; ++i) report.SizeMm[i] = double(bounds[1][i]) - double(bounds[0][i]);
   AddSizingNotes(sized, print, report);
-  report.LeftOutPieces = loosePieces;
-  if (loosePieces)
-    report.Notes.push_back("Left out " + Plural(loosePieces, "loose piece", "loose pieces") +
+  report.LeftOutPieces = attempt.LoosePieces;
+  if (attempt.LoosePieces)
+    report.Notes.push_back("Left out " +
+                           Plural(attempt.LoosePieces, "loose piece", "loose pieces") +
                            " not joined to the largest, which would fall off the print "
                            "(--keep-unbonded keeps them)");
   if (report.Coarsened)
     report.Notes.push_back("Coarsened the detail from " + FormatMm(print.DetailMm) + " mm to " +
-                           FormatMm(keptVoxel) + " mm to stay within " +
+                           FormatMm(attempt.Voxel) + " mm to stay within " +
                            FormatCount(print.MaxTriangles) + " triangles (--max-triangles)");
   return result;
 }

@@ -2,6 +2,7 @@
 // exact volumes, sizing, thickening, loose atoms and pieces, the turn and
 // handedness, the triangle budget and every refusal.
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "print/format_number.h"
@@ -208,6 +209,61 @@ TEST(SolidPieces, LooseAtomsAndPiecesAreLeftOutUnlessKept) {
   TempDir dir;
   ASSERT_TRUE(WriteStl(dir / "k.stl", mesh).Ok());
   EXPECT_EQ(RunAdmesh(dir / "k.stl").Figure("Number of parts"), 3);
+}
+
+// What is left out does not count: the print of the kept piece has the
+// longest side asked for and stands centred on the plate, wherever the
+// loose piece was.
+TEST(SolidPieces, TheKeptPieceHasTheSizeAskedForAndStandsOnThePlate) {
+  struct Case {
+    const char* Name;
+    std::optional<double> LongestSide;
+    double LooseX, LooseY;  // where the loose pair lies, Angstrom
+  };
+  for (const Case& c : {Case{"scale, loose piece below", std::nullopt, 0, -15},
+                        Case{"size, loose piece aside", 40.0, 25, 0},
+                        Case{"size, loose piece above", 40.0, 0, 18}}) {
+    ShownMolecule molecule;
+    MakeChain(molecule);
+    Atom& far1 = molecule.AddAtom(" C  ", c.LooseX, c.LooseY, 0);
+    Atom& far2 = molecule.AddAtom(" C  ", c.LooseX + 1.5, c.LooseY, 0);
+    molecule.Join(far1, far2);
+    molecule.Show(DisplayBallStick);
+    PrintOptions print;
+    print.DetailMm = 0.2;
+    print.LongestSideMm = c.LongestSide;
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(print, mesh, /*colours=*/true);
+    ASSERT_TRUE(result.Ok()) << c.Name << ": " << result.Message;
+    EXPECT_EQ(result.Report.LeftOutPieces, 1u) << c.Name;
+    std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF},
+        high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    for (const auto& v : mesh.Vertices)
+      for (int i = 0; i < 3; ++i)
+        low[i] = std::min(low[i], v[i]), high[i] = std::max(high[i], v[i]);
+    EXPECT_NEAR(low[2], 0, 1e-3) << c.Name << ": stands on the plate";
+    EXPECT_NEAR(low[0] + high[0], 0, 1e-3) << c.Name << ": centred in x";
+    EXPECT_NEAR(low[1] + high[1], 0, 1e-3) << c.Name << ": centred in y";
+    const double longest = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    EXPECT_NEAR(
+        longest,
+        std::max({result.Report.SizeMm[0], result.Report.SizeMm[1], result.Report.SizeMm[2]}),
+        1e-3);
+    if (c.LongestSide) {
+      EXPECT_NEAR(longest, *c.LongestSide, 0.01 * *c.LongestSide) << c.Name;
+    }
+    // The colours moved with the solid: the oxygen's triangles lie as far
+    // from the carbons' as the oxygen from the carbons' centre (2.55 A).
+    ASSERT_EQ(mesh.TriangleColours.size(), mesh.Triangles.size());
+    const auto carbons = ColourCentre(mesh, molecule.AtomAt(0).Colour);
+    const auto oxygen = ColourCentre(mesh, molecule.AtomAt(3).Colour);
+    const double apart =
+        std::hypot(oxygen[0] - carbons[0], oxygen[1] - carbons[1], oxygen[2] - carbons[2]);
+    EXPECT_NEAR(apart, 2.55 * result.Report.MmPerAngstrom,
+                0.35 * 2.55 * result.Report.MmPerAngstrom)
+        << c.Name;
+    ExpectAdmeshClosed(mesh);
+  }
 }
 
 // Atoms of four colours on the model axes: the print keeps their places
