@@ -9,9 +9,9 @@
 #include "app/dialogs.h"
 #include "app/file_dialogs.h"
 #include "app/files.h"
+#include "app/output_formats.h"
 #include "app/texts.h"
 #include "scene/material_chunks.h"
-#include "scene/output_formats.h"
 #include "scene/plot.h"
 #include "view/loading.h"
 
@@ -32,6 +32,13 @@ bool IsDisplayMode(int mode) {
 // The File menu items whose state follows the loaded templates.
 bool FollowsTemplates(int command) {
   return command == CmdLoadCylinder || command == CmdLoadSphere || ExportCommandOf(command);
+}
+
+// Whether a command's files are made of the loaded templates (a printed
+// solid is computed and needs none).
+bool NeedsTemplates(const ExportCommand& row) {
+  return std::any_of(row.Formats.begin(), row.Formats.end(),
+                     [](const OutputFormat* format) { return format->Supports.Templates; });
 }
 
 // Passes the diagnostics of one command on to the platform and keeps their
@@ -83,14 +90,36 @@ std::vector<std::string> PartShownNotes(const PartChoice& choice, const PartsFou
 
 const std::vector<ExportCommand>& ExportCommands() {
   static const std::vector<ExportCommand> commands = {
-      {CmdSaveAscFile, &AscOutput(), "Save ASC file", "*.asc", &Settings::ExportDir,
+      {CmdSaveAscFile,
+       {&AscOutput()},
+       "Save ASC file",
+       "*.asc",
+       &Settings::ExportDir,
        "Save &ASC file"},
-      {CmdSave3dsFile, &ThreeDsOutput(), "Save 3DS file", "*.3DS", &Settings::ExportDir3DS,
+      {CmdSave3dsFile,
+       {&ThreeDsOutput()},
+       "Save 3DS file",
+       "*.3DS",
+       &Settings::ExportDir3DS,
        "&Save 3DS file\tShift-F12"},
-      {CmdSaveGltfFile, &GltfOutput(), "Save glTF file", "*.glb", &Settings::ExportDirGltf,
+      {CmdSaveGltfFile,
+       {&GltfOutput()},
+       "Save glTF file",
+       "*.glb",
+       &Settings::ExportDirGltf,
        "Save &glTF file..."},
-      {CmdSaveObjFile, &ObjOutput(), "Save OBJ file", "*.obj", &Settings::ExportDirObj,
+      {CmdSaveObjFile,
+       {&ObjOutput()},
+       "Save OBJ file",
+       "*.obj",
+       &Settings::ExportDirObj,
        "Save O&BJ file..."},
+      {CmdSaveForPrinting,
+       {&StlOutput(), &ThreeMfOutput()},
+       "Save for 3-D printing",
+       "*.stl",
+       &Settings::ExportDirPrint,
+       "Save for &3-D printing..."},
   };
   return commands;
 }
@@ -110,8 +139,19 @@ const ExportCommand* ExportCommandOf(int command) {
 
 const ExportCommand* ExportCommandFor(const OutputFormat& format) {
   for (const ExportCommand& row : ExportCommands())
-    if (row.Format == &format) return &row;
+    if (FilterOfFormat(row, format) > 0) return &row;
   return nullptr;
+}
+
+int FilterOfFormat(const ExportCommand& row, const OutputFormat& format) {
+  const auto found = std::find(row.Formats.begin(), row.Formats.end(), &format);
+  return found == row.Formats.end() ? 0 : int(found - row.Formats.begin()) + 1;
+}
+
+const OutputFormat& FormatOfChoice(const ExportCommand& row, const std::string& path, int filter) {
+  if (const OutputFormat* named = OutputFormatOfPath(path); named && FilterOfFormat(row, *named))
+    return *named;
+  return *row.Formats[size_t(std::clamp(filter, 1, int(row.Formats.size())) - 1)];
 }
 
 AppPaths DefaultAppPaths(const std::string& executableDirectory) {
@@ -263,9 +303,9 @@ void ZeltoApp::OnInitMenu() {
   for (int command : MenuCommands())
     if (!FollowsTemplates(command)) platform.SetMenuItemEnabled(command, true);
 
-  const bool canSave = templates.BothLoaded() && model.AtomCount > 0;
   for (const ExportCommand& row : ExportCommands())
-    platform.SetMenuItemEnabled(row.Command, canSave);
+    platform.SetMenuItemEnabled(
+        row.Command, model.AtomCount > 0 && (templates.BothLoaded() || !NeedsTemplates(row)));
   // A loaded template is replaced by opening the menu with Shift held.
   const bool shift = platform.ShiftHeld();
   platform.SetMenuItemEnabled(CmdLoadSphere, !templates.Sphere.Loaded || shift);
@@ -513,26 +553,30 @@ void ZeltoApp::Save3dsFile() {
 
 void ZeltoApp::SaveScene(int command) {
   const ExportCommand& row = *ExportCommandOf(command);
-  if (!templates.BothLoaded()) {
+  if (NeedsTemplates(row) && !templates.BothLoaded()) {
     platform.Beep();
     return;
   }
   FileName = std::string(row.InitialPattern);
   std::string& directory = settings.*row.Directory;
   ChangeDirectory(directory);
-  const std::string_view extension = row.Format->Extensions.front();
-  if (!SaveFileDialog(platform, OutputFilters(*row.Format), extension.substr(1), FileName)) {
+  std::vector<FileFilter> filters;
+  for (const OutputFormat* format : row.Formats)
+    for (FileFilter& filter : OutputFilters(*format)) filters.push_back(std::move(filter));
+  const std::string_view extension = row.Formats.front()->Extensions.front();
+  const int filter = SaveFormatDialog(platform, filters, extension.substr(1), FileName);
+  if (filter < 0) {
     platform.CommandResult(Cancelled(command));
     return;
   }
   directory = CurrentDirectory();
+  const OutputFormat& format = FormatOfChoice(row, FileName, filter);
 
   ShowModel = false;
   platform.SetWaitCursor(true);
   RecordingSink messages(platform);
-  ExportResult result =
-      row.Format->Write({FileName, model, display, templates, settings.Scene, view, materials,
-                         switches, counters, trivex, messages, &types});
+  ExportResult result = format.Write({FileName, model, display, templates, settings.Scene, view,
+                                      materials, switches, counters, trivex, messages, &types});
   platform.SetWaitCursor(false);
   ShowModel = true;
   CommandReport report = ReportExport(row.Caption, FileName, result);
@@ -554,13 +598,19 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
     platform.DebugMessage(result.Note);
     report.Warnings.push_back(result.Note);
   }
+  if (result.Ok()) {
+    report.Figures = result.Figures;
+    report.Notes = result.Changes;
+    return report;
+  }
   // Without a molecule there is nothing to write, and nothing was touched.
-  if (result.Ok()) return report;
   report.Message = result.Message;
   if (result.Status == ExportStatus::NoMolecule) return report;
   std::string text = result.Message.empty() ? "The file could not be written." : result.Message;
-  // A scene with nothing in it is no fault of the file, which was not touched.
-  if (result.Status != ExportStatus::EmptyScene && text.find(path) == std::string::npos)
+  // A scene with nothing in it is no fault of the file, which was not
+  // touched, and neither is a refusal: the reason is all there is to say.
+  if (result.Status != ExportStatus::EmptyScene && result.Status != ExportStatus::Refused &&
+      text.find(path) == std::string::npos)
     text += "\nFile: " + path;
   platform.ShowMessageBox(caption, text);
   report.Message = text;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/menu.h"
+#include "app/output_formats.h"
 #include "app/platform.h"
 #include "app/settings.h"
 #include "app/turning.h"
@@ -23,7 +24,6 @@
 #include "scene/emit.h"
 #include "scene/export_request.h"
 #include "scene/export_result.h"
-#include "scene/output_formats.h"
 #include "scene/preview.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"
@@ -41,13 +41,14 @@ struct AppPaths {
 // source tree's help when run from the build tree.
 AppPaths DefaultAppPaths(const std::string& executableDirectory);
 
-// The window's export commands, one row each: the output row it writes, the
-// box caption, the name the save dialog starts with, the remembered
-// directory and the File menu's item. The File menu lists the rows in this
-// order; the converter finds its writer's command here.
+// The window's export commands, one row each: the output rows it writes
+// (the save dialog's types, in order; the first is the default), the box
+// caption, the name the save dialog starts with, the remembered directory
+// and the File menu's item. The File menu lists the rows in this order; the
+// converter finds its writer's command here.
 struct ExportCommand {
   int Command;
-  const OutputFormat* Format;
+  std::vector<const OutputFormat*> Formats;
   std::string_view Caption;
   std::string_view InitialPattern;
   std::string Settings::*Directory;
@@ -61,6 +62,11 @@ const std::vector<ExportCommand>& ExportCommands();
 // The row of a command, or of an output format; null when none has it.
 const ExportCommand* ExportCommandOf(int command);
 const ExportCommand* ExportCommandFor(const OutputFormat& format);
+// The save dialog's type (1 to n) of one of the command's formats.
+int FilterOfFormat(const ExportCommand& row, const OutputFormat& format);
+// The format a save writes: the one the chosen name's extension names, else
+// the type left selected in the dialog.
+const OutputFormat& FormatOfChoice(const ExportCommand& row, const std::string& path, int filter);
 
 // The version Trivex must report: 1.2 (1.1 and its twelve exports lack the
 // material definitions).

@@ -32,9 +32,13 @@ struct CommandReport {
   bool ViewportLayout = false;           //
   std::vector<std::string> Diagnostics;  // the "Debugger" texts shown while it ran
   std::vector<std::string> Warnings;     // doubtful input it went on with, notes
+  // An export: what the written file amounts to, for the status line (a
+  // printed solid's "29.9 x 28.7 x 33 mm, 807,408 triangles").
+  std::string Figures;
   // What the user should know of a command that went well and is no
   // warning: a molecule load of a file with several models or records says
-  // which one is shown ("model 1 of 20 is shown").
+  // which one is shown ("model 1 of 20 is shown"); a print says what it
+  // changed of the scene (thickened bonds, left-out atoms), a sentence each.
   std::vector<std::string> Notes;
   std::string Message;  // why it failed, as the box said it
 

@@ -132,13 +132,18 @@ int OpenFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
 
 bool SaveFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
                     std::string_view defaultExtension, std::string& fileName) {
-  if (filters.empty()) return false;
+  return SaveFormatDialog(platform, filters, defaultExtension, fileName) > 0;
+}
+
+int SaveFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
+                     std::string_view defaultExtension, std::string& fileName) {
+  if (filters.empty()) return -1;
   std::string title = FileTitle(fileName);
   auto choice = platform.SaveFileDialog(
       MakeRequest(filters, defaultExtension, title.empty() ? fileName : title, 1));
-  if (!choice) return false;
+  if (!choice) return -1;
   TakeChoice(*choice, fileName);
-  return true;
+  return std::clamp(choice->Filter, 1, int(filters.size()));
 }
 
 }  // namespace zelto

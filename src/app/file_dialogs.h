@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/output_formats.h"
 #include "app/platform.h"
 #include "model/formats.h"
-#include "scene/output_formats.h"
 
 namespace zelto {
 
@@ -48,5 +48,9 @@ int OpenFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
 // overwriting. False when cancelled.
 bool SaveFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
                     std::string_view defaultExtension, std::string& fileName);
+// The same with a type list, starting on the first type: the type left
+// selected (1 to n), or -1 when cancelled.
+int SaveFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
+                     std::string_view defaultExtension, std::string& fileName);
 
 }  // namespace zelto

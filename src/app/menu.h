@@ -20,11 +20,12 @@ enum Command : int {
   CmdLoadMaterialData = 106,
   CmdSaveGltfFile = 107,
   CmdSaveObjFile = 108,
-  CmdRecentFiles = 120,     // the File menu's submenu of recent files
-  CmdRecentFile1 = 121,     // the newest of them; up to CmdRecentFile1 + 7
-  CmdPlotDump = 203,        // no menu item, no key
-  CmdNothing = 204,         // no menu item, no key; does nothing
-  CmdVectorSelfTest = 205,  // no menu item, no key
+  CmdSaveForPrinting = 109,  // "Save for 3-D printing...": STL or 3MF
+  CmdRecentFiles = 120,      // the File menu's submenu of recent files
+  CmdRecentFile1 = 121,      // the newest of them; up to CmdRecentFile1 + 7
+  CmdPlotDump = 203,         // no menu item, no key
+  CmdNothing = 204,          // no menu item, no key; does nothing
+  CmdVectorSelfTest = 205,   // no menu item, no key
   CmdSticks = 301,
   CmdSpacefill = 302,
   CmdBallStick = 303,

@@ -94,7 +94,7 @@ struct DirectoryKey {
 
 // Read and written in this order; the order decides which directory the
 // process is left in after reading.
-constexpr std::array<DirectoryKey, 7> kDirectoryKeys = {{
+constexpr std::array<DirectoryKey, 8> kDirectoryKeys = {{
     {"ImportDir", &Settings::ImportDir},
     {"ImportDirMaterial", &Settings::ImportDirMaterial},
     {"ImportDirMeshes", &Settings::ImportDirMeshes},
@@ -102,6 +102,7 @@ constexpr std::array<DirectoryKey, 7> kDirectoryKeys = {{
     {"ExportDir3DS", &Settings::ExportDir3DS},
     {"ExportDirGltf", &Settings::ExportDirGltf},
     {"ExportDirObj", &Settings::ExportDirObj},
+    {"ExportDirPrint", &Settings::ExportDirPrint},
 }};
 
 struct PathKey {

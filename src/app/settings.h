@@ -42,6 +42,7 @@ struct Settings {
   std::string ExportDir3DS;       // 3DS exports
   std::string ExportDirGltf;      // glTF exports
   std::string ExportDirObj;       // OBJ exports
+  std::string ExportDirPrint;     // STL and 3MF solids for printing
   uint8_t ImportFormat = 1;       // Open dialog filter index, 1 to 6
   std::string CylinderPath, SpherePath, HeaderPath;
   SceneOptions Scene;  // the radius percentages, shadows and bond material

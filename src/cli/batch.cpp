@@ -168,7 +168,7 @@ std::string EncodeOutcome(const ConvertOutcome& outcome) {
   PutNumber(out, outcome.Bonds);
   PutNumber(out, uint32_t(outcome.Lines.size()));
   for (const Diagnostic& line : outcome.Lines) {
-    PutNumber(out, uint32_t(line.Error));
+    PutNumber(out, uint32_t(line.Error) | uint32_t(line.Note) << 1);
     PutText(out, line.File);
     PutText(out, line.Text);
   }
@@ -185,9 +185,10 @@ bool DecodeOutcome(std::string_view data, ConvertOutcome& outcome) {
   outcome.AffectsAll = flags & 2;
   for (uint32_t i = 0; i < lines; ++i) {
     Diagnostic line;
-    uint32_t error = 0;
-    if (!in.Number(error) || !in.Text(line.File) || !in.Text(line.Text)) return false;
-    line.Error = error != 0;
+    uint32_t kind = 0;
+    if (!in.Number(kind) || !in.Text(line.File) || !in.Text(line.Text)) return false;
+    line.Error = kind & 1;
+    line.Note = kind & 2;
     outcome.Lines.push_back(std::move(line));
   }
   return in.Data.empty();
@@ -484,7 +485,7 @@ void PrintLine(const std::string& line) {
 }
 
 void Print(const Diagnostic& line) {
-  PrintLine(line.File + ": " + (line.Error ? "" : "warning: ") + line.Text);
+  PrintLine(line.File + ": " + (line.Error ? "" : line.Note ? "note: " : "warning: ") + line.Text);
 }
 
 int MachineCores() {

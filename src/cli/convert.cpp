@@ -125,6 +125,9 @@ class Session {
     for (const std::string& text : Condense(texts))
       outcome_.Lines.push_back({file, OneLine(text), false});
   }
+  void Note(const std::string& file, const std::string& text) {
+    outcome_.Lines.push_back({file, OneLine(text), false, true});
+  }
   // Runs a command and whatever it posted, and returns the report it gave.
   const CommandReport* Run(int command);
   // Runs a command and then whatever it posted, as the window's queue would.
@@ -250,8 +253,10 @@ void Session::Turn(ScrollBar bar, int steps) {
 
 bool Session::Export() {
   Stage("writing");
-  platform_.SaveAnswers.push_back(FileChoice{outputPath_, 1});
-  const CommandReport* report = Run(ExportCommandFor(*job_.Format)->Command);
+  const ExportCommand& command = *ExportCommandFor(*job_.Format);
+  // The dialog's type of the job's format decides a name that names none.
+  platform_.SaveAnswers.push_back(FileChoice{outputPath_, FilterOfFormat(command, *job_.Format)});
+  const CommandReport* report = Run(command.Command);
   if (report) {
     Warn(subject_, report->Diagnostics);
     Warn(subject_, report->Warnings);
@@ -264,6 +269,8 @@ bool Session::Export() {
     Error(subject_, "\"" + output_ + "\" was not written");
     return false;
   }
+  for (const std::string& note : report->Notes) Note(subject_, note);
+  if (!report->Figures.empty()) Note(output_, "printed size " + report->Figures);
   return true;
 }
 
@@ -319,7 +326,9 @@ ConvertOutcome Session::RunSteps() {
     Error(job_.Input, why);
     return outcome_;
   }
-  if (!LoadTemplate(TemplateShape::Cylinder) || !LoadTemplate(TemplateShape::Sphere))
+  // A printed solid is computed, not made of the templates.
+  if (job_.Format->Supports.Templates &&
+      (!LoadTemplate(TemplateShape::Cylinder) || !LoadTemplate(TemplateShape::Sphere)))
     return outcome_;
   if (!resources_.MaterialsFile.empty() && !LoadMaterials()) return outcome_;
   subject_ = job_.Input;

@@ -7,8 +7,10 @@
 // format's filter (which shows it in ball and stick), the display mode is
 // applied, the view is turned with scroll steps and the export command
 // writes the file. The report each command gives the platform (status,
-// stage, I/O error, counts, diagnostics, warnings) becomes the error and
-// warning lines; the boxes' texts are never read back.
+// stage, I/O error, counts, diagnostics, warnings, an export's figures and
+// notes) becomes the error, warning and note lines; the boxes' texts are
+// never read back. A printed solid needs no templates, so none is loaded
+// for one.
 #pragma once
 
 #include <functional>
@@ -25,7 +27,8 @@ namespace zelto::cli {
 struct Diagnostic {
   std::string File;  // the file concerned, as the user named it
   std::string Text;
-  bool Error = true;  // false for a warning
+  bool Error = true;  // false for a warning or a note
+  bool Note = false;  // what the conversion did or changed, not a doubt
 };
 
 struct ConvertJob {

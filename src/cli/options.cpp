@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string_view>
 
 #include "app/settings.h"
+#include "print/format_number.h"
+#include "print/print_options.h"
 
 namespace zelto::cli {
 namespace {
@@ -39,6 +42,19 @@ std::optional<double> ParseScale(const std::string& text) {
   auto [end, error] = std::from_chars(first, last, value);
   if (first == last || end != last || error != std::errc()) return std::nullopt;
   if (!(value >= kMinScale && value <= kMaxScale)) return std::nullopt;
+  return value;
+}
+
+// A length or scale of a print: a plain decimal number above 0 (or from 0
+// when `zeroAllowed`) and at most 1000, the millimetres of the largest print.
+std::optional<double> ParsePrintNumber(const std::string& text, bool zeroAllowed) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || end != last || error != std::errc() || !std::isfinite(value))
+    return std::nullopt;
+  if (value < 0 || (value == 0 && !zeroAllowed) || value > kMaxPrintSideMm) return std::nullopt;
   return value;
 }
 
@@ -96,6 +112,16 @@ struct Parser {
   bool Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
                   uint8_t& field);
   bool ChooseOutput(const std::string& option, const std::string& name);
+  // A print option's millimetres (or millimetres per Angstrom).
+  bool PrintNumber(const std::string& option, const std::string& value, const char* unit,
+                   bool zeroAllowed, double& field) {
+    const std::optional<double> number = ParsePrintNumber(value, zeroAllowed);
+    if (!number)
+      return Fail(option + " needs a number of " + unit + (zeroAllowed ? " from 0" : " above 0") +
+                  " to " + std::to_string(int(kMaxPrintSideMm)) + ", not \"" + value + "\"");
+    field = *number;
+    return true;
+  }
   bool Option(const std::string& option, std::optional<std::string> inlineValue);
   bool Finish();
   bool FinishPreview();
@@ -108,6 +134,7 @@ struct Parser {
   std::optional<int64_t> cpkBond;  // clamped once the CPK atom percentage is known
   std::string outputChoice;        // the option that chose the output format
   std::string outputName;          // the format name it gave
+  bool printScaleGiven = false;    // --print-scale, which --print-size excludes
   bool help = false, version = false;
 };
 
@@ -121,7 +148,7 @@ struct OptionRow {
   bool (*Apply)(Parser& parser, const std::string& option, const std::string& value);
 };
 
-enum Section { kInputsOutputs, kScene, kPreview, kOther };
+enum Section { kInputsOutputs, kScene, kPrint, kPreview, kOther };
 
 constexpr int kHelpColumn = 26;  // where the help text of an option begins
 constexpr size_t kHelpWidth = 78;
@@ -399,7 +426,7 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--turn"},
        "V,H",
        kScene,
-       {"turn the molecule before a .3ds export by V steps of",
+       {"turn the molecule before the export by V steps of",
         "the window's vertical scroll bar, then H steps of the",
         "horizontal one; a step is 18 degrees, negative steps", "turn the other way"},
        [](P& p, S&, S& value) {
@@ -455,6 +482,66 @@ const std::vector<OptionRow>& OptionRows() {
        kScene,
        {},
        [](P& p, S&, S&) { return p.scene.MaterialDefinitions = true; }},
+      {{"--print-scale"},
+       "MM_PER_ANGSTROM",
+       kPrint,
+       {"millimetres of the print per Angstrom (default " + FormatMm(PrintOptions{}.MmPerAngstrom) +
+            ": a",
+        "small protein prints a few centimetres across)"},
+       [](P& p, S& option, S& value) {
+         p.printScaleGiven = true;
+         return p.PrintNumber(option, value, "millimetres per Angstrom", false,
+                              p.scene.Print.MmPerAngstrom);
+       }},
+      {{"--print-size"},
+       "MM",
+       kPrint,
+       {"instead, the print's longest side in millimetres",
+        "(at most " + FormatMm(kMaxPrintSideMm) + ")"},
+       [](P& p, S& option, S& value) {
+         double side = 0;
+         if (!p.PrintNumber(option, value, "millimetres", false, side)) return false;
+         p.scene.Print.LongestSideMm = side;
+         return true;
+       }},
+      {{"--min-thickness"},
+       "MM",
+       kPrint,
+       {"bonds thinner than MM are thickened to it, and atoms",
+        "are never thinner than their bonds (default " + FormatMm(PrintOptions{}.MinThicknessMm) +
+            ")"},
+       [](P& p, S& option, S& value) {
+         return p.PrintNumber(option, value, "millimetres", true, p.scene.Print.MinThicknessMm);
+       }},
+      {{"--keep-unbonded"},
+       "",
+       kPrint,
+       {"keep unbonded atoms and loose pieces, which would fall",
+        "off the print (left out by default)"},
+       [](P& p, S&, S&) { return p.scene.Print.KeepUnbonded = true; }},
+      {{"--print-detail"},
+       "MM",
+       kPrint,
+       {"the size of the surface's voxels in millimetres",
+        "(default " + FormatMm(PrintOptions{}.DetailMm) + "), coarsened to stay within",
+        "--max-triangles"},
+       [](P& p, S& option, S& value) {
+         return p.PrintNumber(option, value, "millimetres", false, p.scene.Print.DetailMm);
+       }},
+      {{"--max-triangles"},
+       "N",
+       kPrint,
+       {"the most triangles of the surface (default " +
+        std::to_string(PrintOptions{}.MaxTriangles) + ")"},
+       [](P& p, S& option, S& value) {
+         const std::optional<int64_t> number = ParseWhole(value);
+         if (!number || *number < kMinPrintTriangles || *number > int64_t(UINT32_MAX))
+           return p.Fail(option + " needs a whole number from " +
+                         std::to_string(kMinPrintTriangles) + " to " + std::to_string(UINT32_MAX) +
+                         ", not \"" + value + "\"");
+         p.scene.Print.MaxTriangles = uint64_t(*number);
+         return true;
+       }},
       {{"--preview"},
        "FILE.png",
        kPreview,
@@ -586,6 +673,9 @@ bool Parser::Finish() {
                            " for a CPK atom radius of " + std::to_string(scene.AtomBallStickWaal) +
                            ": using " + std::to_string(clamped));
   scene.BondBallStickWaal = uint8_t(clamped);
+
+  if (printScaleGiven && scene.Print.LongestSideMm)
+    return Fail("give --print-scale or --print-size, not both");
 
   if (options.Inputs.empty()) return Fail("no input file");
   const auto standardInputs =
@@ -760,9 +850,11 @@ std::string HelpText() {
   return UsageLine() + R"(
 
 Converts molecule files to 3-D scenes, one sphere per atom and one cylinder
-per bond: a binary 3D Studio .3ds file or a 3D Studio ASCII .asc file. Each
-input is converted on its own, as if the program had just started, so a file
-gives the same bytes alone or in a batch. No settings file is read.
+per bond: a binary 3D Studio .3ds file, a 3D Studio ASCII .asc file, a glTF
+or an OBJ scene; or to one closed solid for 3-D printing, a binary .stl or a
+coloured .3mf file. Each input is converted on its own, as if the program had
+just started, so a file gives the same bytes alone or in a batch. No settings
+file is read.
 
 Inputs and outputs:
 )" + SectionHelp(kInputsOutputs) +
@@ -774,6 +866,18 @@ The .asc export, as in the window, always writes ball and stick with fixed
 radii (atoms 0.48 A, bonds 0.16 A) in the molecule's own orientation: --mode,
 the radius percentages and --turn do not change it; the bond material, the
 bond colours and the hidden atoms do.
+
+Printing (.stl and .3mf):
+)" + SectionHelp(kPrint) +
+         R"(
+A printed solid is the union of the shown atoms and bonds as one closed
+surface in millimetres: --mode, the radius percentages, the hidden atoms and
+--turn apply, the templates do not. What printing changes (thickened bonds,
+left-out atoms, coarser detail) and the printed size are told as notes. A
+print over 1 m on a side, a surface over --max-triangles at the coarsest
+detail, one needing more than )" +
+         FormatCount(kSolidMemoryLimit >> 20) + R"( MB of memory and a scene with nothing
+to print are refused with the option that changes it.
 
 Preview:
 )" + SectionHelp(kPreview) +

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/output_formats.h"
 #include "model/formats.h"
 #include "scene/display.h"
 #include "scene/options.h"
-#include "scene/output_formats.h"
 
 namespace zelto::cli {
 
@@ -73,6 +73,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 constexpr int kMaxTurnSteps = 10000;
 // The most inputs -j converts at a time.
 constexpr int kMaxJobs = 1024;
+// The fewest triangles --max-triangles takes: a closed surface has at least four.
+constexpr int64_t kMinPrintTriangles = 4;
 // Bounds of the preview image's sides in pixels. The window draws no preview
 // below 10 pixels.
 constexpr int kMinPreviewSide = 10, kMaxPreviewSide = 4096;

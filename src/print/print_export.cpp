@@ -8,36 +8,41 @@ namespace zelto {
 
 namespace {
 
-ExportStatus StatusOf(SolidStatus status) {
-  switch (status) {
-    case SolidStatus::EmptyScene:
-      return ExportStatus::NoMolecule;
-    case SolidStatus::OutOfMemory:
-      return ExportStatus::OutOfMemory;
-    default:
-      return ExportStatus::SceneTooLarge;
-  }
+// Every refusal of the solid touched no file and names what changes it;
+// without a molecule there is nothing to say.
+ExportStatus StatusOf(SolidStatus status, const Model& model) {
+  if (status != SolidStatus::EmptyScene) return ExportStatus::Refused;
+  return model.AtomCount > 0 ? ExportStatus::EmptyScene : ExportStatus::NoMolecule;
+}
+
+ExportResult ExportRequest(const SceneExportRequest& request, PrintFormat format) {
+  return ExportPrintable(request.path, format, request.model, request.options,
+                         request.view.Rotation, request.options.Print);
 }
 
 }  // namespace
 
-PrintExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
-                                  const SceneOptions& scene, const Matrix3& rotation,
-                                  const PrintOptions& print) {
-  PrintExportResult result;
+ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
+                             const SceneOptions& scene, const Matrix3& rotation,
+                             const PrintOptions& print) {
   SolidMesh mesh;
   const SolidResult solid =
       BuildSolid(model, scene, rotation, print, format == PrintFormat::ThreeMf, mesh);
-  if (!solid.Ok()) {
-    result.Written = {StatusOf(solid.Status), solid.Message};
-    return result;
-  }
-  result.Written = format == PrintFormat::Stl ? WriteStl(path, mesh) : Write3mf(path, mesh);
-  if (result.Written.Ok()) {
+  if (!solid.Ok()) return {StatusOf(solid.Status, model), solid.Message};
+  ExportResult result = format == PrintFormat::Stl ? WriteStl(path, mesh) : Write3mf(path, mesh);
+  if (result.Ok()) {
     result.Figures = DescribeSolid(solid.Report, mesh);
-    result.Notes = solid.Report.Notes;
+    result.Changes = solid.Report.Notes;
   }
   return result;
+}
+
+ExportResult ExportStl(const SceneExportRequest& request) {
+  return ExportRequest(request, PrintFormat::Stl);
+}
+
+ExportResult Export3mf(const SceneExportRequest& request) {
+  return ExportRequest(request, PrintFormat::ThreeMf);
 }
 
 }  // namespace zelto

@@ -1,15 +1,15 @@
 // Saving a molecule for 3-D printing: the solid built and written as binary
 // STL or as 3MF with its colours, in one call the converter and the window
-// share. The figures of the print (size, triangles) and what sizing changed
-// come back for the user.
+// share (through the STL and 3MF output rows). The figures of the print
+// (size, triangles) and what sizing changed come back in the result.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "model/model.h"
 #include "print/print_options.h"
 #include "print/solid.h"
+#include "scene/export_request.h"
 #include "scene/export_result.h"
 #include "scene/options.h"
 #include "view/view.h"
@@ -18,14 +18,17 @@ namespace zelto {
 
 enum class PrintFormat { Stl, ThreeMf };
 
-struct PrintExportResult {
-  ExportResult Written;            // as every export reports
-  std::string Figures;             // "29.9 x 28.7 x 33 mm, 807,408 triangles"; empty on failure
-  std::vector<std::string> Notes;  // what sizing and meshing changed
-};
+// Writes the solid of the molecule as shown, turned by `rotation`. On
+// success the result's Figures say the printed size and triangle count and
+// its Changes what sizing and meshing changed; on failure no file is
+// touched and the message names the option that changes the outcome.
+ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
+                             const SceneOptions& scene, const Matrix3& rotation,
+                             const PrintOptions& print);
 
-PrintExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
-                                  const SceneOptions& scene, const Matrix3& rotation,
-                                  const PrintOptions& print);
+// The writers of the output rows: the request's molecule as the view turns
+// it, sized by its scene options' print options.
+ExportResult ExportStl(const SceneExportRequest& request);
+ExportResult Export3mf(const SceneExportRequest& request);
 
 }  // namespace zelto

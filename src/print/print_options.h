@@ -1,22 +1,12 @@
-// What the user chooses for a printed solid: its size, the thinnest part a
-// printer can make, whether loose atoms stay, and the voxel size and
-// triangle budget of the surface. Plain values with the converter's
-// defaults; the command line and the window fill them in.
+// The limits of a printed solid. What the user chooses for one
+// (PrintOptions) is part of the scene options.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+
+#include "scene/options.h"
 
 namespace zelto {
-
-struct PrintOptions {
-  double MmPerAngstrom = 1.0;           // --print-scale
-  std::optional<double> LongestSideMm;  // --print-size; overrides the scale
-  double MinThicknessMm = 1.5;          // --min-thickness
-  bool KeepUnbonded = false;            // --keep-unbonded
-  double DetailMm = 0.1;                // --print-detail, the voxel size
-  uint64_t MaxTriangles = 1'000'000;    // --max-triangles
-};
 
 // The largest side of a print we accept, in millimetres.
 constexpr double kMaxPrintSideMm = 1000.0;

@@ -1,12 +1,25 @@
 // The user's scene options: radius percentages of the ball-and-stick modes,
-// shadow flags, bond material and colouring, material definitions and the
-// two display options. The application keeps them in its settings; the
-// display modes and the exporters read them.
+// shadow flags, bond material and colouring, material definitions, the two
+// display options and how a printed solid is sized. The application keeps
+// them in its settings; the display modes and the exporters read them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace zelto {
+
+// What the user chooses for a printed solid (the STL and 3MF outputs): its
+// size, the thinnest part a printer can make, whether loose atoms stay, and
+// the voxel size and triangle budget of the surface.
+struct PrintOptions {
+  double MmPerAngstrom = 1.0;           // --print-scale
+  std::optional<double> LongestSideMm;  // --print-size; overrides the scale
+  double MinThicknessMm = 1.5;          // --min-thickness
+  bool KeepUnbonded = false;            // --keep-unbonded
+  double DetailMm = 0.1;                // --print-detail, the voxel size
+  uint64_t MaxTriangles = 1'000'000;    // --max-triangles
+};
 
 enum BondMaterial : uint8_t { BondCopper = 0, BondSilver = 1, BondGold = 2 };
 
@@ -34,6 +47,8 @@ struct SceneOptions {
   // units as metres, so 0.1 gives nanometres, 0.01 one centimetre per
   // Angstrom).
   double Scale = 1.0;
+  // STL and 3MF solids.
+  PrintOptions Print;
 };
 
 }  // namespace zelto

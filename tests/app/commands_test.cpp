@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -188,6 +189,7 @@ TEST_F(AppTest, AWrongLibraryVersionAlertsAndClosesWritingTheSettings) {
 }
 
 TEST_F(AppTest, MenuEnablingFollowsTemplatesMoleculeAndShift) {
+  // Saving for printing needs a molecule but no template.
   struct Case {
     bool Sphere, Cylinder, Molecule, Shift;
     bool Load102, Load103, Save;
@@ -218,6 +220,7 @@ TEST_F(AppTest, MenuEnablingFollowsTemplatesMoleculeAndShift) {
     EXPECT_EQ(fresh.MenuEnabled[CmdLoadSphere], c.Load103);
     EXPECT_EQ(fresh.MenuEnabled[CmdSaveAscFile], c.Save);
     EXPECT_EQ(fresh.MenuEnabled[CmdSave3dsFile], c.Save);
+    EXPECT_EQ(fresh.MenuEnabled[CmdSaveForPrinting], c.Molecule);
     for (int command : {101, 106, 301, 302, 303, 304, 401, 402, 403, 404, 501, 502})
       EXPECT_TRUE(fresh.MenuEnabled[command]) << command;
   }
@@ -601,6 +604,111 @@ TEST_F(AppTest, GltfAndObjSavesWriteTheirFilesInTheLayoutTheOptionsSay) {
   app->OnCommand(CmdSaveGltfFile);
   EXPECT_EQ(platform.SaveRequests.back().Filters.front().Patterns, "*.glb *.gltf");
   EXPECT_EQ(platform.SaveRequests.back().InitialDirectory, dir / "out/gltf");
+}
+
+// Two carbons and an oxygen, bonded when read, and a sodium far away.
+const char* kChainWithLooseAtom = "4\nchain\nC 0 0 0\nC 1.5 0 0\nO 2.0 1.4 0\nNa 10 0 0\n";
+
+// The triangles a "29.9 x 28.7 x 33 mm, 807,408 triangles" text counts;
+// -1 when the text does not read so.
+int64_t TrianglesOfFigures(const std::string& figures) {
+  static const std::regex shape(R"(^[0-9.]+ x [0-9.]+ x [0-9.]+ mm, ([0-9,]+) triangles$)");
+  std::smatch match;
+  if (!std::regex_match(figures, match, shape)) return -1;
+  std::string digits = match[1].str();
+  std::erase(digits, ',');
+  return std::stoll(digits);
+}
+
+// "Save for 3-D printing..." needs no template: it offers STL and 3MF, and
+// writes the one the name's extension says, else the type left selected.
+TEST_F(AppTest, SaveForPrintingWritesTheTypeTheNameOrTheDialogSays) {
+  WriteFile(dir / "chain.xyz", kChainWithLooseAtom);
+  Open(dir / "chain.xyz", 5);
+  ASSERT_FALSE(app->templates.BothLoaded());
+  std::filesystem::create_directories(dir / "prints");
+  const int beeps = platform.Beeps;
+  struct Case {
+    std::string Answer;
+    int Filter;
+    std::string Written;  // the file the save leaves
+    bool Stl;
+  };
+  const Case cases[] = {
+      {"prints/a.stl", 1, "prints/a.stl", true},
+      {"prints/b.3mf", 1, "prints/b.3mf", false},  // the name wins over the type
+      {"prints/c", 2, "prints/c", false},
+      {"prints/d", 1, "prints/d", true},
+      {"prints/e.STL", 2, "prints/e.STL", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    platform.Reports.clear();
+    platform.SaveAnswers.push_back(FileChoice{dir / c.Answer, c.Filter});
+    app->OnCommand(CmdSaveForPrinting);
+    ASSERT_EQ(platform.Reports.size(), 1u);
+    const CommandReport& report = platform.Reports[0];
+    ASSERT_TRUE(report.Ok()) << report.Message;
+    EXPECT_TRUE(platform.Boxes.empty()) << platform.Boxes.front().Text;
+    const std::string bytes = ReadFile(dir / c.Written);
+    const int64_t triangles = TrianglesOfFigures(report.Figures);
+    ASSERT_GT(triangles, 0) << report.Figures;
+    if (c.Stl) {
+      EXPECT_EQ(int64_t(bytes.size()), 84 + 50 * triangles);
+    } else {
+      EXPECT_EQ(bytes.substr(0, 2), "PK") << "a 3MF file is a ZIP package";
+    }
+    EXPECT_TRUE(std::any_of(report.Notes.begin(), report.Notes.end(), [](const std::string& n) {
+      return n.find("Left out 1 unbonded atom") != std::string::npos;
+    })) << "the notes say what the print changed";
+  }
+  const FileDialogRequest& request = platform.SaveRequests.back();
+  ASSERT_EQ(request.Filters.size(), 2u);
+  EXPECT_EQ(request.Filters[0].Patterns, "*.stl");
+  EXPECT_EQ(request.Filters[1].Patterns, "*.3mf");
+  EXPECT_EQ(request.DefaultExtension, "stl");
+  EXPECT_EQ(request.InitialName, "*.stl");
+  EXPECT_EQ(app->settings.ExportDirPrint, dir / "prints");
+  EXPECT_EQ(platform.Beeps, beeps) << "no template is needed";
+  EXPECT_EQ(platform.WaitCursorDepth, 0);
+  EXPECT_TRUE(app->ShowModel);
+}
+
+// A print that cannot be made is said in a box naming what changes it, and
+// leaves the file that was there as it was.
+TEST_F(AppTest, APrintThatCannotBeMadeIsRefusedAndTouchesNoFile) {
+  struct Case {
+    const char* What;
+    const char* Molecule;  // XYZ text
+    double Scale;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"over 1 m", kChainWithLooseAtom, 500, "--print-scale"},
+      {"nothing bonded", "2\nfar apart\nNa 0 0 0\nNa 9 0 0\n", 1, "--keep-unbonded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteFile(dir / "m.xyz", c.Molecule);
+    Open(dir / "m.xyz", 5);
+    app->settings.Scene.Print.MmPerAngstrom = c.Scale;
+    WriteFile(dir / "kept.stl", "an older print");
+    const std::vector<std::string> before = test_files::FolderEntries(dir.Path());
+    platform.Boxes.clear();
+    platform.Reports.clear();
+    platform.SaveAnswers.push_back(FileChoice{dir / "kept.stl", 1});
+    app->OnCommand(CmdSaveForPrinting);
+    ASSERT_EQ(platform.Boxes.size(), 1u);
+    EXPECT_EQ(platform.Boxes[0].Caption, "Save for 3-D printing");
+    EXPECT_NE(platform.Boxes[0].Text.find(c.Says), std::string::npos) << platform.Boxes[0].Text;
+    ASSERT_EQ(platform.Reports.size(), 1u);
+    EXPECT_EQ(platform.Reports[0].Status, CommandStatus::Failed);
+    EXPECT_EQ(platform.Reports[0].Message, platform.Boxes[0].Text);
+    EXPECT_TRUE(platform.Reports[0].Figures.empty());
+    EXPECT_EQ(ReadFile(dir / "kept.stl"), "an older print");
+    EXPECT_EQ(test_files::FolderEntries(dir.Path()), before) << "no temporary is left";
+    EXPECT_TRUE(app->ShowModel);
+  }
 }
 
 TEST_F(AppTest, AnExportThatCannotWriteSaysWhatAndWhere) {
@@ -1222,8 +1330,8 @@ TEST(ExportMenu, EveryExportRowHasItsFileMenuItem) {
     EXPECT_EQ(items[i].first, rows[i].Command);
     EXPECT_EQ(items[i].second, ExportMenuLabel(rows[i]));
   }
-  ExportCommand plain{CmdSaveObjFile, &ObjOutput(), "Save for printing", "*.stl",
-                      &Settings::ExportDir};
+  ExportCommand plain{
+      CmdSaveObjFile, {&ObjOutput()}, "Save for printing", "*.stl", &Settings::ExportDir};
   EXPECT_EQ(ExportMenuLabel(plain), "Save for printing...") << "a dialog follows";
   plain.Caption = "Export...";
   EXPECT_EQ(ExportMenuLabel(plain), "Export...");

@@ -55,7 +55,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
   for (const std::string* directory :
        {&settings.ImportDir, &settings.ImportDirMaterial, &settings.ImportDirMeshes,
         &settings.ExportDir, &settings.ExportDir3DS, &settings.ExportDirGltf,
-        &settings.ExportDirObj})
+        &settings.ExportDirObj, &settings.ExportDirPrint})
     EXPECT_EQ(*directory, start);
   EXPECT_EQ(settings.CylinderPath, "");
   EXPECT_FALSE(settings.Window.Known) << "the first start opens at 400 x 400";
@@ -68,7 +68,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
       ReadFile(file),
       "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
           "\nExportDir=" + d + "\nExportDir3DS=" + d + "\nExportDirGltf=" + d +
-          "\nExportDirObj=" + d +
+          "\nExportDirObj=" + d + "\nExportDirPrint=" + d +
           "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
           "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
           "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\nInstancing=0\n\n[Default]"
@@ -171,6 +171,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   saved.ExportDir3DS = d1;
   saved.ExportDirGltf = d3;
   saved.ExportDirObj = d2;
+  saved.ExportDirPrint = d1;
   saved.Scene.Instancing = true;
   saved.ImportFormat = 6;
   saved.CylinderPath = cylinder;
@@ -199,6 +200,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_EQ(loaded.ExportDir3DS, d1);
   EXPECT_EQ(loaded.ExportDirGltf, d3);
   EXPECT_EQ(loaded.ExportDirObj, d2);
+  EXPECT_EQ(loaded.ExportDirPrint, d1);
   EXPECT_TRUE(loaded.Scene.Instancing);
   EXPECT_EQ(loaded.ImportFormat, 6);
   EXPECT_EQ(loaded.CylinderPath, cylinder);

@@ -56,7 +56,7 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
       {"&File",
        {"&Open Molfile...\tCtrl-F12", "Open &Recent", "Load &Cylinder", "Load S&phere",
         "Load &Material/View data", "Save &ASC file", "&Save 3DS file\tShift-F12",
-        "Save &glTF file...", "Save O&BJ file..."}},
+        "Save &glTF file...", "Save O&BJ file...", "Save for &3-D printing..."}},
       {"&Display",
        {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-",
         "&Depth-sorted preview"}},

@@ -244,20 +244,20 @@ TEST(PrintExport, WritesEitherFormatAndReportsTheFiguresOrWritesNothing) {
     TempDir dir;
     PrintOptions print;
     print.DetailMm = 0.2;
-    const PrintExportResult result = ExportPrintable(dir / c.Name, c.Format, molecule.model,
-                                                     molecule.scene, molecule.view.Rotation, print);
+    const ExportResult result = ExportPrintable(dir / c.Name, c.Format, molecule.model,
+                                                molecule.scene, molecule.view.Rotation, print);
     if (!c.Molecule) {
-      EXPECT_EQ(result.Written.Status, ExportStatus::NoMolecule) << c.Name;
-      EXPECT_NE(result.Written.Message.find("Nothing to print"), std::string::npos);
+      EXPECT_EQ(result.Status, ExportStatus::NoMolecule) << c.Name;
+      EXPECT_NE(result.Message.find("Nothing to print"), std::string::npos);
       EXPECT_TRUE(result.Figures.empty());
       EXPECT_TRUE(dir.Entries().empty()) << c.Name;
       continue;
     }
-    ASSERT_TRUE(result.Written.Ok()) << result.Written.Message;
+    ASSERT_TRUE(result.Ok()) << result.Message;
     SolidMesh mesh;
     const SolidResult solid = molecule.Build(print, mesh);
     EXPECT_EQ(result.Figures, DescribeSolid(solid.Report, mesh)) << c.Name;
-    EXPECT_EQ(result.Notes, solid.Report.Notes);
+    EXPECT_EQ(result.Changes, solid.Report.Notes);
     const std::string bytes = ReadFile(dir / c.Name);
     if (c.Format == PrintFormat::Stl)
       EXPECT_EQ(bytes.size(), 84 + 50 * mesh.Triangles.size());

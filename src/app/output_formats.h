@@ -1,8 +1,10 @@
-// The scene formats the program writes, one row each: the converter's name
-// for it (--to), its file extensions, the file dialog's filter, the writer,
-// and which choices of the user the written scene follows. The converter's
-// --to and extension rules, its help and the window's save dialogs read
-// these rows; a new format is one row here plus its writer.
+// The formats the program writes, one row each: the converter's name for it
+// (--to), its file extensions, the file dialog's filter, the writer, and
+// which choices of the user the written file follows. The converter's --to
+// and extension rules, its help and the window's save dialogs read these
+// rows; a new format is one row here plus its writer. The table sits in the
+// application layer, above the scene writers and the printable solids
+// (src/print) alike, so that each row can name its writer.
 #pragma once
 
 #include <string_view>
@@ -20,6 +22,9 @@ struct OutputSupport {
   bool Turn = false;       // the view's turn (else the molecule's own orientation)
   bool Mode = false;       // the display mode and its radius percentages
   bool Materials = false;  // the loaded material and viewport block
+  // Made of the loaded sphere and cylinder templates; a printed solid is
+  // computed instead and needs none.
+  bool Templates = true;
 };
 
 struct OutputFormat {
@@ -45,5 +50,7 @@ const OutputFormat& ThreeDsOutput();
 const OutputFormat& AscOutput();
 const OutputFormat& GltfOutput();
 const OutputFormat& ObjOutput();
+const OutputFormat& StlOutput();
+const OutputFormat& ThreeMfOutput();
 
 }  // namespace zelto

@@ -1,10 +1,11 @@
 // The output rows.
-#include "scene/output_formats.h"
+#include "app/output_formats.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "model/scan.h"
+#include "print/print_export.h"
 #include "scene/asc_writer.h"
 #include "scene/export3ds.h"
 #include "scene/export_graph.h"
@@ -22,6 +23,22 @@ const std::vector<OutputFormat>& OutputFormats() {
        &ExportGltf,
        {true, true, false}},
       {"obj", "OBJ", {".obj"}, "Wavefront OBJ scene", "*.obj", &ExportObj, {true, true, false}},
+      // One closed solid in millimetres for 3-D printing; the 3MF one in
+      // the atoms' colours.
+      {"stl",
+       "STL",
+       {".stl"},
+       "STL solid for 3-D printing",
+       "*.stl",
+       &ExportStl,
+       {true, true, false, false}},
+      {"3mf",
+       "3MF",
+       {".3mf"},
+       "3MF solid in colour for 3-D printing",
+       "*.3mf",
+       &Export3mf,
+       {true, true, false, false}},
   };
   return formats;
 }
@@ -54,6 +71,14 @@ const OutputFormat& GltfOutput() {
 
 const OutputFormat& ObjOutput() {
   return *OutputFormatNamed("obj");
+}
+
+const OutputFormat& StlOutput() {
+  return *OutputFormatNamed("stl");
+}
+
+const OutputFormat& ThreeMfOutput() {
+  return *OutputFormatNamed("3mf");
 }
 
 }  // namespace zelto
