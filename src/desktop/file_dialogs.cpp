@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "desktop/file_filters.h"
@@ -12,6 +14,36 @@ namespace {
 
 bool IsPattern(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
+}
+
+// The extension a type's first pattern names, in lower case: "*.3mf" ->
+// "3mf", "*.glb *.gltf" -> "glb".
+QString ExtensionOf(const FileFilter& filter) {
+  QString first = QString::fromStdString(filter.Patterns).split(QRegularExpression("[ ;]")).front();
+  return first.startsWith("*.") ? first.mid(2).toLower() : QString();
+}
+
+// A save dialog of several types (STL or 3MF): the type chosen decides the
+// extension a bare name gets, and a name that ends in another type's
+// extension takes the chosen one's. (Qt's own renaming would put the
+// caseless glob, "[sS][tT][lL]", into the name.)
+void FollowChosenType(QFileDialog& dialog, const std::vector<FileFilter>& types) {
+  QStringList extensions;
+  for (const FileFilter& type : types) extensions << ExtensionOf(type);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, extensions](const QString& chosen) {
+                     const int index = FilterIndexOf(dialog.nameFilters(), chosen);
+                     const QString extension = extensions.value(index - 1);
+                     if (extension.isEmpty()) return;
+                     dialog.setDefaultSuffix(extension);
+                     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                     if (!name) return;
+                     const QString text = name->text();
+                     const QString suffix = QFileInfo(text).suffix();
+                     if (suffix.isEmpty() || suffix.size() == text.size()) return;
+                     if (suffix.contains('[') || extensions.contains(suffix.toLower()))
+                       name->setText(text.left(text.size() - suffix.size()) + extension);
+                   });
 }
 
 }  // namespace
@@ -39,6 +71,7 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, Fi
   dialog.setDirectory(directory);
   if (!request.DefaultExtension.empty())
     dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExtension));
+  if (save && request.Filters.size() > 1) FollowChosenType(dialog, request.Filters);
   if (!request.InitialName.empty() && !IsPattern(request.InitialName))
     dialog.selectFile(QString::fromStdString(request.InitialName));
 }

@@ -17,7 +17,8 @@ enum class FileDialogKind { Open, Save };
 // Sets up the dialog from the request: the type list (only the descriptions
 // are shown), the initial type, the start directory, the name to start with
 // (a pattern is not put into the name field: the type list already filters),
-// the default extension, and for Save the overwrite question.
+// the default extension, and for Save the overwrite question. A save
+// dialog of several types adds the extension of the type chosen.
 void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, FileDialogKind kind);
 
 // Runs a prepared dialog; the absolute chosen path and the 1-based index of

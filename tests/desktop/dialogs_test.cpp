@@ -2,8 +2,10 @@
 // option dialogs laid out after their resources and storing on OK only, the
 // file dialogs' type lists, the message boxes, the splash and About boxes.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -322,6 +324,70 @@ TEST_F(DesktopTest, ExportsBothFormatsThroughTheMenu) {
   answers.push_back(ChooseFile(threeDs));
   window->MenuAction(CmdSave3dsFile)->trigger();
   EXPECT_GT(std::filesystem::file_size(threeDs + ".3ds"), 1000u);
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+}
+
+// The type a user picks in the dialog's type list, as the list's own
+// activation tells it.
+void PickType(QFileDialog& files, int index) {
+  auto* types = files.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  types->setCurrentIndex(index);
+  emit types->activated(index);
+  emit types->textActivated(types->itemText(index));
+}
+
+QString NameField(QFileDialog& files) {
+  auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+  return name ? name->text() : QString("(no name field)");
+}
+
+// "Save for 3-D printing..." needs a molecule but no template; its dialog
+// offers STL and 3MF, and the type picked decides the extension of the name.
+TEST_F(DesktopTest, SavesForPrintingThroughTheMenuWithoutTemplates) {
+  Start();
+  Open(kLigand, 1);
+  ASSERT_FALSE(app->templates.BothLoaded());
+  emit window->Popups()[0]->aboutToShow();
+  ASSERT_TRUE(window->MenuAction(CmdSaveForPrinting)->isEnabled());
+  EXPECT_FALSE(window->MenuAction(CmdSave3dsFile)->isEnabled()) << "no templates loaded";
+
+  struct Case {
+    const char* Typed;
+    int Type;  // 0: left at STL; 1: 3MF picked after typing
+    const char* NameAfterPicking;
+    const char* Written;
+  };
+  const Case cases[] = {
+      {"ligand", 0, "ligand", "ligand.stl"},
+      {"ligand2.stl", 1, "ligand2.3mf", "ligand2.3mf"},
+      {"ligand3", 1, "ligand3", "ligand3.3mf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    answers.push_back([&](QDialog& dialog) {
+      auto& files = dynamic_cast<QFileDialog&>(dialog);
+      EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(files.nameFilters().size(), 2);
+      EXPECT_EQ(files.defaultSuffix(), "stl");
+      files.selectFile(QString::fromStdString(dir / c.Typed));
+      if (c.Type) PickType(files, c.Type);
+      EXPECT_EQ(NameField(files), c.NameAfterPicking);
+      EXPECT_EQ(files.defaultSuffix(), c.Type ? "3mf" : "stl");
+      static_cast<QDialog&>(files).accept();
+      return files.result();
+    });
+    window->MenuAction(CmdSaveForPrinting)->trigger();
+    Pump();
+    const std::string bytes = ReadFile(dir / c.Written);
+    ASSERT_GT(bytes.size(), 84u);
+    if (std::string(c.Written).ends_with(".3mf")) {
+      EXPECT_EQ(bytes.substr(0, 2), "PK");
+    } else {
+      EXPECT_NE(bytes.substr(0, 2), "PK");
+    }
+  }
   EXPECT_TRUE(SeenNamed("messageBox").empty());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
 }
