@@ -107,6 +107,20 @@ TEST(ConvertPrint, TheOutputNameOrToChoosesStlOr3mf) {
   }
 }
 
+// Converted side by side (-j), each input's notes are still notes.
+TEST(ConvertPrint, NotesComeBackFromParallelJobsAsNotes) {
+  TempDir dir;
+  const std::string first = dir / "a.xyz", second = dir / "b.xyz";
+  WriteFile(first, kChainWithLooseAtom);
+  WriteFile(second, kChainWithLooseAtom);
+  const RunResult run = Convert({first, second, "--to", "3mf", "-d", dir / "out", "-j", "2"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(test_files::FolderEntries(dir / "out"), (std::vector<std::string>{"a.3mf", "b.3mf"}));
+  for (const std::string& input : {first, second})
+    EXPECT_TRUE(Says(run.Err, input + ": note: Left out 1 unbonded atom")) << run.Err;
+  EXPECT_FALSE(Says(run.Err, "warning:")) << run.Err;
+}
+
 TEST(ConvertPrint, TheOptionsSizeThePrintAndTheNotesSayWhatChanged) {
   TempDir dir;
   const std::string input = dir / "chain.xyz";
