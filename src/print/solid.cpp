@@ -9,6 +9,7 @@
 #include "print/capsules.h"
 #include "print/format_number.h"
 #include "print/level_set.h"
+#include "scene/export_result.h"
 
 namespace zelto {
 
@@ -378,10 +379,7 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
     return Refused(SolidStatus::BadOption, problem);
 
   const std::vector<ShownItem> shown = CollectShownItems(model, scene, rotation);
-  if (shown.empty())
-    return Refused(SolidStatus::EmptyScene,
-                   "Nothing to print: the scene shows no atom or bond (choose a display mode "
-                   "that shows them)");
+  if (shown.empty()) return Refused(SolidStatus::EmptyScene, kNothingToExportText);
   Attempt attempt = SizeAndMesh(shown, print, mesh);
   if (!attempt.Result.Ok()) return attempt.Result;
   // A longest side is of what is printed: when loose pieces widened the box

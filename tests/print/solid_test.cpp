@@ -8,6 +8,7 @@
 #include "print/format_number.h"
 #include "print/stl_writer.h"
 #include "print_test_support.h"
+#include "scene/export_result.h"
 
 namespace zelto::test {
 namespace {
@@ -396,10 +397,12 @@ TEST(SolidRefusal, AnEmptySceneIsRefused) {
     bool Molecule;
     int Mode;  // 0: line bonds only, as after a load
     bool HideUnbondedAtom;
+    const char* Says;
   };
   for (const Empty& e :
-       {Empty{"no molecule", false, 0, false}, Empty{"line bonds only", true, 0, false},
-        Empty{"only an unbonded atom", true, DisplaySpacefill, true}}) {
+       {Empty{"no molecule", false, 0, false, kNothingToExportText},
+        Empty{"line bonds only", true, 0, false, kNothingToExportText},
+        Empty{"only an unbonded atom", true, DisplaySpacefill, true, "Nothing to print"}}) {
     ShownMolecule molecule;
     if (e.Molecule && e.HideUnbondedAtom) {
       molecule.AddAtom(" O  ", 0, 0, 0);
@@ -410,7 +413,7 @@ TEST(SolidRefusal, AnEmptySceneIsRefused) {
     SolidMesh mesh;
     const SolidResult result = molecule.Build(PrintOptions{}, mesh);
     EXPECT_EQ(result.Status, SolidStatus::EmptyScene) << e.Name;
-    EXPECT_NE(result.Message.find("Nothing to print"), std::string::npos) << result.Message;
+    EXPECT_NE(result.Message.find(e.Says), std::string::npos) << result.Message;
     if (e.HideUnbondedAtom) {
       EXPECT_NE(result.Message.find("--keep-unbonded"), std::string::npos);
     }

@@ -248,7 +248,7 @@ TEST(PrintExport, WritesEitherFormatAndReportsTheFiguresOrWritesNothing) {
                                                 molecule.scene, molecule.view.Rotation, print);
     if (!c.Molecule) {
       EXPECT_EQ(result.Status, ExportStatus::NoMolecule) << c.Name;
-      EXPECT_NE(result.Message.find("Nothing to print"), std::string::npos);
+      EXPECT_EQ(result.Message, kNothingToExportText);
       EXPECT_TRUE(result.Figures.empty());
       EXPECT_TRUE(dir.Entries().empty()) << c.Name;
       continue;

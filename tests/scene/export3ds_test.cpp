@@ -10,8 +10,8 @@
 #include <cstring>
 #include <set>
 
+#include "app/output_formats.h"
 #include "scene/display.h"
-#include "scene/output_formats.h"
 #include "scene/trivex_direct.h"
 #include "scene_test_support.h"
 
@@ -337,7 +337,7 @@ TEST_F(Export3dsFixture, EveryWriterRefusesASceneOfLightsAlone) {
        DisplaySticks,
        false,
        false,
-       {"3ds", "asc", "gltf", "obj"}},
+       {"3ds", "asc", "gltf", "obj", "stl", "3mf"}},
   };
   for (const Case& c : cases) {
     for (const OutputFormat& row : OutputFormats()) {
