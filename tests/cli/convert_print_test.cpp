@@ -107,6 +107,22 @@ TEST(ConvertPrint, TheOutputNameOrToChoosesStlOr3mf) {
   }
 }
 
+// A solid is one file, so standard output can hold it.
+TEST(ConvertPrint, StandardOutputTakesAStlOr3mf) {
+  for (const char* format : {"stl", "3mf"}) {
+    SCOPED_TRACE(format);
+    const RunResult run = Convert({kEthanol, "-o", "-", "--to", format});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::optional<std::string> triangles = FiguresLine(run.Err);
+    ASSERT_TRUE(triangles) << run.Err;
+    if (std::string(format) == "stl") {
+      EXPECT_EQ(run.Out.size(), 84 + 50 * std::stoul(*triangles));
+    } else {
+      EXPECT_EQ(run.Out.substr(0, 2), "PK");
+    }
+  }
+}
+
 // Converted side by side (-j), each input's notes are still notes.
 TEST(ConvertPrint, NotesComeBackFromParallelJobsAsNotes) {
   TempDir dir;
