@@ -160,7 +160,7 @@ TEST(StandardOutput, CarriesTheSceneAndNothingElse) {
       const RunResult run = Convert({pdb, "-o", "-", "--to", "gltf"});
       EXPECT_EQ(run.Status, 2);
       EXPECT_NE(run.Err.find("--to gltf writes two files, which standard output cannot hold: use "
-                             "--to 3ds, asc or glb"),
+                             "--to 3ds, asc, stl, 3mf or glb"),
                 std::string::npos)
           << run.Err;
       continue;
@@ -180,7 +180,8 @@ TEST(StandardOutput, CarriesTheSceneAndNothingElse) {
     std::string error;
   } failures[] = {
       {"$ZC '" + pdb + "' -o - > '" + dir / "out.bin" + "'", 2,
-       "-o - writes the scene to standard output: give its format with --to 3ds, asc or glb"},
+       "-o - writes the scene to standard output: give its format with --to 3ds, asc, stl, 3mf or "
+       "glb"},
       {"$ZC '" + pdb + "' -o - --to obj > '" + dir / "out.bin" + "'", 2,
        "--to obj writes two files"},
       {"$ZC '" + dir / "missing.pdb" + "' -o - --to glb > '" + dir / "out.bin" + "'", 1,
