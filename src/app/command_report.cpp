@@ -91,7 +91,15 @@ std::string MaterialText(const CommandReport& report) {
 
 std::string ExportText(const CommandReport& report) {
   const std::string name = FileTitle(report.Path);
-  if (report.Ok()) return "Saved " + name + " (" + SizeText(report.Bytes) + ")";
+  if (report.Ok()) {
+    // A printed solid says its size and triangles, then what printing
+    // changed of the scene.
+    std::string text = "Saved " + name;
+    if (!report.Figures.empty()) text += ": " + report.Figures;
+    text += " (" + SizeText(report.Bytes) + ")";
+    for (const std::string& note : report.Notes) text += "; " + note;
+    return text;
+  }
   const std::string why = FirstLine(report.Message);
   return "Not saved: " + (why.empty() ? name : why);
 }

@@ -46,7 +46,8 @@ struct CommandReport {
 };
 
 // What the command did, in one line for the window's status bar:
-// "1ubq.pdb: 660 atoms, 611 bonds (perceived)", "Saved 1ubq.3ds (5.0 MB)".
+// "1ubq.pdb: 660 atoms, 611 bonds (perceived)", "Saved 1ubq.3ds (5.0 MB)",
+// "Saved 1ubq.stl: 29.9 x 28.7 x 33 mm, 807,408 triangles (40.4 MB); ...".
 // Empty for a cancelled command, which did nothing.
 std::string StatusText(const CommandReport& report);
 

@@ -661,6 +661,13 @@ TEST_F(AppTest, SaveForPrintingWritesTheTypeTheNameOrTheDialogSays) {
     EXPECT_TRUE(std::any_of(report.Notes.begin(), report.Notes.end(), [](const std::string& n) {
       return n.find("Left out 1 unbonded atom") != std::string::npos;
     })) << "the notes say what the print changed";
+    // The status line: the printed size and triangles, the file's size,
+    // then what printing changed.
+    const std::string name = std::filesystem::path(dir / c.Written).filename();
+    std::string status = "Saved " + name + ": " + report.Figures + " (" +
+                         SizeText(std::filesystem::file_size(dir / c.Written)) + ")";
+    for (const std::string& note : report.Notes) status += "; " + note;
+    EXPECT_EQ(StatusText(report), status);
   }
   const FileDialogRequest& request = platform.SaveRequests.back();
   ASSERT_EQ(request.Filters.size(), 2u);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <regex>
 
 #include "app/file_dialogs.h"
 #include "app/files.h"
@@ -387,6 +388,12 @@ TEST_F(DesktopTest, SavesForPrintingThroughTheMenuWithoutTemplates) {
     } else {
       EXPECT_NE(bytes.substr(0, 2), "PK");
     }
+    // The status line tells the printed size and the triangles.
+    const std::string status = window->StatusLine().toStdString();
+    EXPECT_TRUE(std::regex_search(
+        status, std::regex("^Saved " + std::string(c.Written) +
+                           R"(: [0-9.]+ x [0-9.]+ x [0-9.]+ mm, [0-9,]+ triangles \()")))
+        << status;
   }
   EXPECT_TRUE(SeenNamed("messageBox").empty());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
