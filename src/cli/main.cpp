@@ -80,7 +80,12 @@ class StandardStreams {
       }
       if (options.OutputFile == kStandardStream) {
         std::string error;
-        if (!output_.Create(std::string(job.Format->Extensions.front()), error)) {
+        // A one-file .gltf is named .gltf; every other format by its first
+        // extension.
+        const std::string suffix = options.Scene.OneFileGltf
+                                       ? std::string(".gltf")
+                                       : std::string(job.Format->Extensions.front());
+        if (!output_.Create(suffix, error)) {
           PrintLine(error);
           return false;
         }

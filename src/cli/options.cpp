@@ -73,12 +73,13 @@ const OutputFormat* OutputFormatOfName(const std::string& name) {
 }
 
 // The --to names standard output can take: formats written as one file. A
-// .gltf keeps its buffer in a .bin beside it and an .obj its materials in
-// an .mtl, so of these two only glTF as a .glb can be a stream.
+// .gltf for standard output carries its buffer inside (a data: URI) rather
+// than in a .bin beside it; an .obj keeps its materials in an .mtl, which
+// one stream cannot hold beside it.
 std::vector<std::string> StreamableOutputNames() {
   std::vector<std::string> names;
   for (const OutputFormat& format : OutputFormats())
-    if (format.Name != "gltf" && format.Name != "obj") names.emplace_back(format.Name);
+    if (format.Name != "obj") names.emplace_back(format.Name);
   names.emplace_back(kGlbName);
   return names;
 }
@@ -702,6 +703,7 @@ bool Parser::Finish() {
                   JoinWithOr(streamable));
     if (options.All)
       return Fail("--all writes one scene for each model, standard output holds one");
+    scene.OneFileGltf = outputName == "gltf";
     return FinishPreview();
   }
   if (options.OutputFile.empty() == options.OutputDirectory.empty())

@@ -34,7 +34,8 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
     case GraphFormat::Glb:
       return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Binary);
     case GraphFormat::Gltf:
-      return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Separate);
+      return WriteGltfFile(request.Path, graph, types, request.Layout,
+                           request.OneFileGltf ? GltfContainer::Embedded : GltfContainer::Separate);
     case GraphFormat::Obj:
       return WriteObjFile(request.Path, graph, types);
   }
@@ -58,9 +59,10 @@ ExportResult ExportAs(const SceneExportRequest& request, GraphFormat format) {
   // Without the type table every name is blank: no element symbol is named.
   TypeTable blank;
   blank.Names.fill(TypeName{' ', ' ', ' ', ' '});
-  return ExportGraph({request.path, format, layout, request.options.Scale}, request.model,
-                     request.types ? *request.types : blank, request.templates, request.options,
-                     request.view, request.messages);
+  return ExportGraph(
+      {request.path, format, layout, request.options.Scale, request.options.OneFileGltf},
+      request.model, request.types ? *request.types : blank, request.templates, request.options,
+      request.view, request.messages);
 }
 
 }  // namespace

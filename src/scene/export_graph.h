@@ -25,6 +25,7 @@ struct GraphExportRequest {
   GraphFormat Format = GraphFormat::Glb;
   GltfLayout Layout = GltfLayout::NodePerObject;  // glTF only
   double Scale = 1.0;                             // scene units per Angstrom
+  bool OneFileGltf = false;                       // .gltf: the buffer inside
 };
 
 ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,

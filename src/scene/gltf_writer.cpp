@@ -491,6 +491,28 @@ std::string BinaryPathFor(const std::string& gltfPath) {
   return (hasExtension ? gltfPath.substr(0, dot) : gltfPath) + ".bin";
 }
 
+std::string Base64Text(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = uint32_t(uint8_t(bytes[i])) << 16 |
+                           uint32_t(uint8_t(bytes[i + 1])) << 8 | uint32_t(uint8_t(bytes[i + 2]));
+    for (int shift = 18; shift >= 0; shift -= 6) text += kDigits[(group >> shift) & 0x3F];
+  }
+  if (const size_t left = bytes.size() - i) {
+    uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+    if (left == 2) group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+    text += kDigits[(group >> 18) & 0x3F];
+    text += kDigits[(group >> 12) & 0x3F];
+    text += left == 2 ? kDigits[(group >> 6) & 0x3F] : '=';
+    text += '=';
+  }
+  return text;
+}
+
 std::string UriOfFileName(const std::string& name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri;
@@ -564,20 +586,32 @@ ExportResult WriteGltfFile(const std::string& path, const SceneGraph& graph, con
                            GltfLayout layout, GltfContainer container) {
   const uint64_t binaryLength = GltfBinaryLength(graph, layout);
   const std::string binaryPath = BinaryPathFor(path);
-  const std::string uri = container == GltfContainer::Separate && binaryLength
-                              ? UriOfFileName(FileNameOf(binaryPath))
-                              : std::string();
+  std::string uri;
+  if (container == GltfContainer::Separate && binaryLength) {
+    uri = UriOfFileName(FileNameOf(binaryPath));
+  } else if (container == GltfContainer::Embedded && binaryLength) {
+    if (binaryLength > kMaxGltfBytes) return TooLarge(path, binaryLength);
+    std::string binary;
+    ByteSink bytes(binary);
+    WriteGltfBinary(bytes, graph, layout);
+    uri = "data:application/octet-stream;base64," + Base64Text(binary);
+  }
   ByteSink counter;
   WriteGltfJson(counter, graph, types, layout, uri);
   const uint64_t jsonLength = counter.Count();
 
   if (ExportResult fits = CheckGltfSize(path, container, jsonLength, binaryLength); !fits.Ok())
     return fits;
-  if (container == GltfContainer::Binary) {
+  if (container != GltfContainer::Separate) {
     ReplacingFile file;
     if (ExportResult created = file.Create(path); !created.Ok()) return created;
-    if (ExportResult written = WriteAll(
-            file, path, [&](ByteSink& out) { WriteGlb(out, graph, types, layout, jsonLength); });
+    if (ExportResult written = WriteAll(file, path,
+                                        [&](ByteSink& out) {
+                                          if (container == GltfContainer::Binary)
+                                            WriteGlb(out, graph, types, layout, jsonLength);
+                                          else
+                                            WriteGltfJson(out, graph, types, layout, uri);
+                                        });
         !written.Ok())
       return written;
     return file.Commit();

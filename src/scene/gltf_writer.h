@@ -32,7 +32,11 @@
 namespace zelto {
 
 enum class GltfLayout { NodePerObject, Instanced };
-enum class GltfContainer { Binary, Separate };  // .glb; .gltf + .bin
+// .glb; .gltf + .bin; a .gltf holding its buffer as a data: URI.
+enum class GltfContainer { Binary, Separate, Embedded };
+
+// `bytes` as base64 (RFC 4648, padded), as a data: URI holds them.
+std::string Base64Text(std::string_view bytes);
 
 // The largest length a .glb (its header's u32) or a .gltf's buffer can have.
 constexpr uint64_t kMaxGltfBytes = 0xFFFFFFFFull;

@@ -42,6 +42,25 @@ std::vector<std::string> Entries(const std::string& dir) {
   return names;
 }
 
+// Standard base64 (RFC 4648) decoded; padding and anything else skipped.
+std::string DecodedBase64(const std::string& text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const size_t value = digits.find(c);
+    if (value == std::string::npos) continue;
+    bits = bits << 6 | uint32_t(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += char((bits >> count) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 // Lines of a file that begin with `start`.
 int CountLines(const std::string& path, const std::string& start) {
   std::istringstream text(ReadFile(path));
@@ -152,17 +171,29 @@ TEST(StandardOutput, CarriesTheSceneAndNothingElse) {
   const std::string pdb = kCorpus + "/pdb/1ubq.pdb";
   struct Case {
     std::string to, extension;
-  } cases[] = {{"3ds", ".3ds"}, {"asc", ".asc"}, {"glb", ".glb"}, {"gltf", ".glb"}};
+  } cases[] = {{"3ds", ".3ds"}, {"asc", ".asc"}, {"glb", ".glb"}, {"gltf", ".gltf"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     if (c.to == "gltf") {
-      // A .gltf needs its .bin: refused for standard output, with the way out.
-      const RunResult run = Convert({pdb, "-o", "-", "--to", "gltf"});
-      EXPECT_EQ(run.Status, 2);
-      EXPECT_NE(run.Err.find("--to gltf writes two files, which standard output cannot hold: use "
-                             "--to 3ds, asc, stl, 3mf or glb"),
-                std::string::npos)
-          << run.Err;
+      // One file: the .gltf of the same scene with its .bin inside as a
+      // data: URI, byte for byte the buffer the file pair holds.
+      const std::string expected = dir / "expected.gltf";
+      ASSERT_EQ(Convert({pdb, "-o", expected}).Status, 0);
+      const Piped run = Pipeline(
+          tmp, "$ZC '" + pdb + "' -o - --to gltf > '" + dir / "out.gltf" + "'", dir / "err");
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_EQ(run.Err, "");
+      std::string json = ReadFile(dir / "out.gltf");
+      const std::string prefix = "\"uri\":\"data:application/octet-stream;base64,";
+      const size_t start = json.find(prefix);
+      ASSERT_NE(start, std::string::npos) << json.substr(0, 400);
+      const size_t data = start + prefix.size();
+      const size_t end = json.find('"', data);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_TRUE(DecodedBase64(json.substr(data, end - data)) == ReadFile(dir / "expected.bin"));
+      json.replace(start, end + 1 - start, "\"uri\":\"expected.bin\"");
+      EXPECT_TRUE(json == ReadFile(expected));
+      EXPECT_EQ(Entries(tmp), std::vector<std::string>{});
       continue;
     }
     const std::string expected = dir / ("expected" + c.extension);
@@ -180,7 +211,8 @@ TEST(StandardOutput, CarriesTheSceneAndNothingElse) {
     std::string error;
   } failures[] = {
       {"$ZC '" + pdb + "' -o - > '" + dir / "out.bin" + "'", 2,
-       "-o - writes the scene to standard output: give its format with --to 3ds, asc, stl, 3mf or "
+       "-o - writes the scene to standard output: give its format with --to 3ds, asc, gltf, stl, "
+       "3mf or "
        "glb"},
       {"$ZC '" + pdb + "' -o - --to obj > '" + dir / "out.bin" + "'", 2,
        "--to obj writes two files"},

@@ -646,5 +646,22 @@ TEST(ObjNames, BlanksBecomeUnderscores) {
   EXPECT_EQ(UriOfFileName("a b#%é.bin"), "a%20b%23%25%C3%A9.bin");
 }
 
+// The one-file .gltf's buffer: the test vectors of RFC 4648 (every padding
+// case) and bytes above 0x7F, which a signed char would turn negative.
+TEST(Base64, GivesTheStandardDigitsAndPadding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFF\xFE\x80", "//6A"},
+      {std::string("\0\0", 2), "AAA="},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(Base64Text(bytes), text) << text;
+}
+
 }  // namespace
 }  // namespace zelto

@@ -101,6 +101,15 @@ TEST(GltfValidator, EveryCorpusMoleculeInBothLayoutsHasNoErrorOrWarning) {
                            GltfLayout::NodePerObject)
                   .Ok());
   written.push_back(separate);
+  // The one-file .gltf of standard output: its buffer a base64 data: URI.
+  const std::string oneFile = dir.File("ubiquitin-one-file.gltf");
+  CollectingMessages messages;
+  ASSERT_TRUE(ExportGraph({oneFile, GraphFormat::Gltf, GltfLayout::Instanced, 1.0, true},
+                          ubiquitin->model, ubiquitin->types, templates, options, ubiquitin->view,
+                          messages)
+                  .Ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("ubiquitin-one-file.bin")));
+  written.push_back(oneFile);
   ASSERT_GT(written.size(), 60u);
 
   const test_files::CommandOutput report = test::RunNodeTool("validate-gltf.mjs", written);
