@@ -48,7 +48,11 @@ TEST_P(ThreadsTest, EveryFileIsTheSameFileWrittenOnOneThread) {
     const std::string threads[2] = {"1", ""};
     for (int i = 0; i < 2; ++i) {
       std::vector<std::string> arguments = inputs;
-      arguments.insert(arguments.end(), {"--to", format, "-d", dir / ("out" + std::to_string(i))});
+      // -j 1: the threads inside one conversion, not the batch's workers
+      // (those are compared in the batch tests; ThreadSanitizer, which
+      // runs this test, cannot follow threads into forked processes).
+      arguments.insert(arguments.end(),
+                       {"-j", "1", "--to", format, "-d", dir / ("out" + std::to_string(i))});
       runs[i] = ConvertWithThreads(threads[i], arguments);
     }
     EXPECT_EQ(runs[0].Status, runs[1].Status) << runs[1].Err;
