@@ -153,4 +153,11 @@ inline std::map<std::string, int> ObjectKindsAsc(const std::string& path) {
   return kinds;
 }
 
+// `text` with every `from` replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace zelto::cli_testing

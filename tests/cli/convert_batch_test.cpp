@@ -15,13 +15,6 @@ namespace {
 using namespace cli_testing;
 namespace fs = std::filesystem;
 
-// `text` with every `from` replaced by `to`.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::vector<std::string> CorpusFolder(const std::string& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(kCorpus + "/" + folder))

@@ -14,13 +14,6 @@ namespace {
 using namespace cli_testing;
 namespace fs = std::filesystem;
 
-// `text` with every `from` replaced by `to`.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // Runs the converter with ZELTO_THREADS set to `threads` (empty: unset).
 RunResult ConvertWithThreads(const std::string& threads,
                              const std::vector<std::string>& arguments) {
