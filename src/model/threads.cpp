@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -36,6 +37,17 @@ void RunPieces(size_t count, const std::function<void(size_t piece)>& work) {
   }
   for (size_t piece = started; piece < count; ++piece) work(piece);
   for (std::thread& thread : threads) thread.join();
+}
+
+void TouchPages(void* storage, size_t bytes) {
+  constexpr size_t kPage = 4096, kBytesPerThread = size_t{8} << 20;
+  const size_t pieces = std::max<size_t>(1, std::min(ConversionThreads(), bytes / kBytesPerThread));
+  if (pieces < 2) return;  // one thread touches them as it fills them
+  volatile char* bytesOf = static_cast<char*>(storage);
+  RunPieces(pieces, [&](size_t piece) {
+    const size_t end = bytes * (piece + 1) / pieces;
+    for (size_t at = bytes * piece / pieces; at < end; at += kPage) bytesOf[at] = 0;
+  });
 }
 
 }  // namespace zelto

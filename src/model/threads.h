@@ -20,4 +20,12 @@ size_t ConversionThreads();
 // pieces must not depend on running side by side.
 void RunPieces(size_t count, const std::function<void(size_t piece)>& work);
 
+// Writes a zero byte into every page of `bytes` bytes of freshly allocated
+// storage, in pieces side by side when there are many pages. The kernel
+// clears a page when it is first touched, and for a buffer of many
+// megabytes that clearing costs more than filling it: done here, it is
+// shared among the cores instead of falling to the one thread that
+// initialises the buffer.
+void TouchPages(void* storage, size_t bytes);
+
 }  // namespace zelto

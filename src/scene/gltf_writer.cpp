@@ -1,8 +1,11 @@
 // glTF JSON, buffer layout, GLB container and the files of a glTF export.
 #include "scene/gltf_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "model/threads.h"
 #include "scene/replace_file.h"
 
 namespace zelto {
@@ -88,9 +91,8 @@ BufferPlan MakePlan(const SceneGraph& graph, GltfLayout layout) {
   plan.HasCylinder = !graph.Bonds.empty();
   if (plan.HasSphere) plan.Sphere = PlanMesh(plan, graph.Sphere);
   if (plan.HasCylinder) plan.Cylinder = PlanMesh(plan, graph.Cylinder);
-  plan.ObjectsOfMesh.assign(graph.Meshes.size(), 0);
-  for (const PlacedObject& atom : graph.Atoms) ++plan.ObjectsOfMesh[atom.Mesh];
-  for (const PlacedObject& bond : graph.Bonds) ++plan.ObjectsOfMesh[bond.Mesh];
+  plan.ObjectsOfMesh.reserve(graph.Meshes.size());
+  for (const SceneMesh& mesh : graph.Meshes) plan.ObjectsOfMesh.push_back(mesh.Objects);
   if (layout == GltfLayout::Instanced) {
     plan.Instances.resize(graph.Meshes.size());
     for (size_t m = 0; m < graph.Meshes.size(); ++m) {
@@ -392,23 +394,69 @@ void WriteMeshData(ByteSink& out, const UnitMesh& mesh) {
   }
 }
 
-// One instance attribute of mesh `m`, gathered in chunks from the objects.
-template <size_t N, typename Field>
-void WriteInstanceField(ByteSink& out, const std::vector<PlacedObject>& objects, uint32_t m,
-                        Field field) {
-  constexpr size_t kChunk = 4096;
-  std::vector<float> chunk;
-  chunk.reserve(kChunk * N);
-  for (const PlacedObject& object : objects) {
-    if (object.Mesh != m) continue;
-    const auto& values = field(object);
-    chunk.insert(chunk.end(), values.begin(), values.end());
-    if (chunk.size() >= kChunk * N) {
-      out.PutFloats(chunk.data(), chunk.size());
-      chunk.clear();
+// The objects of every mesh in emission order, as indexes into the atom or
+// the bond list: one pass over each list instead of one per mesh and field.
+struct MeshMembers {
+  std::vector<uint32_t> Order;  // mesh by mesh
+  std::vector<uint64_t> Start;  // mesh m holds Order[Start[m]] .. Order[Start[m + 1] - 1]
+};
+
+MeshMembers MembersOfMeshes(const SceneGraph& graph, const BufferPlan& plan) {
+  MeshMembers members;
+  members.Start.assign(graph.Meshes.size() + 1, 0);
+  for (size_t m = 0; m < graph.Meshes.size(); ++m)
+    members.Start[m + 1] = members.Start[m] + plan.ObjectsOfMesh[m];
+  members.Order.resize(members.Start.back());
+  std::vector<uint64_t> next(members.Start.begin(), members.Start.end() - 1);
+  for (const std::vector<PlacedObject>* objects : {&graph.Atoms, &graph.Bonds})
+    for (uint32_t i = 0; i < objects->size(); ++i) members.Order[next[(*objects)[i].Mesh]++] = i;
+  return members;
+}
+
+// Below this many instances the instance data is gathered on the calling
+// thread.
+constexpr uint64_t kInstancesPerThread = 20000;
+
+// The instance attributes of every mesh (translations, rotations of the
+// cylinders, scales), gathered in memory side by side for a large scene and
+// then written in one piece. `first` is the offset of the first instance
+// view in the buffer: the views follow one another without gaps (all their
+// lengths are multiples of 4).
+void WriteInstanceData(ByteSink& out, const SceneGraph& graph, const BufferPlan& plan,
+                       uint64_t first) {
+  const MeshMembers members = MembersOfMeshes(graph, plan);
+  const uint64_t total = members.Order.size();
+  // Not value-initialised: the pages are first touched by the threads that
+  // fill them.
+  const size_t floats = static_cast<size_t>((plan.Length - first) / 4);
+  const std::unique_ptr<float[]> data(new float[floats]);
+  const size_t pieces =
+      std::max<size_t>(1, std::min<size_t>(ConversionThreads(), total / kInstancesPerThread));
+  RunPieces(pieces, [&](size_t piece) {
+    const uint64_t from = total * piece / pieces, to = total * (piece + 1) / pieces;
+    for (uint32_t m = 0; m < graph.Meshes.size(); ++m) {
+      const uint64_t begin = std::max(from, members.Start[m]),
+                     end = std::min(to, members.Start[m + 1]);
+      if (begin >= end) continue;
+      const bool sphere = graph.Meshes[m].Shape == TemplateShape::Sphere;
+      const std::vector<PlacedObject>& objects = sphere ? graph.Atoms : graph.Bonds;
+      const InstanceAccessors& instances = plan.Instances[m];
+      const auto field = [&](int accessor) {
+        return data.get() + (plan.Views[plan.Accessors[accessor].View].Offset - first) / 4;
+      };
+      float* translation = field(instances.Translation);
+      float* rotation = sphere ? nullptr : field(instances.Rotation);
+      float* scale = field(instances.Scale);
+      for (uint64_t k = begin; k < end; ++k) {
+        const PlacedObject& object = objects[members.Order[k]];
+        const uint64_t at = k - members.Start[m];
+        std::copy(object.Translation.begin(), object.Translation.end(), translation + 3 * at);
+        if (rotation) std::copy(object.Rotation.begin(), object.Rotation.end(), rotation + 4 * at);
+        std::copy(object.Scale.begin(), object.Scale.end(), scale + 3 * at);
+      }
     }
-  }
-  out.PutFloats(chunk.data(), chunk.size());
+  });
+  out.PutFloats(data.get(), floats);
 }
 
 }  // namespace
@@ -452,15 +500,9 @@ void WriteGltfBinary(ByteSink& out, const SceneGraph& graph, GltfLayout layout) 
   const BufferPlan plan = MakePlan(graph, layout);
   if (plan.HasSphere) WriteMeshData(out, graph.Sphere);
   if (plan.HasCylinder) WriteMeshData(out, graph.Cylinder);
-  if (layout != GltfLayout::Instanced) return;
-  for (uint32_t m = 0; m < graph.Meshes.size(); ++m) {
-    const bool sphere = graph.Meshes[m].Shape == TemplateShape::Sphere;
-    const std::vector<PlacedObject>& objects = sphere ? graph.Atoms : graph.Bonds;
-    WriteInstanceField<3>(out, objects, m, [](const PlacedObject& o) { return o.Translation; });
-    if (!sphere)
-      WriteInstanceField<4>(out, objects, m, [](const PlacedObject& o) { return o.Rotation; });
-    WriteInstanceField<3>(out, objects, m, [](const PlacedObject& o) { return o.Scale; });
-  }
+  if (layout != GltfLayout::Instanced || plan.Instances.empty()) return;
+  const uint64_t first = plan.Views[plan.Accessors[plan.Instances[0].Translation].View].Offset;
+  WriteInstanceData(out, graph, plan, first);
 }
 
 uint64_t GlbLength(uint64_t jsonLength, uint64_t binaryLength) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "model/threads.h"
 #include "scene/display.h"
 #include "scene/emit.h"
 #include "scene/lights.h"
@@ -211,73 +212,156 @@ Quaternion ShortestArc(const std::array<double, 3>& from, const std::array<doubl
 
 namespace {
 
-// Collects the walk's items as placed objects.
+// Collects the walk's items in walk order; their transforms are computed
+// afterwards (PlaceObjects), side by side for a large molecule, and only
+// then are numbers and meshes given out, in walk order, so a bond that
+// turns out to have no direction takes neither a number nor a material.
 class GraphSink : public ObjectSink {
  public:
-  GraphSink(const SceneOptions& options, const ViewState& view, double unit, const NameTable& names,
-            SceneGraph& graph)
-      : rotation_(view.Rotation), unit_(unit), options_(options), names_(names), graph_(graph) {}
+  struct PendingAtom {
+    const Atom* Source;
+    ModelPoint Centre;
+    uint16_t Radius, Colour;
+  };
+  struct PendingBond {
+    ModelPoint First, Second;
+    uint16_t Radius, Colour;
+  };
 
   void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    PlacedObject object;
-    object.Number = static_cast<uint32_t>(graph_.Atoms.size() + 1);
-    object.Mesh = MeshOf(TemplateShape::Sphere, AtomSceneMaterial(colour));
-    object.Source = &atom;
-    object.Names = &names_;
-    object.Translation = ToFloat(ScenePoint(rotation_, centre, unit_));
-    const float size = static_cast<float>(radius * unit_);
-    object.Scale = {size, size, size};
-    graph_.Atoms.push_back(object);
-    largestRadius_ = std::max<uint16_t>(largestRadius_, radius);
+    atoms.push_back({&atom, centre, radius, colour});
+    largestRadius = std::max(largestRadius, radius);
   }
 
   void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius,
                   uint16_t firstColour, uint16_t) override {
-    const Vec a = ScenePoint(rotation_, first, unit_);
-    const Vec d = Minus(ScenePoint(rotation_, second, unit_), a);
-    const float length = static_cast<float>(Length(d));
-    if (!(length > 0)) return;  // no direction once turned and rounded
-    PlacedObject object;
-    object.Number = static_cast<uint32_t>(graph_.Bonds.size() + 1);
-    object.Mesh = MeshOf(TemplateShape::Cylinder, CylinderSceneMaterial(options_, firstColour));
-    object.Translation = ToFloat(a);
-    object.Rotation = ShortestArc({1, 0, 0}, d, {0, 0, 1});
-    const float across = static_cast<float>(radius * unit_);
-    object.Scale = {length, across, across};
-    graph_.Bonds.push_back(object);
+    bonds.push_back({first, second, radius, firstColour});
   }
 
-  uint16_t LargestRadius() const { return largestRadius_; }
+  std::vector<PendingAtom> atoms;
+  std::vector<PendingBond> bonds;
+  uint16_t largestRadius = 0;
+};
+
+// Gives each (template, material) pair one mesh and each material name one
+// look, in order of first use.
+class MeshTable {
+ public:
+  explicit MeshTable(SceneGraph& graph) : graph_(graph) {
+    for (auto& row : meshOf_) row.fill(kUnknown);
+  }
+
+  // The mesh of one more object of `shape` in `material`.
+  uint32_t MeshOf(TemplateShape shape, const SceneMaterial& material) {
+    const uint32_t mesh = KnownMeshOf(shape, material);
+    ++graph_.Meshes[mesh].Objects;
+    return mesh;
+  }
 
  private:
-  // One material per name: two colour indexes may share one.
+  static constexpr uint32_t kUnknown = ~uint32_t{0};
+
+  uint32_t KnownMeshOf(TemplateShape shape, const SceneMaterial& material) {
+    const ptrdiff_t slot = &material - SceneMaterials.data();
+    if (slot < 0 || slot >= kMaterialCount) return NewMeshOf(shape, MaterialOf(material));
+    uint32_t& known = meshOf_[shape == TemplateShape::Sphere ? 0 : 1][size_t(slot)];
+    if (known == kUnknown) known = NewMeshOf(shape, MaterialOf(material));
+    return known;
+  }
+
+  // One look per name: two colour indexes may share one.
   uint32_t MaterialOf(const SceneMaterial& material) {
-    for (const auto& [known, index] : materialCache_)
-      if (known == &material) return index;
     uint32_t index = 0;
     while (index < graph_.Materials.size() && graph_.Materials[index].Name != material.Name)
       ++index;
     if (index == graph_.Materials.size()) graph_.Materials.push_back(LookOfMaterial(material));
-    materialCache_.emplace_back(&material, index);
     return index;
   }
 
-  uint32_t MeshOf(TemplateShape shape, const SceneMaterial& sceneMaterial) {
-    const uint32_t material = MaterialOf(sceneMaterial);
+  uint32_t NewMeshOf(TemplateShape shape, uint32_t material) {
     for (uint32_t m = 0; m < graph_.Meshes.size(); ++m)
       if (graph_.Meshes[m].Shape == shape && graph_.Meshes[m].Material == material) return m;
-    graph_.Meshes.push_back({shape, material});
+    graph_.Meshes.push_back({shape, material, 0});
     return static_cast<uint32_t>(graph_.Meshes.size() - 1);
   }
 
-  const Matrix3& rotation_;
-  double unit_;
-  const SceneOptions& options_;
-  const NameTable& names_;
   SceneGraph& graph_;
-  std::vector<std::pair<const SceneMaterial*, uint32_t>> materialCache_;
-  uint16_t largestRadius_ = 0;
+  std::array<std::array<uint32_t, kMaterialCount>, 2> meshOf_;
 };
+
+// Below this many objects the transforms are computed on the calling thread.
+constexpr size_t kObjectsPerThread = 20000;
+
+// Calls place(i) for i in [0, count), in pieces side by side when there are
+// many.
+template <typename Place>
+void PlaceInPieces(size_t count, Place place) {
+  const size_t pieces =
+      std::max<size_t>(1, std::min(ConversionThreads(), count / kObjectsPerThread));
+  RunPieces(pieces, [&](size_t piece) {
+    const size_t end = count * (piece + 1) / pieces;
+    for (size_t i = count * piece / pieces; i < end; ++i) place(i);
+  });
+}
+
+void PlaceAtom(const GraphSink::PendingAtom& atom, const Matrix3& rotation, double unit,
+               PlacedObject& object) {
+  object.Source = atom.Source;
+  object.Translation = ToFloat(ScenePoint(rotation, atom.Centre, unit));
+  const float size = static_cast<float>(atom.Radius * unit);
+  object.Scale = {size, size, size};
+}
+
+// False when the bond has no direction once turned and rounded.
+bool PlaceBond(const GraphSink::PendingBond& bond, const Matrix3& rotation, double unit,
+               PlacedObject& object) {
+  const Vec a = ScenePoint(rotation, bond.First, unit);
+  const Vec d = Minus(ScenePoint(rotation, bond.Second, unit), a);
+  const float length = static_cast<float>(Length(d));
+  if (!(length > 0)) return false;
+  object.Translation = ToFloat(a);
+  object.Rotation = ShortestArc({1, 0, 0}, d, {0, 0, 1});
+  const float across = static_cast<float>(bond.Radius * unit);
+  object.Scale = {length, across, across};
+  return true;
+}
+
+// The collected items as placed objects: transforms first, then numbers and
+// meshes in walk order (the bonds, then the atoms, as the walk met them).
+void PlaceObjects(const GraphSink& sink, const SceneOptions& options, const ViewState& view,
+                  double unit, const NameTable& names, SceneGraph& graph) {
+  const Matrix3& rotation = view.Rotation;
+  graph.Bonds.reserve(sink.bonds.size());
+  TouchPages(graph.Bonds.data(), sink.bonds.size() * sizeof(PlacedObject));
+  graph.Bonds.resize(sink.bonds.size());
+  std::vector<uint8_t> directed(sink.bonds.size());
+  PlaceInPieces(sink.bonds.size(), [&](size_t i) {
+    directed[i] = PlaceBond(sink.bonds[i], rotation, unit, graph.Bonds[i]);
+  });
+  graph.Atoms.reserve(sink.atoms.size());
+  TouchPages(graph.Atoms.data(), sink.atoms.size() * sizeof(PlacedObject));
+  graph.Atoms.resize(sink.atoms.size());
+  PlaceInPieces(sink.atoms.size(),
+                [&](size_t i) { PlaceAtom(sink.atoms[i], rotation, unit, graph.Atoms[i]); });
+
+  MeshTable meshes(graph);
+  size_t kept = 0;
+  for (size_t i = 0; i < sink.bonds.size(); ++i) {
+    if (!directed[i]) continue;
+    PlacedObject& object = graph.Bonds[kept];
+    if (kept != i) object = graph.Bonds[i];
+    object.Number = static_cast<uint32_t>(++kept);
+    object.Mesh = meshes.MeshOf(TemplateShape::Cylinder,
+                                CylinderSceneMaterial(options, sink.bonds[i].Colour));
+  }
+  graph.Bonds.resize(kept);
+  for (size_t i = 0; i < sink.atoms.size(); ++i) {
+    PlacedObject& object = graph.Atoms[i];
+    object.Number = static_cast<uint32_t>(i + 1);
+    object.Mesh = meshes.MeshOf(TemplateShape::Sphere, AtomSceneMaterial(sink.atoms[i].Colour));
+    object.Names = &names;
+  }
+}
 
 void PlaceRig(int64_t modelRadius, uint16_t largestRadius, double unit, SceneGraph& graph) {
   // A molecule of one atom has no radius; the rig then stands off by a few
@@ -323,18 +407,23 @@ bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
     const double unit = graphOptions.Scale / kUnitsPerAngstrom;
     graph.Sphere = MakeUnitMesh(templates.Sphere, TemplateShape::Sphere);
     graph.Cylinder = MakeUnitMesh(templates.Cylinder, TemplateShape::Cylinder);
+
+    GraphSink sink;
     if (model.CurrentMolecule) {
-      graph.Atoms.reserve(model.CurrentMolecule->AtomList.size());
-      graph.Bonds.reserve(model.CurrentMolecule->BondList.size());
+      sink.atoms.reserve(model.CurrentMolecule->AtomList.size());
+      sink.bonds.reserve(model.CurrentMolecule->BondList.size());
+      TouchPages(sink.atoms.data(), sink.atoms.capacity() * sizeof(GraphSink::PendingAtom));
+      TouchPages(sink.bonds.data(), sink.bonds.capacity() * sizeof(GraphSink::PendingBond));
     }
-    GraphSink sink(options, view, unit, model.Names, graph);
     OutputSwitches switches;
     switches.SinkObjects = true;
     SceneSinks sinks;
     sinks.Objects = &sink;
     EmitBonds(model, options, switches, sinks);
     EmitAtoms(model, options, switches, sinks);
-    PlaceRig(view.ModelRadius, sink.LargestRadius(), unit, graph);
+
+    PlaceObjects(sink, options, view, unit, model.Names, graph);
+    PlaceRig(view.ModelRadius, sink.largestRadius, unit, graph);
   } catch (const std::bad_alloc&) {
     graph = SceneGraph{};
     return false;

@@ -82,6 +82,7 @@ float LinearFromSrgb(uint8_t component);
 struct SceneMesh {
   TemplateShape Shape = TemplateShape::Sphere;
   uint32_t Material = 0;  // index into SceneGraph::Materials
+  uint64_t Objects = 0;   // the atoms or bonds that show it
 };
 
 struct SceneSpot {

@@ -92,14 +92,17 @@ std::string TiledProtein(int copies, int piled = 0) {
   return text + "END\n";
 }
 
-// A molecule large enough to be perceived on several threads gets the bonds
-// of one thread, and a pile of atoms is refused alike.
-TEST(ThreadsTest, ALargeMoleculeIsPerceivedAlikeOnManyThreads) {
+// A molecule large enough to be perceived and placed on several threads
+// gets the bonds and the scene of one thread, and a pile of atoms is refused
+// alike.
+TEST(ThreadsTest, ALargeMoleculeIsPerceivedAndPlacedAlikeOnManyThreads) {
   struct Case {
     const char* Name;
     int Piled;
     bool Refused;
-  } cases[] = {{"tiled", 0, false}, {"piled", 48, true}};
+    bool Instancing;  // the scene's nodes: one per mesh, or one per atom and bond
+  } cases[] = {
+      {"tiled", 0, false, true}, {"tiled nodes", 0, false, false}, {"piled", 48, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
@@ -108,8 +111,9 @@ TEST(ThreadsTest, ALargeMoleculeIsPerceivedAlikeOnManyThreads) {
     const std::string threads[2] = {"1", "4"};
     for (int i = 0; i < 2; ++i) {
       const std::string output = dir / ("out" + threads[i] + ".glb");
-      const RunResult run =
-          ConvertWithThreads(threads[i], {dir / "large.pdb", "-o", output, "--instancing"});
+      std::vector<std::string> arguments{dir / "large.pdb", "-o", output};
+      if (c.Instancing) arguments.push_back("--instancing");
+      const RunResult run = ConvertWithThreads(threads[i], arguments);
       EXPECT_EQ(run.Status, 0) << run.Err;
       written[i] = ReadFile(output);
       said[i] = Replaced(run.Err, output, "OUT");
