@@ -107,7 +107,11 @@ void AddFileBond(Model& model, int64_t a, int64_t b, uint8_t orderFlag, MessageS
 }
 
 void FinishAtom(Model& model, const TypeTable& types, Atom& atom) {
-  if (ElementOfAtom(types, atom) == kHydrogen) {
+  FinishAtomOfElement(model, atom, ElementOfAtom(types, atom));
+}
+
+void FinishAtomOfElement(Model& model, Atom& atom, int element) {
+  if (element == kHydrogen) {
     atom.Flags |= IsHydrogen;
     model.HasHydrogen = true;
   }

@@ -145,6 +145,8 @@ void AddFileBond(Model& model, int64_t a, int64_t b, uint8_t orderFlag, MessageS
 
 // Completes an atom once the reader filled its fields: hydrogen flag, box, count.
 void FinishAtom(Model& model, const TypeTable& types, Atom& atom);
+// The same for a reader that already knows the element of the atom's type.
+void FinishAtomOfElement(Model& model, Atom& atom, int element);
 
 // The id of `text` in the model's name table, added when new; 0 for an empty
 // text. Throws std::bad_alloc when memory runs out.

@@ -2,10 +2,29 @@
 // model, bonds and bond orders from its CONECT records. Of an atom given in
 // several alternate locations (a character in column 17) only the first
 // record is kept, so that one conformer is read and no bond joins two.
+//
+// Each line is first scanned into a PdbRecord (its kind and its fields
+// converted), then the record is applied to the model in file order. A small
+// input is read line by line and each record applied at once. A large one is
+// read into memory whole, split into pieces at line ends, and the pieces are
+// scanned side by side on the conversion's threads (the scanning is most of
+// the work); the records are then applied in file order on the calling
+// thread. Both ways cut lines by the same rules (scan.h) and apply the same
+// records, so they make the same model, warnings and line numbers.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/readers.h"
 
@@ -15,46 +34,72 @@ namespace {
 
 constexpr int32_t kMissingCoordinate = 9999000;  // 9999.000, a position the file lacks
 
-struct PdbReader {
-  InputScanner& in;
-  Model& model;
-  TypeTable& types;
-  MessageSink& messages;
-  // The bond made for each pair of serials (lower serial in the high half).
-  // A pair gets at most one bond, so this finds what a walk of the bond list
-  // from the front would find, without the walk.
-  std::unordered_map<uint64_t, Bond*> bondOfPair;
-  // A file with many new names would otherwise raise one box per atom.
-  bool typeRefusalShown = false;
-  RecentName atomName, residueName, chain;
-  // Atoms already read in one of their alternate locations: atom name,
-  // residue name, chain, residue number and insertion code.
-  std::unordered_set<std::string> alternateSeen;
-  int lineNumber = 0;  // of the current line, from 1
-  CutRecords cut;      // coordinate records left out for their line ending early
+enum class RecordKind : uint8_t { Other, Atom, Connect, Model, EndModel, End };
+
+// What a coordinate record gives: an atom, or the reason it gives none.
+enum class AtomState : uint8_t {
+  Whole,
+  Pseudo,         // a pseudo-atom (" Q" name)
+  CutShort,       // the line ends before the z field
+  NoCoordinates,  // all three coordinates are 9999.000
 };
+
+// A trimmed archive text of at most four characters packed into one number
+// (first character lowest, 0 for the empty text); the texts hold no NUL, so
+// different texts pack differently.
+using PackedName = uint32_t;
+
+// The fields of one line that the reader uses, converted.
+struct PdbRecord {
+  RecordKind Kind = RecordKind::Other;
+  AtomState State = AtomState::Whole;
+  bool Alternate = false;       // column 17 names an alternate location
+  uint8_t FurtherPartners = 0;  // CONECT: the fields from column 17 on the line reaches
+  uint8_t Element = 0;          // of Type
+  TypeName Type{};
+  uint32_t Line = 0;   // from 1, counted from the first line of the piece
+  int32_t Serial = 0;  // the atom, or the first atom of a CONECT record
+  union {
+    struct {
+      int32_t X, Y, Z;
+      int32_t ResidueNumber;
+    } Place;
+    int32_t Partners[4];  // CONECT: the partners in columns 12, 17, 22 and 27
+  } Values{};
+  float Occupancy = 1.0f, BFactor = 0.0f;
+  PackedName AtomName = 0, ResidueName = 0, Chain = 0;
+  char Head[15] = {};  // columns 13 to 27 (atom name to insertion code), blank-padded
+};
+
+bool StartsWith(std::string_view line, std::string_view text) {
+  return line.starts_with(text);
+}
+
+RecordKind KindOf(std::string_view line) {
+  if (StartsWith(line, "ATOM") || StartsWith(line, "HETA")) return RecordKind::Atom;
+  if (StartsWith(line, "CONE")) return RecordKind::Connect;
+  if (StartsWith(line, "MODEL")) return RecordKind::Model;
+  if (StartsWith(line, "ENDM")) return RecordKind::EndModel;
+  if (StartsWith(line, "END")) return RecordKind::End;
+  return RecordKind::Other;
+}
 
 // The z field (columns 47-54) is whole: the line reaches column 54, or the
 // field's decimal point has its three decimals before the line ends (a
 // record written one column short of the standard).
-bool HasWholeZ(const InputScanner& in) {
-  if (in.LineLength >= 54) return true;
+bool HasWholeZ(std::string_view line) {
+  if (line.size() >= 54) return true;
   for (int col = 47; col <= 51; ++col)
-    if (ColumnChar(in, col) == '.')
-      return static_cast<size_t>(col + 3) <= in.LineLength && ColumnChar(in, col + 3) >= '0' &&
-             ColumnChar(in, col + 3) <= '9';
+    if (ColumnChar(line, col) == '.')
+      return static_cast<size_t>(col + 3) <= line.size() && IsDigit(ColumnChar(line, col + 3));
   return false;
-}
-
-bool StartsWith(const InputScanner& in, std::string_view text) {
-  return std::string_view(in.LineBuffer.data(), in.LineLength).starts_with(text);
 }
 
 // The element of a right-justified symbol in columns 77 and 78 (any case),
 // with the type name that symbol stands for; element 0 when the columns hold
 // no known symbol. Deuterium (" D") is hydrogen, as a name starting with D is.
-int ElementColumn(const InputScanner& in, TypeName& name) {
-  const char first = UpperCase(ColumnChar(in, 77)), second = UpperCase(ColumnChar(in, 78));
+int ElementColumn(std::string_view line, TypeName& name) {
+  const char first = UpperCase(ColumnChar(line, 77)), second = UpperCase(ColumnChar(line, 78));
   if (!IsLetter(second) || (first != ' ' && !IsLetter(first))) return 0;
   const bool oneLetter = first == ' ';
   if (oneLetter && second == 'D') {
@@ -72,26 +117,139 @@ int ElementColumn(const InputScanner& in, TypeName& name) {
   return 0;
 }
 
-std::string_view Columns(const InputScanner& in, int col, int width) {
+std::string_view Columns(std::string_view line, int col, int width) {
   const size_t from = static_cast<size_t>(col - 1);
-  if (from >= in.LineLength) return {};
-  return {in.LineBuffer.data() + from, std::min<size_t>(width, in.LineLength - from)};
+  if (from >= line.size()) return {};
+  return line.substr(from, static_cast<size_t>(width));
 }
 
-// Atom name, residue, chain, occupancy and B-factor of a coordinate record.
-void PdbArchiveFields(PdbReader& r, Atom& atom) {
-  const InputScanner& in = r.in;
-  atom.AtomName = CachedNameId(r.model, r.atomName, Trimmed(Columns(in, 13, 4)));
-  atom.ResidueName = CachedNameId(r.model, r.residueName, Trimmed(Columns(in, 18, 4)));
-  atom.Chain = CachedNameId(r.model, r.chain, Trimmed(Columns(in, 22, 1)));
-  atom.ResidueNumber = IntOfText(Columns(in, 23, 4));
-  atom.InsertionCode = ColumnChar(in, 27);
-  if (const std::string_view occupancy = Trimmed(Columns(in, 55, 6)); !occupancy.empty())
-    atom.Occupancy = static_cast<float>(RealOfWord(occupancy));
-  atom.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(in, 61, 6))));
+PackedName Packed(std::string_view text) {
+  PackedName packed = 0;
+  for (size_t i = 0; i < text.size() && i < 4; ++i)
+    packed |= PackedName(static_cast<unsigned char>(text[i])) << (8 * i);
+  return packed;
 }
 
-void PdbConnect(PdbReader& r, int32_t a, int32_t b) {
+std::string_view Unpacked(const PackedName& packed, char (&text)[4]) {
+  size_t length = 0;
+  for (; length < 4 && (packed >> (8 * length)) & 0xFF; ++length)
+    text[length] = static_cast<char>((packed >> (8 * length)) & 0xFF);
+  return {text, length};
+}
+
+void ScanAtomFields(std::string_view line, PdbRecord& record) {
+  if (ColumnChar(line, 13) == ' ' && ColumnChar(line, 14) == 'Q') {
+    record.State = AtomState::Pseudo;
+    return;
+  }
+  // A record that ends before its z field (a download cut short) would put
+  // an atom at a made-up place; it is left out and the load says so.
+  if (!HasWholeZ(line)) {
+    record.State = AtomState::CutShort;
+    return;
+  }
+  const int32_t x = PdbCoord(line, 31), y = PdbCoord(line, 39), z = PdbCoord(line, 47);
+  if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) {
+    record.State = AtomState::NoCoordinates;
+    return;
+  }
+  record.Alternate = ColumnChar(line, 17) != ' ';
+  for (int i = 0; i < 15; ++i) record.Head[i] = ColumnChar(line, 13 + i);
+  record.Type = PdbTypeName(line);
+  record.Element = static_cast<uint8_t>(ElementOfName(record.Type));
+  record.Serial = ColumnInt(line, 7, 5);
+  record.Values.Place.X = x / 4;
+  record.Values.Place.Y = y / 4;
+  record.Values.Place.Z = z / 4;
+  record.AtomName = Packed(Trimmed(Columns(line, 13, 4)));
+  record.ResidueName = Packed(Trimmed(Columns(line, 18, 4)));
+  record.Chain = Packed(Trimmed(Columns(line, 22, 1)));
+  record.Values.Place.ResidueNumber = IntOfText(Columns(line, 23, 4));
+  if (const std::string_view occupancy = Trimmed(Columns(line, 55, 6)); !occupancy.empty())
+    record.Occupancy = static_cast<float>(RealOfWord(occupancy));
+  record.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(line, 61, 6))));
+}
+
+void ScanConnectFields(std::string_view line, PdbRecord& record) {
+  record.Serial = ColumnInt(line, 7, 5);
+  record.Values.Partners[0] = ColumnInt(line, 12, 5);
+  // Each further partner counts only when the line reaches its field.
+  for (int col = 17; col <= 27 && line.size() >= static_cast<size_t>(col); col += 5)
+    record.Values.Partners[++record.FurtherPartners] = ColumnInt(line, col, 5);
+}
+
+void ScanFields(std::string_view line, PdbRecord& record) {
+  if (record.Kind == RecordKind::Atom) ScanAtomFields(line, record);
+  if (record.Kind == RecordKind::Connect) ScanConnectFields(line, record);
+}
+
+// Remembers the id of each archive text met: most atoms repeat the names of
+// earlier ones, and a look-up here is cheaper than one in the name table. A
+// text whose slot holds another is looked up there again, so the ids are
+// those the name table gives in file order.
+struct NameIds {
+  static constexpr int kSlotBits = 12;
+  std::vector<uint64_t> Slots = std::vector<uint64_t>(size_t{1} << kSlotBits);  // text << 32 | id
+
+  uint32_t Of(Model& model, PackedName text) {
+    if (text == 0) return 0;
+    uint64_t& slot = Slots[(text * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if (slot >> 32 == text) return static_cast<uint32_t>(slot);
+    char buffer[4];
+    try {
+      const uint32_t id = NameId(model, Unpacked(text, buffer));
+      slot = uint64_t{text} << 32 | id;
+      return id;
+    } catch (const std::bad_alloc&) {
+      // Only a name is lost; the atom itself is still read. The next record
+      // that needs memory reports the shortage.
+      return 0;
+    }
+  }
+};
+
+// The type index of each type name met, in the same way: the table only
+// grows, so the index a name has once stays its index.
+struct TypeIds {
+  static constexpr int kSlotBits = 8;
+  std::array<uint64_t, size_t{1} << kSlotBits> Slots{};  // name << 8 | index
+
+  std::optional<uint8_t> Of(TypeTable& types, const TypeName& name) {
+    uint32_t packed = 0;
+    std::memcpy(&packed, name.data(), 4);
+    uint64_t& slot = Slots[(packed * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if (slot != 0 && uint32_t(slot >> 8) == packed) return static_cast<uint8_t>(slot & 0xFF);
+    const std::optional<uint8_t> index = TypeIndexOf(types, name, kPdbTypeLimit);
+    if (index) slot = uint64_t{packed} << 8 | *index;
+    return index;
+  }
+};
+
+// What applying the records keeps from one to the next.
+struct PdbReader {
+  Model& model;
+  TypeTable& types;
+  MessageSink& messages;
+  // The bond made for each pair of serials (lower serial in the high half).
+  // A pair gets at most one bond, so this finds what a walk of the bond list
+  // from the front would find, without the walk.
+  std::unordered_map<uint64_t, Bond*> bondOfPair{};
+  // A file with many new names would otherwise raise one box per atom.
+  bool typeRefusalShown = false;
+  NameIds names{};
+  TypeIds typeIds{};
+  // Atoms already read in one of their alternate locations: atom name,
+  // residue name, chain, residue number and insertion code.
+  std::unordered_set<std::string> alternateSeen{};
+  CutRecords cut{};  // coordinate records left out for their line ending early
+  // MODEL records number the models in file order; records before the first
+  // belong to the first. Only the chosen model and the connections within it
+  // are read; the rest of the file is scanned to count the models.
+  int models = 0;
+  bool taking = false, sawAtoms = false;
+};
+
+void Connect(PdbReader& r, int32_t a, int32_t b) {
   const uint64_t key = uint64_t(uint32_t(a)) << 32 | uint32_t(b);
   if (auto found = r.bondOfPair.find(key); found != r.bondOfPair.end()) {
     uint8_t& flags = found->second->Flags;
@@ -108,44 +266,39 @@ void PdbConnect(PdbReader& r, int32_t a, int32_t b) {
     r.bondOfPair.emplace(key, &r.model.CurrentMolecule->BondList.front());
 }
 
-void PdbConnectRecord(PdbReader& r) {
-  const InputScanner& in = r.in;
-  const int32_t a = ColumnInt(in, 7, 5);
-  const int32_t b = ColumnInt(in, 12, 5);
-  if (a > 0 && b > a) PdbConnect(r, a, b);
-  // Each further partner counts only when the line reaches its field.
-  for (int col = 17; col <= 27 && in.LineLength >= static_cast<size_t>(col); col += 5) {
-    const int32_t c = ColumnInt(in, col, 5);
-    if (c > 0 && c > a) PdbConnect(r, a, c);
+void ApplyConnect(PdbReader& r, const PdbRecord& record) {
+  const int32_t a = record.Serial;
+  if (a > 0 && record.Values.Partners[0] > a) Connect(r, a, record.Values.Partners[0]);
+  for (int i = 1; i <= record.FurtherPartners; ++i) {
+    const int32_t c = record.Values.Partners[i];
+    if (c > 0 && c > a) Connect(r, a, c);
   }
 }
 
 // A record of an atom in an alternate location after the first one met.
-bool IsLaterAlternate(PdbReader& r) {
-  const InputScanner& in = r.in;
-  if (ColumnChar(in, 17) == ' ') return false;
-  std::string key(Columns(in, 13, 4));  // atom name
-  key.resize(4, ' ');
-  for (int col = 18; col <= 27; ++col) key += ColumnChar(in, col);  // residue .. insertion code
+bool IsLaterAlternate(PdbReader& r, const PdbRecord& record) {
+  if (!record.Alternate) return false;
+  std::string key(record.Head, 4);                // atom name
+  key.append(record.Head + 5, record.Head + 15);  // residue .. insertion code
   return !r.alternateSeen.insert(std::move(key)).second;
 }
 
-void PdbAtomRecord(PdbReader& r) {
-  const InputScanner& in = r.in;
-  if (ColumnChar(in, 13) == ' ' && ColumnChar(in, 14) == 'Q') return;  // pseudo-atom
-  // A record that ends before its z field (a download cut short) would put
-  // an atom at a made-up place; it is left out and the load says so.
-  if (!HasWholeZ(in)) {
-    r.cut.Note(uint64_t(r.lineNumber));
-    return;
+void ApplyAtom(PdbReader& r, const PdbRecord& record, uint64_t line) {
+  switch (record.State) {
+    case AtomState::Whole:
+      break;
+    case AtomState::CutShort:
+      r.cut.Note(line);
+      return;
+    case AtomState::Pseudo:
+    case AtomState::NoCoordinates:
+      return;
   }
-  const int32_t x = PdbCoord(in, 31), y = PdbCoord(in, 39), z = PdbCoord(in, 47);
-  if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) return;
-  if (IsLaterAlternate(r)) return;
+  if (IsLaterAlternate(r, record)) return;
 
   Atom* atom = NewAtom(r.model, r.messages);
   if (!atom) return;
-  const std::optional<uint8_t> type = TypeIndexOf(r.types, PdbTypeName(in), kPdbTypeLimit);
+  const std::optional<uint8_t> type = r.typeIds.Of(r.types, record.Type);
   if (!type) {
     if (!r.typeRefusalShown) r.messages.DebugMessage(kTooManyTypes);
     r.typeRefusalShown = true;
@@ -154,61 +307,254 @@ void PdbAtomRecord(PdbReader& r) {
   }
   atom->TypeIndex = *type;
   // A negative serial wraps above every number a CONECT record can name.
-  atom->Number = static_cast<uint32_t>(ColumnInt(in, 7, 5));
-  atom->X = x / 4;
-  atom->Y = y / 4;
-  atom->Z = z / 4;
-  PdbArchiveFields(r, *atom);
-  FinishAtom(r.model, r.types, *atom);
+  atom->Number = static_cast<uint32_t>(record.Serial);
+  atom->X = record.Values.Place.X;
+  atom->Y = record.Values.Place.Y;
+  atom->Z = record.Values.Place.Z;
+  atom->AtomName = r.names.Of(r.model, record.AtomName);
+  atom->ResidueName = r.names.Of(r.model, record.ResidueName);
+  atom->Chain = r.names.Of(r.model, record.Chain);
+  atom->ResidueNumber = record.Values.Place.ResidueNumber;
+  atom->InsertionCode = record.Head[14];
+  atom->Occupancy = record.Occupancy;
+  atom->BFactor = record.BFactor;
+  FinishAtomOfElement(r.model, *atom, record.Element);
+}
+
+// Applies one record found on line `line`. False at an END record: the
+// reading stops there.
+bool Apply(PdbReader& r, const PdbRecord& record, uint64_t line) {
+  switch (record.Kind) {
+    case RecordKind::Atom:
+      r.sawAtoms = true;
+      if (r.taking) ApplyAtom(r, record, line);
+      return true;
+    case RecordKind::Connect:
+      if (r.taking) ApplyConnect(r, record);
+      return true;
+    case RecordKind::Model:
+      ++r.models;
+      r.taking = r.models == r.model.Choice.Model;
+      return true;
+    case RecordKind::EndModel:
+      r.taking = false;  // later models and their connections are not read
+      return true;
+    case RecordKind::End:
+      return false;
+    case RecordKind::Other:
+      return true;
+  }
+  return true;
+}
+
+bool Finish(PdbReader& r, LoadReport& report) {
+  r.cut.Tell(report);
+  r.model.Parts.Models = std::max(r.models, r.sawAtoms ? 1 : 0);
+  if (r.model.Choice.Model == 1 && !r.sawAtoms) return true;  // a file without atoms loads
+  return ChosenPartExists(r.messages, "model", r.model.Choice.Model, r.model.Parts.Models);
+}
+
+bool ReadLineByLine(InputScanner& in, PdbReader& r, LoadReport& report) {
+  uint64_t lineNumber = 0;
+  while (!AtEnd(in)) {
+    if (!ReadLine(in)) return false;
+    ++lineNumber;
+    PdbRecord record;
+    record.Kind = KindOf(CurrentLine(in));
+    if (record.Kind == RecordKind::Other) continue;
+    if (r.taking) ScanFields(CurrentLine(in), record);  // fields of other models are not used
+    if (!Apply(r, record, lineNumber)) break;
+  }
+  return Finish(r, report);
+}
+
+// The records of one piece of the text, and how its scan ended.
+struct Piece {
+  std::vector<PdbRecord> Records;
+  uint64_t Lines = 0;
+  bool EndsInput = false;  // at the end-of-file mark: later pieces do not count
+  bool NoMemory = false;
+};
+
+// `last`: the piece reaches the end of the text; `cutOff`: the text ends
+// where a read failed, so its last line, unless something ends it, is not
+// whole and is not a line (ReadLine fails on it).
+void ScanPiece(std::string_view text, bool last, bool cutOff, Piece& piece) {
+  try {
+    piece.Records.reserve(text.size() / 64 + 16);  // address space only, until written
+    size_t pos = 0;
+    while (pos < text.size() && text[pos] != kEndOfFileMark) {
+      const MemoryLine line = CutLine(text, pos);
+      if (!line.Ended && last && cutOff) break;
+      ++piece.Lines;
+      pos = line.Next;
+      PdbRecord record;
+      record.Kind = KindOf(line.Kept);
+      if (record.Kind == RecordKind::Other) continue;
+      record.Line = piece.Lines;
+      ScanFields(line.Kept, record);
+      piece.Records.push_back(record);
+      if (record.Kind == RecordKind::End) break;
+    }
+    piece.EndsInput = pos < text.size() && text[pos] == kEndOfFileMark;
+  } catch (const std::bad_alloc&) {
+    piece.NoMemory = true;
+  }
+}
+
+// Where the text is split into `count` pieces of about equal size: each
+// piece but the first starts just after a LF, so at the start of a line.
+std::vector<size_t> PieceStarts(std::string_view text, size_t count) {
+  std::vector<size_t> starts(count + 1, text.size());
+  starts[0] = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const size_t from = std::max(starts[i - 1], text.size() / count * i);
+    const size_t lf = text.find('\n', from);
+    starts[i] = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  return starts;
+}
+
+// The pieces of one text: scanned by the threads in file order as each
+// takes the next, and applied in file order while later ones are scanned.
+struct Pieces {
+  std::string_view Text;
+  bool CutOff = false;
+  std::vector<size_t> Starts;
+  std::vector<Piece> Scanned;
+  std::vector<std::atomic<bool>> Done;
+  std::atomic<size_t> Next{0};
+
+  Pieces(std::string_view text, bool cutOff, size_t count)
+      : Text(text), CutOff(cutOff), Starts(PieceStarts(text, count)), Scanned(count), Done(count) {}
+
+  void ScanAll() {
+    for (size_t i = Next++; i < Scanned.size(); i = Next++) {
+      ScanPiece(Text.substr(Starts[i], Starts[i + 1] - Starts[i]), i + 1 == Scanned.size(), CutOff,
+                Scanned[i]);
+      Done[i].store(true, std::memory_order_release);
+      Done[i].notify_one();
+    }
+  }
+  Piece& Wait(size_t i) {
+    Done[i].wait(false, std::memory_order_acquire);
+    return Scanned[i];
+  }
+  // After an END record: the pieces not yet taken need not be scanned.
+  void Stop() { Next = Scanned.size(); }
+};
+
+bool ApplyPieces(InputScanner& in, Pieces& pieces, PdbReader& r, LoadReport& report) {
+  uint64_t linesBefore = 0;
+  for (size_t i = 0; i < pieces.Scanned.size(); ++i) {
+    Piece& piece = pieces.Wait(i);
+    if (piece.NoMemory) {
+      r.messages.DebugMessage(kNoMemoryText);
+      in.LastIoError = ENOMEM;
+      return false;
+    }
+    for (const PdbRecord& record : piece.Records)
+      if (!Apply(r, record, linesBefore + record.Line)) return Finish(r, report);
+    if (piece.EndsInput) return Finish(r, report);
+    linesBefore += piece.Lines;
+    std::vector<PdbRecord>().swap(piece.Records);  // applied: its memory serves later pieces
+  }
+  if (pieces.CutOff) return false;
+  return Finish(r, report);
+}
+
+// Splits `text` into pieces of about how.PieceBytes and scans them on up
+// to how.Threads threads, while the calling thread applies their records in
+// file order. `cutOff`: the text ends where a read failed (LastIoError
+// tells why).
+bool ReadInPieces(InputScanner& in, std::string_view text, bool cutOff, const PdbReading& how,
+                  PdbReader& r, LoadReport& report) {
+  const size_t threads = how.Threads, pieceBytes = std::max<size_t>(how.PieceBytes, 1);
+  // A piece counts its lines in 32 bits.
+  const size_t count = std::max(text.size() / pieceBytes, text.size() / (size_t{1} << 31)) + 1;
+  Pieces pieces(text, cutOff, count);
+  if (how.PiecesUsed) *how.PiecesUsed = count;
+  const size_t scanners = std::min(threads, count);
+  bool read = false;
+  // The last piece of work runs on the calling thread, after the others
+  // when no thread can be started: the records are applied there.
+  RunPieces(scanners + 1, [&](size_t i) {
+    if (i < scanners) return pieces.ScanAll();
+    try {
+      read = ApplyPieces(in, pieces, r, report);
+    } catch (const std::bad_alloc&) {
+      r.messages.DebugMessage(kNoMemoryText);
+      in.LastIoError = ENOMEM;
+    }
+    pieces.Stop();
+  });
+  return read;
+}
+
+// The size of a plain file still to be read; 0 when it is not known (a
+// compressed file, a pipe).
+size_t KnownSize(const InputScanner& in) {
+  struct stat status {};
+  if (IsCompressed(in) || !in.File || ::fstat(::fileno(in.File.get()), &status) != 0 ||
+      !S_ISREG(status.st_mode))
+    return 0;
+  return size_t(status.st_size);
 }
 
 }  // namespace
 
-TypeName PdbTypeName(const InputScanner& in) {
+TypeName PdbTypeName(std::string_view line) {
   TypeName name;
-  if (IsDigit19(ColumnChar(in, 14))) {
-    name = {' ', UpperCase(ColumnChar(in, 13)), ' ', ' '};  // the element alone in column 13
+  if (IsDigit19(ColumnChar(line, 14))) {
+    name = {' ', UpperCase(ColumnChar(line, 13)), ' ', ' '};  // the element alone in column 13
   } else {
-    for (int i = 0; i < 4; ++i) name[i] = UpperCase(ColumnChar(in, 13 + i));
+    for (int i = 0; i < 4; ++i) name[i] = UpperCase(ColumnChar(line, 13 + i));
   }
   // Modern files give the element in columns 77-78; it decides where the
   // name alone would read a four-character hydrogen name ("HG21") as a
   // two-letter element.
   TypeName symbolName;
-  const int symbolElement = ElementColumn(in, symbolName);
+  const int symbolElement = ElementColumn(line, symbolName);
   if (symbolElement != 0 && symbolElement != ElementOfName(name)) return symbolName;
   return name;
 }
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-             LoadReport& report) {
-  PdbReader r{in, model, types, messages, {}, false, {}, {}, {}, {}, 0, {}};
-  // MODEL records number the models in file order; records before the first
-  // belong to the first. Only the chosen model and the connections within it
-  // are read; the rest of the file is scanned to count the models.
-  int models = 0;
-  bool taking = model.Choice.Model == 1, sawAtoms = false;
-  while (!AtEnd(in)) {
-    if (!ReadLine(in)) return false;
-    ++r.lineNumber;
-    if (StartsWith(in, "ATOM") || StartsWith(in, "HETA")) {
-      sawAtoms = true;
-      if (taking) PdbAtomRecord(r);
-    } else if (StartsWith(in, "CONE")) {
-      if (taking) PdbConnectRecord(r);
-    } else if (StartsWith(in, "MODEL")) {
-      ++models;
-      taking = models == model.Choice.Model;
-    } else if (StartsWith(in, "ENDM")) {
-      taking = false;  // later models and their connections are not read
-    } else if (StartsWith(in, "END")) {
+             LoadReport& report, const PdbReading& how) {
+  if (how.PiecesUsed) *how.PiecesUsed = 0;
+  PdbReader r{model, types, messages};
+  r.taking = model.Choice.Model == 1;
+  const size_t pieceBytes = std::max<size_t>(how.PieceBytes, 1);
+  // A file known to be small is read line by line; one whose size is not
+  // known is read whole when there are threads to share the work.
+  const size_t size = KnownSize(in);
+  const bool small = size != 0 ? size / pieceBytes < 2 : false;
+  if (how.Threads <= 1 || small || (size == 0 && !IsCompressed(in) && !in.File))
+    return ReadLineByLine(in, r, report);
+  InputText whole;
+  std::string decoded;  // of a compressed file or a pipe
+  bool cutOff = false;
+  std::string_view text;
+  switch (ReadRestAtOnce(in, whole, how.Threads)) {
+    case WholeRead::Read:
+      text = whole.View();
       break;
-    }
+    case WholeRead::Failed:
+      text = whole.View();
+      cutOff = true;
+      break;
+    case WholeRead::Unavailable:
+      if (size != 0) return ReadLineByLine(in, r, report);  // nothing read yet
+      cutOff = !ReadRest(in, decoded);
+      text = decoded;
+      break;
   }
-  r.cut.Tell(report);
-  model.Parts.Models = std::max(models, sawAtoms ? 1 : 0);
-  if (model.Choice.Model == 1 && !sawAtoms) return true;  // a file without atoms loads
-  return ChosenPartExists(messages, "model", model.Choice.Model, model.Parts.Models);
+  return ReadInPieces(in, text, cutOff, how, r, report);
+}
+
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report) {
+  return ReadPdb(in, model, types, messages, report, PdbReading{});
 }
 
 }  // namespace zelto

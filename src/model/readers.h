@@ -10,6 +10,7 @@
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/scan.h"
+#include "model/threads.h"
 
 namespace zelto {
 
@@ -30,6 +31,22 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
                 LoadReport& report);
 bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
              LoadReport& report);
+
+// How the PDB reader shares a large input among threads: a file of at least
+// two pieces of `PieceBytes` (or one whose size is not known beforehand: a
+// compressed file, a pipe) is read into memory whole, split at line ends
+// into at most `Threads` pieces of at least `PieceBytes` each, and the
+// pieces are scanned side by side. The result is the one reading line by
+// line gives; one thread reads line by line.
+struct PdbReading {
+  size_t Threads = ConversionThreads();
+  size_t PieceBytes = size_t{1} << 20;  // about 13,000 coordinate records
+  // When set, receives the number of pieces the input was split into (0:
+  // it was read line by line).
+  size_t* PiecesUsed = nullptr;
+};
+bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
+             LoadReport& report, const PdbReading& how);
 
 // The next line of a block whose length the file announced. A file that
 // ends early ends the block (the announced count is never trusted further
@@ -84,7 +101,10 @@ inline constexpr const char* kTooManyTypes = "Too many new atom types";
 
 // The type name of a PDB coordinate record (atom name in columns 13 to 16,
 // corrected by a known element symbol in columns 77 and 78).
-TypeName PdbTypeName(const InputScanner& in);
+TypeName PdbTypeName(std::string_view line);
+inline TypeName PdbTypeName(const InputScanner& in) {
+  return PdbTypeName(CurrentLine(in));
+}
 
 // The type name of an element symbol ("Cl" -> "CL  ", "C" -> " C  "); the
 // first letter keeps its case, so lower-case symbols name no element.

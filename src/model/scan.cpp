@@ -1,7 +1,9 @@
 // The line reader and the field scanners shared by the molecule readers.
 #include "model/scan.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "model/threads.h"
 
 namespace zelto {
 
@@ -98,10 +102,6 @@ bool StartReading(InputScanner& in) {
   return true;
 }
 
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n' || c == kEndOfFileMark;
-}
-
 // True when the next character is `c`; it is then consumed.
 bool Consume(InputScanner& in, char c) {
   if (in.BlockPos == in.BlockEnd && !Refill(in)) return false;
@@ -116,10 +116,10 @@ struct Digits {
   bool Negative = false;
 };
 
-Digits ScanColumns(const InputScanner& in, int col, int width) {
+Digits ScanColumns(std::string_view line, int col, int width) {
   Digits d;
   for (int c = col; c < col + width; ++c) {
-    const char ch = ColumnChar(in, c);
+    const char ch = ColumnChar(line, c);
     if (IsDigit(ch)) {
       d.Value = std::min(d.Value * 10 + (ch - '0'), kSaturation);
     } else if (ch == '-') {
@@ -135,10 +135,6 @@ std::string_view NextWord(std::string_view text, size_t& pos) {
   const size_t start = pos;
   while (pos < text.size() && text[pos] != ' ' && pos - start < kWordLimit) ++pos;
   return text.substr(start, pos - start);
-}
-
-std::string_view LineText(const InputScanner& in) {
-  return {in.LineBuffer.data(), in.LineLength};
 }
 
 // Exactly the decimal forms: sign, digits with an optional point (at least
@@ -221,6 +217,81 @@ bool ReadRest(InputScanner& in, std::string& out) {
   return true;
 }
 
+void UnmapText::operator()(char* bytes) const {
+  ::munmap(bytes, Capacity);
+}
+
+namespace {
+
+constexpr size_t kBytesPerReadingThread = size_t{4} << 20;
+
+// Reads `size` bytes at `offset` into `into`; fewer at the end of the file.
+// The count read, and the errno of a failed read (0 when none failed).
+std::pair<size_t, int> ReadAt(int fd, char* into, size_t size, off_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into + got, size - got, offset + off_t(got));
+    if (n > 0) {
+      got += size_t(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return {got, errno};
+    }
+  }
+  return {got, 0};
+}
+
+}  // namespace
+
+WholeRead ReadRestAtOnce(InputScanner& in, InputText& out, size_t threads) {
+  struct stat status {};
+  if (in.Gzip || !in.File || in.PendingError != 0) return WholeRead::Unavailable;
+  const int fd = ::fileno(in.File.get());
+  // Unbuffered: the file position is where the blocks read so far end.
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || position < 0)
+    return WholeRead::Unavailable;
+  const std::string_view unread = UnreadBytes(in);
+  const size_t fileRest = status.st_size > position ? size_t(status.st_size - position) : size_t{0};
+  const size_t capacity = std::max<size_t>(unread.size() + fileRest, 1);
+  void* bytes =
+      ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == MAP_FAILED) return WholeRead::Unavailable;
+  out.Bytes = std::unique_ptr<char, UnmapText>(static_cast<char*>(bytes), {capacity});
+  std::memcpy(out.Bytes.get(), unread.data(), unread.size());
+
+  const size_t ranges = std::clamp<size_t>(fileRest / kBytesPerReadingThread, 1, threads);
+  const size_t rangeSize = fileRest / ranges + 1;
+  std::vector<std::pair<size_t, int>> got(ranges);
+  char* const rest = out.Bytes.get() + unread.size();
+  RunPieces(ranges, [&](size_t i) {
+    const size_t from = std::min(fileRest, i * rangeSize);
+    const size_t size = std::min(fileRest, from + rangeSize) - from;
+    got[i] = ReadAt(fd, rest + from, size, position + off_t(from));
+  });
+  // The text ends where the first range ends short (the file ended, or a
+  // read failed there).
+  out.Size = unread.size();
+  int error = 0;
+  for (size_t i = 0; i < ranges; ++i) {
+    const size_t from = std::min(fileRest, i * rangeSize);
+    const size_t size = std::min(fileRest, from + rangeSize) - from;
+    out.Size += got[i].first;
+    if (got[i].second != 0) error = got[i].second;
+    if (got[i].first < size) break;
+  }
+  in.BlockPos = in.BlockEnd;
+  in.FileEnded = true;
+  if (error != 0) {
+    in.PendingError = IoCode(error);
+    in.LastIoError = static_cast<uint16_t>(in.PendingError);
+    return WholeRead::Failed;
+  }
+  in.LastIoError = 0;
+  return WholeRead::Read;
+}
+
 bool VerifyRest(InputScanner& in) {
   if (!in.Gzip) return true;
   in.BlockPos = in.BlockEnd;
@@ -239,7 +310,7 @@ bool ReadLine(InputScanner& in) {
     if (in.BlockPos == in.BlockEnd && !Refill(in)) break;
     const char* begin = in.Block.data() + in.BlockPos;
     const char* end = in.Block.data() + in.BlockEnd;
-    const char* stop = std::find_if(begin, end, IsLineEnd);
+    const char* stop = FindLineEnd(begin, end);
     const size_t take = std::min<size_t>(stop - begin, kLineLimit - kept);
     std::memcpy(in.LineBuffer.data() + kept, begin, take);
     kept += take;
@@ -252,8 +323,7 @@ bool ReadLine(InputScanner& in) {
     if (mark == '\r') Consume(in, '\n');
   }
   in.LineBuffer[kept] = '\0';
-  const void* nul = std::memchr(in.LineBuffer.data(), '\0', kept);
-  in.LineLength = nul ? static_cast<const char*>(nul) - in.LineBuffer.data() : kept;
+  in.LineLength = KeptLength(in.LineBuffer.data(), kept);
   // A failure after the line end belongs to the next line.
   if (!ended && in.PendingError != 0) {
     in.LastIoError = static_cast<uint16_t>(in.PendingError);
@@ -263,24 +333,65 @@ bool ReadLine(InputScanner& in) {
   return true;
 }
 
+const char* FindLineEnd(const char* begin, const char* end) {
+  // A window of a little more than a line at a time: each character is
+  // looked at once whatever the file's line ends are.
+  constexpr size_t kWindow = 128;
+  for (const char* from = begin; from < end; from += kWindow) {
+    const size_t size = std::min<size_t>(kWindow, size_t(end - from));
+    const void* lf = std::memchr(from, '\n', size);
+    size_t stop = lf ? size_t(static_cast<const char*>(lf) - from) : size;
+    if (const void* cr = std::memchr(from, '\r', stop))
+      stop = size_t(static_cast<const char*>(cr) - from);
+    if (const void* mark = std::memchr(from, kEndOfFileMark, stop))
+      stop = size_t(static_cast<const char*>(mark) - from);
+    if (stop < size) return from + stop;
+  }
+  return end;
+}
+
+size_t KeptLength(const char* line, size_t length) {
+  length = std::min(length, kLineLimit);
+  const void* nul = std::memchr(line, '\0', length);
+  return nul ? size_t(static_cast<const char*>(nul) - line) : length;
+}
+
+MemoryLine CutLine(std::string_view text, size_t from) {
+  const char* begin = text.data() + from;
+  const char* end = text.data() + text.size();
+  const char* stop = FindLineEnd(begin, end);
+  MemoryLine line;
+  line.Kept = {begin, KeptLength(begin, size_t(stop - begin))};
+  line.Next = size_t(stop - text.data());
+  if (stop == end) return line;
+  line.Ended = true;
+  if (*stop == kEndOfFileMark) {
+    line.AtMark = true;  // left unread, as ReadLine leaves it
+    return line;
+  }
+  ++line.Next;
+  if (*stop == '\r' && line.Next < text.size() && text[line.Next] == '\n') ++line.Next;
+  return line;
+}
+
 bool AtEnd(InputScanner& in) {
   if (in.BlockPos == in.BlockEnd && !Refill(in)) return in.PendingError == 0;
   return in.Block[in.BlockPos] == kEndOfFileMark;
 }
 
-int32_t ColumnInt(const InputScanner& in, int col, int width) {
-  const Digits d = ScanColumns(in, col, width);
+int32_t ColumnInt(std::string_view line, int col, int width) {
+  const Digits d = ScanColumns(line, col, width);
   return static_cast<int32_t>(d.Negative ? -d.Value : d.Value);
 }
 
-int32_t PdbCoord(const InputScanner& in, int col) {
-  Digits d = ScanColumns(in, col, 8);
-  if (ColumnChar(in, col + 3) == '.') d.Value /= 10;
+int32_t PdbCoord(std::string_view line, int col) {
+  Digits d = ScanColumns(line, col, 8);
+  if (ColumnChar(line, col + 3) == '.') d.Value /= 10;
   return static_cast<int32_t>(d.Negative ? -d.Value : d.Value);
 }
 
 Word ReadWord(InputScanner& in) {
-  const std::string_view text = NextWord(LineText(in), in.ScanPos);
+  const std::string_view text = NextWord(CurrentLine(in), in.ScanPos);
   Word word;
   std::memcpy(word.Text.data(), text.data(), text.size());
   word.Length = text.size();
@@ -288,11 +399,11 @@ Word ReadWord(InputScanner& in) {
 }
 
 int32_t ReadInt(InputScanner& in) {
-  return IntOfWord(NextWord(LineText(in), in.ScanPos));
+  return IntOfWord(NextWord(CurrentLine(in), in.ScanPos));
 }
 
 double ReadReal(InputScanner& in) {
-  return RealOfWord(NextWord(LineText(in), in.ScanPos));
+  return RealOfWord(NextWord(CurrentLine(in), in.ScanPos));
 }
 
 int32_t IntOfText(std::string_view text) {
@@ -426,7 +537,7 @@ int32_t ModelUnitsOfWord(std::string_view w) {
 }
 
 int32_t ReadModelUnits(InputScanner& in) {
-  return ModelUnitsOfWord(NextWord(LineText(in), in.ScanPos));
+  return ModelUnitsOfWord(NextWord(CurrentLine(in), in.ScanPos));
 }
 
 }  // namespace zelto

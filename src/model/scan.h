@@ -65,6 +65,29 @@ bool AttachInput(InputScanner& in, std::FILE* file);
 
 void CloseInput(InputScanner& in);
 
+// The rest of an input in one block of memory (taken in large pages where
+// the system allows, so that threads filling it fault in few pages).
+struct UnmapText {
+  size_t Capacity = 0;
+  void operator()(char* bytes) const;
+};
+struct InputText {
+  std::unique_ptr<char, UnmapText> Bytes;
+  size_t Size = 0;
+  std::string_view View() const { return {Bytes.get(), Size}; }
+};
+
+enum class WholeRead {
+  Read,         // `out` holds the rest of the input; the input is at its end
+  Failed,       // a read failed (LastIoError): `out` holds the bytes before it
+  Unavailable,  // not a plain file, or no memory: nothing was read
+};
+
+// Reads what is left of a plain (uncompressed, regular) file into `out`,
+// in up to `threads` ranges read side by side, and leaves the input at its
+// end.
+WholeRead ReadRestAtOnce(InputScanner& in, InputText& out, size_t threads);
+
 // Decodes what a reader left unread of a compressed input (a reader may stop
 // at an END record), so that damage anywhere in the stream fails the load.
 // True for an input that is not compressed.
@@ -92,26 +115,63 @@ bool ReadRest(InputScanner& in, std::string& out);
 // file cannot be read.
 bool ReadLine(InputScanner& in);
 
+// The line rules of ReadLine, for text already in memory (a whole file read
+// at once and cut into lines on several threads). ReadLine uses the same
+// functions, so both cut every input alike.
+//
+// The first CR, LF or end-of-file mark in [begin, end), or end.
+const char* FindLineEnd(const char* begin, const char* end);
+
+// The length of the kept text of a line of `length` characters: at most
+// kLineLimit of them, and none from a NUL byte on.
+size_t KeptLength(const char* line, size_t length);
+
+// One line of text in memory, as ReadLine would read it from a file holding
+// that text.
+struct MemoryLine {
+  std::string_view Kept;  // the kept text (see ReadLine)
+  size_t Next = 0;        // where the next line starts
+  bool Ended = false;     // a CR, LF or the mark ended it, not the end of the text
+  bool AtMark = false;    // the end-of-file mark ended it (it ends the input)
+};
+
+// The line that starts at `from` (< text.size(), not at the mark).
+MemoryLine CutLine(std::string_view text, size_t from);
+
 // True when no further character can be read, or the next one is the
 // end-of-file mark. False after a read error, so that the next ReadLine
 // reports it.
 bool AtEnd(InputScanner& in);
 
-// The character in column `col`; a blank past the end of the line.
+// The kept text of the current line.
+inline std::string_view CurrentLine(const InputScanner& in) {
+  return {in.LineBuffer.data(), in.LineLength};
+}
+
+// The character in column `col` of a line; a blank past its end.
+inline char ColumnChar(std::string_view line, int col) {
+  if (col < 1 || static_cast<size_t>(col) > line.size()) return ' ';
+  return line[col - 1];
+}
 inline char ColumnChar(const InputScanner& in, int col) {
-  if (col < 1 || static_cast<size_t>(col) > in.LineLength) return ' ';
-  return in.LineBuffer[col - 1];
+  return ColumnChar(CurrentLine(in), col);
 }
 
 // The digits of columns col .. col+width-1 as one number, negative when a '-'
 // is among them; every other character is skipped, so a decimal point is
 // ignored ("-1.5000" gives -15000). Saturates at +-2147483647.
-int32_t ColumnInt(const InputScanner& in, int col, int width);
+int32_t ColumnInt(std::string_view line, int col, int width);
+inline int32_t ColumnInt(const InputScanner& in, int col, int width) {
+  return ColumnInt(CurrentLine(in), col, width);
+}
 
 // A PDB coordinate of columns col .. col+7 in thousandths of an Angstrom:
 // ColumnInt, divided by 10 when the point stands in column col+3 (four
 // decimals).
-int32_t PdbCoord(const InputScanner& in, int col);
+int32_t PdbCoord(std::string_view line, int col);
+inline int32_t PdbCoord(const InputScanner& in, int col) {
+  return PdbCoord(CurrentLine(in), col);
+}
 
 struct Word {
   std::array<char, kWordLimit + 1> Text{};  // NUL-terminated
