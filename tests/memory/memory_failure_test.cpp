@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "cli/convert.h"
 #include "cli/options.h"
 #include "model/formats.h"
+#include "model/readers.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
 
@@ -319,6 +321,84 @@ TEST(MemoryFailure, ACommandThatRunsOutOfMemoryLeavesAStateToGoOnFrom) {
       if (HasFailure()) break;
     }
     EXPECT_GT(allocations, 0);
+  }
+}
+
+// A PDB file read in pieces on threads while the calling thread applies the
+// records: each allocation of the calling thread (the threads' own, the
+// pieces, the atoms) fails in turn. The read never crashes or hangs (no
+// thread may be left waiting, an exception must not leave a thread); it
+// either says it ran out of memory (in a message, or by the exception the
+// command turns into one) or gives every atom and bond.
+TEST(MemoryFailure, APdbFileReadInPiecesRunningOutOfMemoryIsTold) {
+  // 1UBQ's records, its first 40 atoms in two alternate locations, and
+  // CONECT records (each of the reader's tables then grows).
+  std::string text, later;
+  std::istringstream lines(ReadFile(test_files::CorpusPath("pdb/1ubq.pdb")));
+  int atoms = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("END")) break;
+    if (line.starts_with("ATOM") && line.size() > 16 && atoms++ < 40) {
+      line[16] = 'A';
+      later += line.substr(0, 16) + 'B' + line.substr(17) + "\n";
+    }
+    text += line + "\n";
+  }
+  for (int serial = 1; serial < 80; ++serial)
+    later += "CONECT" + std::string(5 - std::to_string(serial).size(), ' ') +
+             std::to_string(serial) + std::string(5 - std::to_string(serial + 1).size(), ' ') +
+             std::to_string(serial + 1) + "\n";
+  TempDir dir;
+  const std::string path = dir / "protein.pdb";
+  WriteFile(path, text + later + "END\n");
+  struct Outcome {
+    bool Threw = false, SaidNoMemory = false, Read = false;
+    size_t Pieces = 0;
+    std::string Atoms;  // number, place and type of every atom, then the bonds
+  };
+  auto read = [&](int64_t failAt) {
+    Outcome outcome;
+    Model model;
+    TypeTable types;
+    InputScanner in;
+    CollectingMessages messages;
+    LoadReport report;
+    EXPECT_TRUE(OpenInput(in, path));
+    test_allocation::StartCounting(failAt);
+    try {
+      outcome.Read = ReadPdb(in, model, types, messages, report, {4, 4096, &outcome.Pieces});
+    } catch (const std::bad_alloc&) {
+      outcome.Threw = true;
+    }
+    test_allocation::StopCounting();
+    for (const std::string& text : messages.Texts) outcome.SaidNoMemory |= text == kNoMemoryText;
+    if (model.CurrentMolecule) {
+      std::vector<const Atom*> order;
+      for (const Atom& a : model.CurrentMolecule->AtomList) {
+        order.push_back(&a);
+        outcome.Atoms += std::to_string(a.Number) + " " + std::to_string(a.X) + " " +
+                         std::to_string(a.Y) + " " + std::to_string(a.Z) + " " +
+                         std::string(types.Names[a.TypeIndex].data(), 4) + "\n";
+      }
+      for (const Bond& b : model.CurrentMolecule->BondList)
+        outcome.Atoms += "bond " + std::to_string(b.First->Number) + " " +
+                         std::to_string(b.Second->Number) + "\n";
+    }
+    return outcome;
+  };
+  const Outcome good = read(test_allocation::kNeverFail);
+  ASSERT_TRUE(good.Read);
+  ASSERT_GT(good.Pieces, 4u);
+  ASSERT_NE(good.Atoms.find("bond 1 2\n"), std::string::npos);
+  for (int64_t failAt = 0;; ++failAt) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt));
+    const Outcome run = read(failAt);
+    if (!test_allocation::FailureHappened()) break;
+    if (!run.Threw && !run.SaidNoMemory) {
+      EXPECT_TRUE(run.Read);
+      EXPECT_EQ(run.Atoms, good.Atoms);
+    }
+    if (HasFailure()) break;
   }
 }
 
