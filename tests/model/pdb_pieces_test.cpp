@@ -177,6 +177,20 @@ TEST(PdbPieces, CraftedFilesReadAsLineByLine) {
   }
 }
 
+// More new atom types than the table holds: the atoms beyond it are left
+// out with one message, the same ones either way.
+TEST(PdbPieces, AFullTypeTableRefusesTheSameAtoms) {
+  std::string text;
+  for (int i = 0; i < 220; ++i) {
+    const std::string name{'Z', char('A' + i / 26), char('A' + i % 26), 'X'};
+    text += AtomLine(i + 1, name, i, 0, 0) + "\n" + AtomLine(1000 + i, " CA ", i, 1, 0) + "\n";
+  }
+  TempFile file(text);
+  EXPECT_NE(ReadLineByLine(file.Path()).Text.find("message Too many new atom types"),
+            std::string::npos);
+  ExpectSameInPieces(file.Path(), "full type table");
+}
+
 // The models are counted in every piece; the chosen one, read whole, may
 // span pieces; one the file lacks fails alike.
 TEST(PdbPieces, ChosenModelSpanningPieces) {
