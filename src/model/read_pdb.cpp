@@ -22,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -417,19 +418,36 @@ std::vector<size_t> PieceStarts(std::string_view text, size_t count) {
 
 // The pieces of one text: scanned by the threads in file order as each
 // takes the next, and applied in file order while later ones are scanned.
+// The scanning threads stay at most `Ahead` pieces ahead of the applying,
+// so that the records waiting to be applied take little memory whatever
+// the size of the file.
 struct Pieces {
   std::string_view Text;
   bool CutOff = false;
+  size_t Ahead = 0;
+  std::thread::id Applier = std::this_thread::get_id();
   std::vector<size_t> Starts;
   std::vector<Piece> Scanned;
   std::vector<std::atomic<bool>> Done;
   std::atomic<size_t> Next{0};
+  std::atomic<size_t> Applied{0};  // pieces applied; past the last when applying stopped
 
-  Pieces(std::string_view text, bool cutOff, size_t count)
-      : Text(text), CutOff(cutOff), Starts(PieceStarts(text, count)), Scanned(count), Done(count) {}
+  Pieces(std::string_view text, bool cutOff, size_t count, size_t ahead)
+      : Text(text),
+        CutOff(cutOff),
+        Ahead(ahead),
+        Starts(PieceStarts(text, count)),
+        Scanned(count),
+        Done(count) {}
 
   void ScanAll() {
+    // Where no thread could be started, the applying thread scans every
+    // piece first, with nothing to wait for.
+    const bool mayWait = std::this_thread::get_id() != Applier;
     for (size_t i = Next++; i < Scanned.size(); i = Next++) {
+      for (size_t applied = Applied.load(std::memory_order_acquire);
+           mayWait && i >= applied + Ahead; applied = Applied.load(std::memory_order_acquire))
+        Applied.wait(applied, std::memory_order_acquire);
       ScanPiece(Text.substr(Starts[i], Starts[i + 1] - Starts[i]), i + 1 == Scanned.size(), CutOff,
                 Scanned[i]);
       Done[i].store(true, std::memory_order_release);
@@ -440,8 +458,17 @@ struct Pieces {
     Done[i].wait(false, std::memory_order_acquire);
     return Scanned[i];
   }
-  // After an END record: the pieces not yet taken need not be scanned.
-  void Stop() { Next = Scanned.size(); }
+  void OneApplied() {
+    Applied.fetch_add(1, std::memory_order_release);
+    Applied.notify_all();
+  }
+  // The applying ended (an END record, a failure): the pieces not yet
+  // taken need not be scanned, and no thread waits any longer.
+  void Stop() {
+    Next = Scanned.size();
+    Applied.store(Scanned.size(), std::memory_order_release);
+    Applied.notify_all();
+  }
 };
 
 bool ApplyPieces(InputScanner& in, Pieces& pieces, PdbReader& r, LoadReport& report) {
@@ -458,6 +485,7 @@ bool ApplyPieces(InputScanner& in, Pieces& pieces, PdbReader& r, LoadReport& rep
     if (piece.EndsInput) return Finish(r, report);
     linesBefore += piece.Lines;
     std::vector<PdbRecord>().swap(piece.Records);  // applied: its memory serves later pieces
+    pieces.OneApplied();
   }
   if (pieces.CutOff) return false;
   return Finish(r, report);
@@ -472,9 +500,9 @@ bool ReadInPieces(InputScanner& in, std::string_view text, bool cutOff, const Pd
   const size_t threads = how.Threads, pieceBytes = std::max<size_t>(how.PieceBytes, 1);
   // A piece counts its lines in 32 bits.
   const size_t count = std::max(text.size() / pieceBytes, text.size() / (size_t{1} << 31)) + 1;
-  Pieces pieces(text, cutOff, count);
-  if (how.PiecesUsed) *how.PiecesUsed = count;
   const size_t scanners = std::min(threads, count);
+  Pieces pieces(text, cutOff, count, 2 * scanners + 2);
+  if (how.PiecesUsed) *how.PiecesUsed = count;
   bool read = false;
   // The last piece of work runs on the calling thread, after the others
   // when no thread can be started: the records are applied there.
