@@ -50,4 +50,66 @@ void TouchPages(void* storage, size_t bytes) {
   });
 }
 
+Crew::Crew(size_t threads) {
+  try {
+    threads_.reserve(threads > 0 ? threads - 1 : 0);
+    for (size_t t = 1; t < threads; ++t) threads_.emplace_back([this] { Serve(0); });
+  } catch (...) {
+    // No further thread (or no memory for one): the crew is smaller.
+  }
+}
+
+Crew::~Crew() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void Crew::DoPieces() {
+  for (size_t piece = nextPiece_++; piece < pieces_; piece = nextPiece_++) (*work_)(piece);
+}
+
+void Crew::Serve(size_t round) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || round_ != round; });
+      if (stop_) return;
+      round = round_;
+    }
+    DoPieces();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+void Crew::Run(size_t pieces, const std::function<void(size_t piece)>& work) {
+  RunBeside([] {}, pieces, work);
+}
+
+void Crew::RunBeside(const std::function<void()>& first, size_t pieces,
+                     const std::function<void(size_t piece)>& work) {
+  if (threads_.empty() || pieces <= 1) {
+    first();
+    for (size_t piece = 0; piece < pieces; ++piece) work(piece);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    pieces_ = pieces;
+    nextPiece_ = 0;
+    busy_ = threads_.size();
+    ++round_;
+  }
+  wake_.notify_all();
+  first();
+  DoPieces();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
+}
+
 }  // namespace zelto

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace zelto {
@@ -54,8 +58,11 @@ using Summary = std::tuple<std::vector<std::tuple<long, long, int>>, std::vector
 
 Summary Summarise(Perception& p) {
   const auto atoms = p.Atoms();
+  std::unordered_map<const Atom*, long> positions;
+  for (size_t i = 0; i < atoms.size(); ++i) positions.emplace(atoms[i], long(i));
   auto position = [&](const Atom* a) {
-    return long(std::find(atoms.begin(), atoms.end(), a) - atoms.begin());
+    const auto found = positions.find(a);
+    return found == positions.end() ? -1 : found->second;
   };
   std::vector<std::tuple<long, long, int>> bonds;
   for (const Bond& b : p.model.CurrentMolecule->BondList)
@@ -224,6 +231,133 @@ TEST(PerceiveBonds, GridMatchesAllPairsOnRandomMolecules) {
     EXPECT_GT(reference.model.BondCount, c.atoms > 100 ? 10u : 0u) << "the case exercises bonds";
     EXPECT_EQ(grid.model.BondCount, reference.model.BondCount) << c.atoms;
     EXPECT_EQ(Summarise(grid), Summarise(reference)) << c.atoms << " atoms over " << c.span;
+  }
+}
+
+// The edge of the sweep's cells for a molecule of these elements: twice the
+// largest bond radius plus the tolerance.
+int32_t CellEdge() {
+  int32_t largest = 0;
+  for (const char* type : {" C  ", " H  ", " N  ", " O  "})
+    largest = std::max<int32_t>(largest, ElementTable[ElementOfName(type)].BondRadius);
+  return 2 * largest + kBondTolerance;
+}
+
+// A molecule of protein density (0.1 atoms per cubic Angstrom) in a box
+// `depth` deep in x and square in y and z (`side` across), its atoms in no
+// spatial order: large enough to be perceived on several threads, with
+// bonds across every slab of the sweep.
+std::vector<Placed> ScatteredMolecule(std::mt19937& rng, int n, int32_t depth, int32_t& side) {
+  static const char* kTypes[] = {" C  ", " C  ", " H  ", " H  ", " H  ", " N  ", " O  "};
+  const double volume = n / 0.1 * std::pow(kUnitsPerAngstrom, 3);
+  side = int32_t(std::sqrt(volume / depth));
+  std::uniform_int_distribution<int32_t> across(0, side), deep(0, depth - 1);
+  std::uniform_int_distribution<int> type(0, 6);
+  std::vector<Placed> atoms;
+  for (int i = 0; i < n; ++i)
+    atoms.push_back({kTypes[type(rng)], deep(rng), across(rng), across(rng)});
+  return atoms;
+}
+
+// The same molecule in file order along chains: each atom 1.5 A from the one
+// before, the chains side by side in x.
+std::vector<Placed> ChainedMolecule(int n) {
+  std::vector<Placed> atoms;
+  const int perChain = 60;
+  for (int i = 0; i < n; ++i) {
+    const int chain = i / perChain, link = i % perChain;
+    atoms.push_back({link % 3 ? " C  " : " N  ", (chain % 40) * 1000 + (link % 2) * 100,
+                     (chain / 40 % 40) * 1000, (chain / 1600) * 25000 + link * 375});
+  }
+  return atoms;
+}
+
+// Carbons in a row beside a molecule two cells deep in x, each with
+// hydrogens on two rings 1.6 A across, the first ring in the first cell in x
+// and listed before its carbon, the second in the second cell with the
+// carbon: each carbon's bonds are found in two columns of cells, and
+// between them lies the half of the molecule, which a sweep in slabs gives
+// to several slabs.
+void AddHubs(std::vector<Placed>& atoms, int32_t side, int perRing) {
+  const int32_t edge = CellEdge();
+  for (int32_t z = 0; z < side; z += 2000) {
+    const int32_t y = side + 3000;
+    auto ring = [&](int32_t x) {
+      for (int k = 0; k < perRing; ++k) {
+        const double a = 2 * 3.14159265358979 * k / perRing;
+        atoms.push_back(
+            {" H  ", x, y + int32_t(250 * std::cos(a)), z + int32_t(250 * std::sin(a))});
+      }
+    };
+    ring(edge - 100);
+    atoms.push_back({" C  ", edge + 100, y, z});
+    ring(edge + 300);
+  }
+}
+
+struct ThreadsSetting {
+  explicit ThreadsSetting(const char* threads) { ::setenv("ZELTO_THREADS", threads, 1); }
+  ~ThreadsSetting() { ::unsetenv("ZELTO_THREADS"); }
+};
+
+// The bonds and flags perception leaves with ZELTO_THREADS=`threads`, and its
+// messages.
+std::tuple<Summary, std::vector<std::string>> PerceiveOn(const char* threads,
+                                                         const std::vector<Placed>& atoms) {
+  ThreadsSetting setting(threads);
+  Perception p(atoms);
+  PerceiveBonds(p.model, p.types, p.messages);
+  EXPECT_EQ(p.model.BondCount, p.model.CurrentMolecule->BondList.size());
+  return {Summarise(p), p.messages.Texts};
+}
+
+// A large molecule is perceived on several threads with exactly the bonds,
+// bond order, flags and refusals of one thread.
+TEST(PerceiveBonds, ManyThreadsGiveTheBondsOfOne) {
+  std::mt19937 rng(1222);
+  const int n = 60000;
+  const int32_t cube = int32_t(std::cbrt(n / 0.1) * kUnitsPerAngstrom);
+  int32_t side = 0;
+  struct Case {
+    const char* what;
+    std::vector<Placed> atoms;
+    bool refused;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"scattered", ScatteredMolecule(rng, n, cube, side), false});
+  cases.push_back({"chains in file order", ChainedMolecule(n), false});
+  {
+    // Two atoms far out: the cells of the box no longer fit a 64-bit key.
+    auto atoms = ScatteredMolecule(rng, n, cube, side);
+    atoms.insert(atoms.begin() + n / 3, {" C  ", -2147483000, 0, 0});
+    atoms.push_back({" C  ", 2147483000, 2147483000, -2147483000});
+    cases.push_back({"far-flung", atoms, false});
+  }
+  {
+    // Coincident atoms, too close to be bonded, out of reach of the others.
+    auto atoms = ScatteredMolecule(rng, n, cube, side);
+    const Placed pile{" O  ", side / 2, side / 2, -5000};
+    atoms.insert(atoms.begin() + n / 2, 64, pile);
+    cases.push_back({"64 coincident atoms", atoms, false});
+    atoms.insert(atoms.begin() + 7, pile);
+    cases.push_back({"65 coincident atoms, one far apart in the list", atoms, true});
+  }
+  for (const auto& [perRing, refused] : {std::pair{16, false}, std::pair{17, true}}) {
+    auto atoms = ScatteredMolecule(rng, n, 2 * CellEdge(), side);
+    AddHubs(atoms, side, perRing);
+    cases.push_back(
+        {refused ? "carbons with 34 bonds in two columns" : "carbons with 32 bonds in two columns",
+         atoms, refused});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [one, saidOnOne] = PerceiveOn("1", c.atoms);
+    const auto [many, saidOnMany] = PerceiveOn("7", c.atoms);
+    EXPECT_EQ(std::get<0>(one).empty(), c.refused);
+    EXPECT_EQ(saidOnOne.size(), c.refused ? 1u : 0u);
+    EXPECT_TRUE(one == many) << std::get<0>(one).size() << " bonds on one thread, "
+                             << std::get<0>(many).size() << " on several";
+    EXPECT_EQ(saidOnOne, saidOnMany);
   }
 }
 
