@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "model/readers.h"
+#include "model/threads.h"
 #include "view/loading.h"
 
 namespace zelto {
@@ -188,6 +191,48 @@ void BM_ReadTiledProtein(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_ReadTiledProtein)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The reader on the conversion's threads against the same reader on one
+// thread, side by side in each iteration: the time is the threaded read's,
+// `one_thread_ms` and `speedup` compare it with the read line by line.
+void BM_ReadTiledProteinThreadsAgainstOne(benchmark::State& state) {
+  const auto atoms = static_cast<size_t>(state.range(0));
+  const std::string& path = Files().Get("ubq-" + std::to_string(atoms) + ".pdb", [atoms] {
+    return TiledPdb(CoordinateRecords(ReadWholeFile(CorpusPath("pdb/1ubq.pdb"))), atoms, 50.0);
+  });
+  auto timedRead = [&](size_t threads) {
+    Model model;
+    TypeTable types;
+    InputScanner input;
+    CollectingMessages messages;
+    LoadReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const bool read = OpenInput(input, path) &&
+                      ReadPdb(input, model, types, messages, report, PdbReading{threads});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return read && model.AtomCount == int32_t(atoms) ? seconds : -1.0;
+  };
+  const size_t threads = ConversionThreads();
+  double one = 0, many = 0;
+  for (auto _ : state) {
+    const double serial = timedRead(1), threaded = timedRead(threads);
+    if (serial < 0 || threaded < 0) {
+      state.SkipWithError("read failed");
+      return;
+    }
+    one += serial;
+    many += threaded;
+    state.SetIterationTime(threaded);
+  }
+  state.counters["threads"] = double(threads);
+  state.counters["one_thread_ms"] = 1000.0 * one / double(state.iterations());
+  state.counters["speedup"] = one / many;
+}
+BENCHMARK(BM_ReadTiledProteinThreadsAgainstOne)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadConectLigands(benchmark::State& state) {
   const auto atoms = static_cast<size_t>(state.range(0));
