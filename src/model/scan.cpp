@@ -427,10 +427,37 @@ int32_t IntOfWord(std::string_view w) {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// The value of digits with an optional point and no exponent, at most 15
+// digits in all; -1 for any other word. Both the digits as an integer and
+// the power of ten are exact doubles then, and one division, rounded as
+// IEEE division is, gives the double nearest the decimal, as from_chars
+// does (the PDB's fixed-column numbers all take this way).
+double ShortDecimal(std::string_view w) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t digits = 0;
+  int count = 0, decimals = -1;  // -1 before the point
+  for (const char c : w) {
+    if (c == '.') {
+      decimals = 0;
+      continue;
+    }
+    if (!IsDigit(c) || ++count > 15) return -1.0;
+    digits = digits * 10 + uint64_t(c - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  return double(digits) / kPowersOfTen[std::max(decimals, 0)];
+}
+
+}  // namespace
+
 double RealOfWord(std::string_view w) {
   if (!IsDecimalReal(w)) return 0.0;
   const bool negative = w.front() == '-';
   if (w.front() == '+' || w.front() == '-') w.remove_prefix(1);
+  if (const double value = ShortDecimal(w); value >= 0.0) return negative ? -value : value;
   double value = 0.0;
   const auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
   (void)ptr;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,37 @@ TEST(FreeFormat, RealsConvertOnlyDecimalNumbers) {
     InputScanner in = ScannerOn(c.word);
     EXPECT_EQ(ReadReal(in), c.value) << c.word;
   }
+}
+
+// Every decimal word converts to the double nearest it, whichever way the
+// conversion takes: short fixed-point words, long ones, exponents.
+TEST(FreeFormat, RealsAreTheNearestDoubles) {
+  std::mt19937_64 random(16);
+  auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
+    return text;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int before = int(random() % 10), after = int(random() % 10);
+    std::string word = digits(before);
+    if (after > 0 || random() % 2) {
+      word += '.';
+      word += digits(after);
+    }
+    if (random() % 8 == 0) {
+      word += 'e';
+      word += std::to_string(int(random() % 40) - 20);
+    }
+    if (word.empty() || word == ".") continue;
+    double expected = 0.0;
+    std::from_chars(word.data(), word.data() + word.size(), expected);
+    ASSERT_EQ(RealOfWord(word), expected) << word;
+    std::string negative(1, '-');
+    negative += word;
+    ASSERT_EQ(RealOfWord(negative), -expected) << word;
+  }
+  EXPECT_TRUE(std::signbit(RealOfWord("-0.000")));
 }
 
 TEST(FreeFormat, AngstromsBecomeSaturatedModelUnits) {
