@@ -3,6 +3,7 @@
 #
 #   bin/zelto, bin/zelto-convert
 #   <libdir>/libtrivex.so (with its versioned names)
+#   <libdir>/zelto/libzelto-mesher.so (the printable solid's mesher)
 #   include/trivex/trivex.h
 #   share/zelto/templates/*.asc, share/zelto/help/
 #   share/applications/zelto.desktop
@@ -24,6 +25,11 @@ foreach(program zelto zelto-convert)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The mesher module, loaded by the programs when they first print.
+if(TARGET zelto-mesher)
+  install(TARGETS zelto-mesher LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zelto)
+endif()
 
 if(TARGET trivex)
   install(TARGETS trivex LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

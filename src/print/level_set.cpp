@@ -1,5 +1,6 @@
-// Capsules rasterised into one OpenVDB float grid and meshed with
-// volumeToMesh.
+// The mesher module: capsules rasterised into one OpenVDB float grid and
+// meshed with volumeToMesh. Built as libzelto-mesher.so, loaded by the
+// program when it first prints (mesher.cpp).
 #include "print/level_set.h"
 
 #include <openvdb/openvdb.h>
@@ -20,7 +21,8 @@ using openvdb::FloatGrid;
 using openvdb::FloatTree;
 using LeafT = FloatTree::LeafNodeType;
 
-constexpr int kLeafSide = 8;
+static_assert(LeafT::DIM == kLeafSide && LeafT::SIZE == kLeafVoxels &&
+              sizeof(LeafT::NodeMaskType) == kLeafMaskBytes);
 // From a leaf's centre to its farthest voxel centre, in voxels.
 const double kLeafReach = 3.5 * std::sqrt(3.0);
 
@@ -104,10 +106,7 @@ float SquaredDistance(const openvdb::Vec3s& a, const openvdb::Vec3s& b) {
   return (a - b).lengthSqr();
 }
 
-}  // namespace
-
-bool MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity,
-                      RawMesh& out) {
+bool MeshUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity, RawMesh& out) {
   out = RawMesh{};
   try {
     InitialiseOpenVdb();
@@ -151,12 +150,11 @@ bool MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double 
   }
 }
 
-uint64_t EstimateGridBytes(double areaMm2, double voxelMm) {
-  const double leafArea = kLeafSide * voxelMm * kLeafSide * voxelMm;
-  // A band 2w voxels thick crosses about 1 + 2w/8 leaves in depth.
-  const double leaves = areaMm2 / leafArea * (1.0 + 2 * kBandVoxels / kLeafSide);
-  const double leafBytes = LeafT::SIZE * sizeof(float) + 2 * sizeof(LeafT::NodeMaskType) + 64;
-  return static_cast<uint64_t>(leaves * leafBytes);
-}
-
+}  // namespace
 }  // namespace zelto
+
+// The module's one export (kMesherEntryName); false when memory ran out.
+extern "C" bool ZeltoMeshCapsuleUnion(const std::vector<zelto::Capsule>* items, double voxelMm,
+                                      double adaptivity, zelto::RawMesh* out) {
+  return zelto::MeshUnion(*items, voxelMm, adaptivity, *out);
+}

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "print/capsules.h"
@@ -23,17 +24,50 @@ struct RawMesh {
   std::vector<std::array<uint32_t, 3>> Triangles;  // quads split along their shorter diagonal
 };
 
+// What meshing gave.
+enum class Meshing {
+  Done,
+  OutOfMemory,
+  NoMesher,  // the mesher module could not be loaded
+};
+
 // Meshes the union of `items` (millimetres) at `voxelMm`. `adaptivity` 0 to 1
-// lets the mesher merge flat regions into larger polygons. False when memory
-// ran out (out is then empty).
-bool MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity,
-                      RawMesh& out);
+// lets the mesher merge flat regions into larger polygons. Unless Done, out
+// is empty; for NoMesher, `why` says what failed.
+//
+// The mesher is the module libzelto-mesher.so, loaded on the first call:
+// OpenVDB, which it links, takes tens of milliseconds to load, a cost every
+// conversion would pay at start for an output few of them ask for.
+Meshing MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity,
+                         RawMesh& out, std::string& why);
 
 // Band half-width in voxels.
 constexpr double kBandVoxels = 3.0;
 
+// The grid's leaves: 8^3 voxels of 4 bytes, with two masks of one bit a
+// voxel (OpenVDB's float leaf, which the module checks).
+constexpr int kLeafSide = 8;
+constexpr uint64_t kLeafVoxels = kLeafSide * kLeafSide * kLeafSide;
+constexpr uint64_t kLeafMaskBytes = kLeafVoxels / 8;
+
 // Bytes the grid of a surface of `areaMm2` takes at `voxelMm`: the 8^3-voxel
 // leaves the band passes through, at 4 bytes a voxel plus their masks.
 uint64_t EstimateGridBytes(double areaMm2, double voxelMm);
+
+// The mesher module's file name and its one export, with its signature.
+constexpr const char* kMesherModuleName = "libzelto-mesher.so";
+constexpr const char* kMesherEntryName = "ZeltoMeshCapsuleUnion";
+using MesherEntry = bool (*)(const std::vector<Capsule>* items, double voxelMm, double adaptivity,
+                             RawMesh* out);
+
+// The entry itself, in level_set.cpp: in the module, or linked into the
+// program where the module cannot be loaded (sanitizer builds).
+extern "C" bool ZeltoMeshCapsuleUnion(const std::vector<Capsule>* items, double voxelMm,
+                                      double adaptivity, RawMesh* out);
+
+// The entry of the first of `candidates` (module paths) that loads and has
+// it; null when none does, with `why` naming every place looked at and what
+// failed there.
+MesherEntry BindMesher(const std::vector<std::string>& candidates, std::string& why);
 
 }  // namespace zelto

@@ -305,7 +305,10 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
                         " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
                         " MB: choose a coarser --print-detail, fewer --max-triangles or a "
                         "smaller --print-scale");
-    if (!MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw))
+    std::string why;
+    const Meshing meshed = MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw, why);
+    if (meshed == Meshing::NoMesher) return refuse(SolidStatus::NoMesher, why);
+    if (meshed == Meshing::OutOfMemory)
       return refuse(SolidStatus::OutOfMemory,
                     "Out of memory while meshing the solid: choose a coarser --print-detail "
                     "or a smaller --print-scale");

@@ -53,6 +53,7 @@ enum class SolidStatus {
   TooManyTriangles,  // over the budget even at the coarsest detail
   OutOfMemory,       // the estimate passes the memory limit, or allocation failed
   BadOption,         // an option value outside its range
+  NoMesher,          // the mesher module cannot be loaded
 };
 
 struct SolidResult {

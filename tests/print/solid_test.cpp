@@ -6,6 +6,7 @@
 #include <set>
 
 #include "print/format_number.h"
+#include "print/level_set.h"
 #include "print/stl_writer.h"
 #include "print_test_support.h"
 #include "scene/export_result.h"
@@ -432,6 +433,40 @@ TEST(SolidFigures, NumbersReadAsTheMessagesShowThem) {
   SolidMesh mesh;
   mesh.Triangles.resize(1234);
   EXPECT_EQ(DescribeSolid(report, mesh), "42 x 38.5 x 7 mm, 1,234 triangles");
+}
+
+// The mesher module is found where the build put it; a missing file, a file
+// that is no library and a library without the entry each leave the mesher
+// unbound with a reason that names the place and what failed there.
+TEST(MesherModule, BindsTheBuiltModuleAndSaysWhyOthersFail) {
+  TempDir dir;
+  test_files::WriteFile(dir / "text.so", "not a library\n");
+  struct Case {
+    std::string Path;
+    bool Binds;
+    std::string Reason;  // part of `why`
+  } cases[] = {
+      {ZELTO_TEST_MESHER_PATH, true, ""},
+      {dir / "missing.so", false, "looked for: " + dir / "missing.so"},
+      {dir / "text.so", false, dir / "text.so: "},
+      {ZELTO_TEST_TRIVEX_PATH, false, std::string(" has no export ") + kMesherEntryName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    std::string why;
+    const MesherEntry entry = BindMesher({c.Path}, why);
+    EXPECT_EQ(entry != nullptr, c.Binds);
+    if (c.Binds) {
+      // The entry meshes: one sphere of radius 2 mm.
+      const std::vector<Capsule> sphere{{{0, 0, 0}, {0, 0, 0}, 2.0, 0, 0}};
+      RawMesh mesh;
+      ASSERT_TRUE(entry(&sphere, 0.25, 0, &mesh));
+      EXPECT_GT(mesh.Triangles.size(), 100u);
+    } else {
+      EXPECT_NE(why.find(kMesherModuleName), std::string::npos) << why;
+      EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
+    }
+  }
 }
 
 }  // namespace
