@@ -382,9 +382,11 @@ struct Slab {
 // of the earlier of the two, so the pairs come in runs of one earlier atom;
 // each run is sorted by the later atom and its length kept in `runOf`. The
 // bonds of each atom are counted as they are found, so a crowded file is
-// refused early: false then.
-bool SweepColumns(const Scratch<Placed>& placed, const std::vector<Column>& columns, size_t begin,
-                  size_t end, std::vector<uint8_t>& runOf, Slab& slab) {
+// refused early: false then. Kept out of line: inlined into its piece of
+// work, the inner loop runs a fifth slower on cells full of atoms.
+[[gnu::noinline]] bool SweepColumns(const Scratch<Placed>& placed,
+                                    const std::vector<Column>& columns, size_t begin, size_t end,
+                                    std::vector<uint8_t>& runOf, Slab& slab) {
   if (begin >= end) return true;
   // Each cursor starts at the first column at or after its neighbour of the
   // first home column, where the sweep from the start would have it.
