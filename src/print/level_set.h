@@ -60,11 +60,6 @@ constexpr const char* kMesherEntryName = "ZeltoMeshCapsuleUnion";
 using MesherEntry = bool (*)(const std::vector<Capsule>* items, double voxelMm, double adaptivity,
                              RawMesh* out);
 
-// The entry itself, in level_set.cpp: in the module, or linked into the
-// program where the module cannot be loaded (sanitizer builds).
-extern "C" bool ZeltoMeshCapsuleUnion(const std::vector<Capsule>* items, double voxelMm,
-                                      double adaptivity, RawMesh* out);
-
 // The entry of the first of `candidates` (module paths) that loads and has
 // it; null when none does, with `why` naming every place looked at and what
 // failed there.

@@ -7,6 +7,23 @@
 
 #include "print/level_set.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#define ZELTO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELTO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ZELTO_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// The entry, where the mesher is linked into the program (the printable
+// solid's tests under the sanitizers); null elsewhere.
+extern "C" __attribute__((weak)) bool ZeltoMeshCapsuleUnion(
+    const std::vector<zelto::Capsule>* items, double voxelMm, double adaptivity,
+    zelto::RawMesh* out);
+
 namespace zelto {
 
 namespace {
@@ -14,7 +31,7 @@ namespace {
 // Where the module may be: beside the program, in the installation's
 // library folder, and where the build put it (for the programs, tests and
 // benchmarks of a build tree).
-[[maybe_unused]] std::vector<std::string> MesherCandidates() {
+std::vector<std::string> MesherCandidates() {
   std::vector<std::string> candidates;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -31,12 +48,15 @@ namespace {
   return candidates;
 }
 
-MesherEntry Mesher([[maybe_unused]] std::string& why) {
-#ifdef ZELTO_MESHER_LINKED
-  return &ZeltoMeshCapsuleUnion;
-#else
-  return BindMesher(MesherCandidates(), why);
+MesherEntry Mesher(std::string& why) {
+  if (ZeltoMeshCapsuleUnion) return &ZeltoMeshCapsuleUnion;
+#ifdef ZELTO_LEAK_CHECKED
+  // The leak checker cannot scan the thread-local storage the module brings
+  // (see src/print/CMakeLists.txt): it checks now, before the module loads,
+  // and not again at exit.
+  __lsan_do_leak_check();
 #endif
+  return BindMesher(MesherCandidates(), why);
 }
 
 }  // namespace
