@@ -308,30 +308,7 @@ bool FindColumns(const AtomTable& table, const std::vector<std::string>& wanted,
 // A coordinate in thousandths of an Angstrom, as the PDB reader takes its
 // columns: digits beyond the third decimal are cut off.
 int64_t Thousandths(std::string_view text) {
-  // Plain decimals, nearly every coordinate, directly; other forms (an
-  // exponent, an uncertainty) as DecimalFixed reads them.
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-  int64_t value = 0;
-  int digits = 0, decimals = -1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (c >= '0' && c <= '9' && digits < 15) {
-      ++digits;
-      if (decimals < 0 || decimals < 3) {
-        value = value * 10 + (c - '0');
-        if (decimals >= 0) ++decimals;
-      }
-    } else {
-      return DecimalFixed(text, 3);
-    }
-  }
-  if (digits == 0) return DecimalFixed(text, 3);
-  for (int d = decimals < 0 ? 0 : decimals; d < 3; ++d) value *= 10;
-  return negative ? -value : value;
+  return DecimalFixed(text, 3);
 }
 
 int32_t ModelUnitsOfThousandths(int64_t thousandths) {
@@ -339,37 +316,9 @@ int32_t ModelUnitsOfThousandths(int64_t thousandths) {
   return static_cast<int32_t>(std::clamp<int64_t>(thousandths / 4, -kLimit, kLimit));
 }
 
-// A plain decimal of at most six decimals and 15 digits ("-12.75") as the
-// nearest double: its digits as an integer over a power of ten, both exact,
-// so the one rounding of the division gives what a full decimal conversion
-// gives. Anything else (an exponent, more digits) is left to RealOfWord.
-bool PlainDecimal(std::string_view text, double& value) {
-  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-  int64_t digits = 0;
-  int count = 0, decimals = -1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++count > 15) return false;
-    digits = digits * 10 + (c - '0');
-    if (decimals >= 0 && ++decimals > 6) return false;
-  }
-  if (count == 0) return false;
-  value = double(digits) / kPowers[decimals < 0 ? 0 : decimals];
-  if (negative) value = -value;
-  return true;
-}
-
 float NumberOr(std::string_view text, float fallback) {
   if (text.empty()) return fallback;
-  double value = 0;
-  if (!PlainDecimal(text, value)) value = RealOfWord(text);
+  const double value = RealOfWord(text);
   return std::isfinite(value) ? static_cast<float>(value) : fallback;
 }
 
