@@ -6,6 +6,8 @@
 # compressed read. Prints the times, then the ratios and whether the
 # targets hold:
 #   - reading the mmCIF file takes at most 1.5 times reading the PDB file,
+#     both on one thread (ZELTO_THREADS=1; the PDB read on every core is
+#     shown beside),
 #   - a compressed file costs at most its decompression on top of the plain
 #     read: (gzip read - plain read) <= zcat > /dev/null.
 #
@@ -29,7 +31,7 @@ for tool in gemmi gzip zcat python3; do
     exit 1
   }
 done
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELTO_SANITIZE=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELTO_SANITIZE=OFF -DZELTO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target read_timing --parallel "${ZELTO_BENCH_JOBS:-4}" >/dev/null
 timing="$build/bench/archive/read_timing"
 
@@ -59,8 +61,12 @@ while read -r path t n; do
   seconds[$(basename "$path")]=$t
   printf "  %-14s %9.3f s %9d atoms %6d MB\n" "$(basename "$path")" "$t" "$n" \
     $(($(stat -c %s "$path") / 1000000))
-done < <("$timing" "$runs" "pdb:$work/tiled.pdb" "cif:$work/tiled.cif" "pdb:$work/tiled.pdb.gz" \
-  "cif:$work/tiled.cif.gz")
+done < <(ZELTO_THREADS=1 "$timing" "$runs" "pdb:$work/tiled.pdb" "cif:$work/tiled.cif" \
+  "pdb:$work/tiled.pdb.gz" "cif:$work/tiled.cif.gz")
+# The PDB reader also scans a large file on every core; the mmCIF reader
+# runs on one. Shown beside, outside the targets (which compare one core).
+read -r _ all_cores _ < <("$timing" "$runs" "pdb:$work/tiled.pdb")
+printf "  %-14s %9.3f s (PDB on all %d cores)\n" "tiled.pdb" "$all_cores" "$(nproc)"
 zpdb=$(zcat_time "$work/tiled.pdb.gz")
 zcif=$(zcat_time "$work/tiled.cif.gz")
 printf "  %-14s %9.3f s\n" "zcat pdb.gz" "$zpdb" "zcat cif.gz" "$zcif"
