@@ -22,7 +22,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-3}
 atoms=1000000
 gap=80
-protein="$root/../shared/corpus/pdb/1ubq.pdb"
+protein="$root/tests/data/corpus/pdb/1ubq.pdb"
 build=${ZELTO_BENCH_BUILD_DIR:-"$root/build/release"}
 
 for tool in gemmi gzip zcat python3; do

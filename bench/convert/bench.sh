@@ -28,7 +28,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-3}
-corpus="$root/../shared/corpus"
+corpus="$root/tests/data/corpus"
 protein="$corpus/pdb/1ubq.pdb"
 
 missing=()

@@ -20,7 +20,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-3}
-protein="$root/../shared/corpus/pdb/1ubq.pdb"
+protein="$root/tests/data/corpus/pdb/1ubq.pdb"
 
 missing=()
 for pkg in gemmi time python3; do

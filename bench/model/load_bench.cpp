@@ -28,7 +28,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::string CorpusPath(const char* relative) {
-  return std::string(ZELTO_SOURCE_ROOT "/../shared/corpus/") + relative;
+  return std::string(ZELTO_SOURCE_ROOT "/tests/data/corpus/") + relative;
 }
 
 struct Record {

@@ -41,7 +41,7 @@ struct Tiled {
     InputScanner input;
     PrepareLoad(source, view);
     LoadMolecule(source, types, view, input, messages, FormatPdb,
-                 std::string(ZELTO_SOURCE_ROOT) + "/../shared/corpus/pdb/1ubq.pdb");
+                 std::string(ZELTO_SOURCE_ROOT) + "/tests/data/corpus/pdb/1ubq.pdb");
     const auto& atoms = source.CurrentMolecule->AtomList;
     const int side = int(std::ceil(std::cbrt(double(copies))));
     constexpr int32_t kSpacing = 30 * kUnitsPerAngstrom;

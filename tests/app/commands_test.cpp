@@ -31,7 +31,7 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus/";
+const std::string kCorpus = ZELTO_SOURCE_ROOT "/tests/data/corpus/";
 
 // A four-vertex "sphere" and a three-sided "cylinder" in the template
 // grammar: small, but real templates.

@@ -27,7 +27,7 @@ const CorpusFile kUbiquitin[] = {
 };
 
 std::string CorpusPath(const char* path) {
-  return std::string(ZELTO_SOURCE_ROOT) + "/../shared/corpus/" + path;
+  return std::string(ZELTO_SOURCE_ROOT) + "/tests/data/corpus/" + path;
 }
 
 // The number after the first "label" of a report such as assimp's "Meshes:  12".

@@ -1,4 +1,4 @@
-// Files for tests: the paths of the shared corpus and the project's data, a
+// Files for tests: the paths of the molecule corpus and the project's data, a
 // fresh temporary folder per test, a single file in one, whole-file reading
 // and writing, and a guard that puts the current directory back.
 #pragma once
@@ -16,8 +16,8 @@
 
 namespace zelto::test_files {
 
-// The shared molecule corpus and the project's own data.
-inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/../shared/corpus";
+// The molecule corpus (tests/data/corpus, with its sources) and the project's own data.
+inline const std::string kCorpus = ZELTO_SOURCE_ROOT "/tests/data/corpus";
 inline const std::string kExamples = ZELTO_SOURCE_ROOT "/examples";
 inline const std::string kTemplates = ZELTO_SOURCE_ROOT "/data/templates";
 
