@@ -174,6 +174,8 @@ int TwoLetterElement(char c1, char c2) {
 int ElementOfName(const TypeName& name) {
   const char c1 = name[0], c2 = name[1];
   if (IsDigit(c1)) return (c2 == 'H' || c2 == 'D') ? kHydrogen : 0;  // "1HB ", "2HG1"
+  // CHARMm card files write "1HB" after the blank of a left-justified name.
+  if (c1 == ' ' && IsDigit(c2)) return (name[2] == 'H' || name[2] == 'D') ? kHydrogen : 0;
   if (c1 == ' ') return OneLetterElement(c2);
   return TwoLetterElement(c1, c2);
 }

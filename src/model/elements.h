@@ -48,7 +48,8 @@ struct ElementInfo {
 
 extern const std::array<ElementInfo, kElementCount> ElementTable;
 
-// Element number 0 to 103 of a four-character type name.
+// Element number 0 to 103 of a four-character type name. A digit before
+// an H or D ("1HB ", " 2HG") names a hydrogen.
 int ElementOfName(const TypeName& name);
 inline int ElementOfName(const char* name) {
   return ElementOfName(TypeName{name[0], name[1], name[2], name[3]});

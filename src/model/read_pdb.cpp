@@ -27,6 +27,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/pdb_atom_names.h"
 #include "model/readers.h"
 
 namespace zelto {
@@ -43,6 +44,7 @@ enum class AtomState : uint8_t {
   Pseudo,         // a pseudo-atom (" Q" name)
   CutShort,       // the line ends before the z field
   NoCoordinates,  // all three coordinates are 9999.000
+  Unreadable,     // out of their columns, and not three numbers between blanks
 };
 
 // A trimmed archive text of at most four characters packed into one number
@@ -55,6 +57,8 @@ struct PdbRecord {
   RecordKind Kind = RecordKind::Other;
   AtomState State = AtomState::Whole;
   bool Alternate = false;       // column 17 names an alternate location
+  bool ByBlanks = false;        // the coordinates were out of their columns
+  bool ByResidue = false;       // the residue decided the element (pdb_atom_names.h)
   uint8_t FurtherPartners = 0;  // CONECT: the fields from column 17 on the line reaches
   uint8_t Element = 0;          // of Type
   TypeName Type{};
@@ -138,6 +142,75 @@ std::string_view Unpacked(const PackedName& packed, char (&text)[4]) {
   return {text, length};
 }
 
+// An 8.3 field of columns col .. col+7 as the fixed-column reading takes
+// it: its decimal point in column col+4, or in col+3 with four decimals
+// filling the field. A field shifted by a column or two (a writer that let
+// a wide number push the rest along, or that counted columns from another
+// place) would otherwise read ten or a hundred times too small or large.
+bool FitsColumns(std::string_view line, int col) {
+  if (ColumnChar(line, col + 4) == '.') return true;
+  if (ColumnChar(line, col + 3) != '.') return false;
+  for (int c = col + 4; c <= col + 7; ++c)
+    if (!IsDigit(ColumnChar(line, c))) return false;
+  return true;
+}
+
+// A word as a fixed-point writer prints a number: an optional sign, digits
+// and one decimal point.
+bool IsDecimalWord(std::string_view word) {
+  if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+  bool point = false, digit = false;
+  for (char c : word) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (IsDigit(c)) {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return point && digit;
+}
+
+// The coordinates of a record whose fields are out of their columns, as the
+// words between blanks after the residue columns: three decimal words, then
+// the occupancy and the B-factor when the words that follow are numbers.
+// False when the line does not hold three such words.
+bool ScanCoordinatesByBlanks(std::string_view line, int32_t (&thousandths)[3], PdbRecord& record) {
+  constexpr size_t kFrom = 27;  // column 28, after the insertion code
+  if (line.size() <= kFrom) return false;
+  size_t pos = kFrom;
+  // A word across column 28 is a coordinate moved left when it holds a
+  // decimal point, and otherwise the end of a residue number moved right.
+  if (line[kFrom - 1] != ' ' && line[kFrom] != ' ') {
+    size_t start = kFrom - 1, end = kFrom;
+    while (start > 22 && line[start - 1] != ' ') --start;
+    while (end < line.size() && line[end] != ' ') ++end;
+    pos = line.substr(start, end - start).find('.') != std::string_view::npos ? start : end;
+  }
+  std::string_view words[5];
+  int count = 0;
+  while (count < 5) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    const size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+    if (pos == start) break;
+    words[count++] = line.substr(start, pos - start);
+  }
+  if (count < 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (!IsDecimalWord(words[i])) return false;
+    constexpr int64_t kLimit = 2147483647;
+    thousandths[i] =
+        static_cast<int32_t>(std::clamp<int64_t>(DecimalFixed(words[i], 3), -kLimit, kLimit));
+  }
+  if (count > 3 && IsDecimalWord(words[3]))
+    record.Occupancy = static_cast<float>(RealOfWord(words[3]));
+  if (count > 4 && IsDecimalWord(words[4]))
+    record.BFactor = static_cast<float>(RealOfWord(words[4]));
+  return true;
+}
+
 void ScanAtomFields(std::string_view line, PdbRecord& record) {
   if (ColumnChar(line, 13) == ' ' && ColumnChar(line, 14) == 'Q') {
     record.State = AtomState::Pseudo;
@@ -149,26 +222,36 @@ void ScanAtomFields(std::string_view line, PdbRecord& record) {
     record.State = AtomState::CutShort;
     return;
   }
-  const int32_t x = PdbCoord(line, 31), y = PdbCoord(line, 39), z = PdbCoord(line, 47);
-  if (x == kMissingCoordinate && y == kMissingCoordinate && z == kMissingCoordinate) {
+  int32_t xyz[3];
+  record.ByBlanks = !FitsColumns(line, 31) || !FitsColumns(line, 39) || !FitsColumns(line, 47);
+  if (!record.ByBlanks) {
+    xyz[0] = PdbCoord(line, 31), xyz[1] = PdbCoord(line, 39), xyz[2] = PdbCoord(line, 47);
+    if (const std::string_view occupancy = Trimmed(Columns(line, 55, 6)); !occupancy.empty())
+      record.Occupancy = static_cast<float>(RealOfWord(occupancy));
+    record.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(line, 61, 6))));
+  } else if (!ScanCoordinatesByBlanks(line, xyz, record)) {
+    record.State = AtomState::Unreadable;
+    return;
+  }
+  if (xyz[0] == kMissingCoordinate && xyz[1] == kMissingCoordinate &&
+      xyz[2] == kMissingCoordinate) {
     record.State = AtomState::NoCoordinates;
     return;
   }
   record.Alternate = ColumnChar(line, 17) != ' ';
   for (int i = 0; i < 15; ++i) record.Head[i] = ColumnChar(line, 13 + i);
-  record.Type = PdbTypeName(line);
+  const PdbType type = PdbAtomType(line);
+  record.Type = type.Type;
+  record.ByResidue = type.ByResidue;
   record.Element = static_cast<uint8_t>(ElementOfName(record.Type));
   record.Serial = ColumnInt(line, 7, 5);
-  record.Values.Place.X = x / 4;
-  record.Values.Place.Y = y / 4;
-  record.Values.Place.Z = z / 4;
+  record.Values.Place.X = xyz[0] / 4;
+  record.Values.Place.Y = xyz[1] / 4;
+  record.Values.Place.Z = xyz[2] / 4;
   record.AtomName = Packed(Trimmed(Columns(line, 13, 4)));
   record.ResidueName = Packed(Trimmed(Columns(line, 18, 4)));
   record.Chain = Packed(Trimmed(Columns(line, 22, 1)));
   record.Values.Place.ResidueNumber = IntOfText(Columns(line, 23, 4));
-  if (const std::string_view occupancy = Trimmed(Columns(line, 55, 6)); !occupancy.empty())
-    record.Occupancy = static_cast<float>(RealOfWord(occupancy));
-  record.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(line, 61, 6))));
 }
 
 void ScanConnectFields(std::string_view line, PdbRecord& record) {
@@ -226,6 +309,14 @@ struct TypeIds {
   }
 };
 
+// The lines of the atoms a warning is about: the first, and how many.
+struct NotedLines {
+  uint64_t First = 0, Count = 0;
+  void Note(uint64_t line) {
+    if (Count++ == 0) First = line;
+  }
+};
+
 // What applying the records keeps from one to the next.
 struct PdbReader {
   Model& model;
@@ -242,7 +333,10 @@ struct PdbReader {
   // Atoms already read in one of their alternate locations: atom name,
   // residue name, chain, residue number and insertion code.
   std::unordered_set<std::string> alternateSeen{};
-  CutRecords cut{};  // coordinate records left out for their line ending early
+  CutRecords cut{};         // coordinate records left out for their line ending early
+  NotedLines byBlanks{};    // atoms whose coordinates were read between blanks
+  NotedLines byResidue{};   // atoms whose residue decided their element
+  uint64_t unreadable = 0;  // the line of coordinates that could not be read
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it
   // are read; the rest of the file is scanned to count the models.
@@ -291,11 +385,18 @@ void ApplyAtom(PdbReader& r, const PdbRecord& record, uint64_t line) {
     case AtomState::CutShort:
       r.cut.Note(line);
       return;
+    case AtomState::Unreadable:
+      // The load fails once the file is read (a damaged compressed file
+      // says so first).
+      if (r.unreadable == 0) r.unreadable = line;
+      return;
     case AtomState::Pseudo:
     case AtomState::NoCoordinates:
       return;
   }
   if (IsLaterAlternate(r, record)) return;
+  if (record.ByBlanks) r.byBlanks.Note(line);
+  if (record.ByResidue) r.byResidue.Note(line);
 
   Atom* atom = NewAtom(r.model, r.messages);
   if (!atom) return;
@@ -349,7 +450,28 @@ bool Apply(PdbReader& r, const PdbRecord& record, uint64_t line) {
 }
 
 bool Finish(PdbReader& r, LoadReport& report) {
+  if (r.unreadable != 0) {
+    r.messages.DebugMessage("line " + std::to_string(r.unreadable) +
+                            ": the coordinates are out of their columns (the decimal points "
+                            "belong in columns 35, 43 and 51) and are not three numbers "
+                            "between blanks");
+    return false;
+  }
   r.cut.Tell(report);
+  if (r.byBlanks.Count != 0)
+    report.Warnings.push_back(
+        "line " + std::to_string(r.byBlanks.First) +
+        " has its coordinates out of their columns (the decimal points belong in columns 35, "
+        "43 and 51); they were read between the blanks" +
+        (r.byBlanks.Count > 1 ? " (and " + std::to_string(r.byBlanks.Count - 1) + " more)"
+                              : std::string()));
+  if (r.byResidue.Count != 0)
+    report.Warnings.push_back("the elements of " + std::to_string(r.byResidue.Count) +
+                              (r.byResidue.Count == 1 ? " atom were" : " atoms were") +
+                              " inferred from the atom and residue names, as the file gives "
+                              "no element symbols (columns 77-78) and the names are not in "
+                              "their columns (the first on line " +
+                              std::to_string(r.byResidue.First) + ")");
   r.model.Parts.Models = std::max(r.models, r.sawAtoms ? 1 : 0);
   if (r.model.Choice.Model == 1 && !r.sawAtoms) return true;  // a file without atoms loads
   return ChosenPartExists(r.messages, "model", r.model.Choice.Model, r.model.Parts.Models);
@@ -531,7 +653,7 @@ size_t KnownSize(const InputScanner& in) {
 
 }  // namespace
 
-TypeName PdbTypeName(std::string_view line) {
+PdbType PdbAtomType(std::string_view line) {
   TypeName name;
   if (IsDigit19(ColumnChar(line, 14))) {
     name = {' ', UpperCase(ColumnChar(line, 13)), ' ', ' '};  // the element alone in column 13
@@ -543,8 +665,14 @@ TypeName PdbTypeName(std::string_view line) {
   // two-letter element.
   TypeName symbolName;
   const int symbolElement = ElementColumn(line, symbolName);
-  if (symbolElement != 0 && symbolElement != ElementOfName(name)) return symbolName;
-  return name;
+  if (symbolElement != 0) return {symbolElement != ElementOfName(name) ? symbolName : name, false};
+  // Without a symbol the residue tells what the name means.
+  const NamedType named = TypeOfPdbName(name, Trimmed(Columns(line, 18, 4)));
+  return {named.Type, named.ByResidue};
+}
+
+TypeName PdbTypeName(std::string_view line) {
+  return PdbAtomType(line).Type;
 }
 
 bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,

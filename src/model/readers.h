@@ -99,8 +99,15 @@ bool ChosenPartExists(MessageSink& messages, std::string_view kind, int chosen, 
 
 inline constexpr const char* kTooManyTypes = "Too many new atom types";
 
-// The type name of a PDB coordinate record (atom name in columns 13 to 16,
-// corrected by a known element symbol in columns 77 and 78).
+// The type name of a PDB coordinate record: the atom name in columns 13 to
+// 16, corrected by a known element symbol in columns 77 and 78 or, where
+// there is none, read with its residue as context (pdb_atom_names.h).
+// ByResidue: the residue changed what the name alone would say.
+struct PdbType {
+  TypeName Type{};
+  bool ByResidue = false;
+};
+PdbType PdbAtomType(std::string_view line);
 TypeName PdbTypeName(std::string_view line);
 inline TypeName PdbTypeName(const InputScanner& in) {
   return PdbTypeName(CurrentLine(in));

@@ -21,6 +21,7 @@ TEST(ElementOfName, FollowsThePdbColumnConvention) {
       {" L  ", 1}, {" D  ", 1},  {"LW  ", 103}, {"LR  ", 103}, {"XY  ", 0}, {"C   ", 0},
       {" CA ", 6}, {"CA  ", 20}, {"CL1 ", 17},  {"FE  ", 26},  {" c  ", 0}, {"Cl  ", 0},
       {" N  ", 7}, {" U  ", 92}, {"HG21", 80},  {" X  ", 0},   {"    ", 0}, {" C\\ ", 6},
+      {" 1HB", 1}, {" 2DG", 1},  {" 1CA", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ElementOfName(Name(c.name)), c.element) << c.name;
 }

@@ -359,9 +359,11 @@ std::string WithoutElementColumns(const std::string& text) {
 }
 
 TEST(Corpus, AllFilesInOneRunShareTheTypeTable) {
-  // Read by their atom names alone, the files add 169 names between them,
-  // one short of the PDB reader's limit; with the element columns of the
-  // modern PDB files, hydrogens share " H  " and fewer names are added.
+  // Read by their atom names alone, the files would add 169 names between
+  // them, one short of the PDB reader's limit; without element columns the
+  // residues read 23 of those names as their element's own name (" H  "
+  // for "HG21"), and with the element columns of the modern PDB files
+  // hydrogens share " H  " and fewer names still are added.
   for (bool elementColumns : {false, true}) {
     TypeTable types;
     for (const CorpusFile& f : kCorpus) {
@@ -376,7 +378,7 @@ TEST(Corpus, AllFilesInOneRunShareTheTypeTable) {
     if (elementColumns) {
       EXPECT_LT(types.TypeCount, kPredefinedTypeNames + 169);
     } else {
-      EXPECT_EQ(types.TypeCount, kPredefinedTypeNames + 169);
+      EXPECT_EQ(types.TypeCount, kPredefinedTypeNames + 169 - 23);
     }
   }
 }

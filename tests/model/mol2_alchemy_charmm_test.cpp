@@ -305,6 +305,23 @@ TEST(CharmmReader, TitlesCountAndAtoms) {
   EXPECT_EQ(run.AtomAt(2).Number, 3u);
 }
 
+// CHARMm card files write numbered hydrogens after the name's blank:
+// " 1HB" is a hydrogen as "1HB " is in a PDB file.
+TEST(CharmmReader, NumberedHydrogenNamesAreHydrogens) {
+  const std::string text = "*\n    4\n" + CharmmAtom(1, "1HB", 0, 0, 0) +
+                           CharmmAtom(2, "2HG", 1, 0, 0) + CharmmAtom(3, "3HD2", 2, 0, 0) +
+                           CharmmAtom(4, "1CB", 3, 0, 0);
+  LoadRun run;
+  ASSERT_TRUE(run.ReadText(text, FormatCharmm));
+  ASSERT_EQ(run.Atoms().size(), 4u);
+  for (size_t i : {0, 1, 2}) {
+    EXPECT_EQ(run.ElementOf(i), 1) << run.TypeOf(i);
+    EXPECT_TRUE(run.AtomAt(i).Flags & IsHydrogen) << run.TypeOf(i);
+  }
+  EXPECT_EQ(run.ElementOf(3), 0) << "a digit before another letter names no element";
+  EXPECT_TRUE(run.model.HasHydrogen);
+}
+
 TEST(CharmmReader, Counts) {
   struct Case {
     std::string text;

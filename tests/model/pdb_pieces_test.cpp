@@ -163,6 +163,14 @@ TEST(PdbPieces, CraftedFilesReadAsLineByLine) {
       {"alternate locations",
        Atoms(1, 12, lf, 'A') + Atoms(13, 4, lf) + Atoms(1, 12, lf, 'B') + Atoms(1, 3, lf, 'A')},
       {"END before the end", Atoms(1, 12, lf) + "END\n" + Atoms(13, 20, lf)},
+      {"names from column 13 without element symbols",
+       Atoms(1, 6, lf) + AtomLine(7, "CA  ", 1, 2, 3) + lf + AtomLine(8, "HB1 ", 2, 2, 3) + lf +
+           Atoms(9, 12, lf) + AtomLine(21, "NE  ", 1, 2, 3) + lf + Atoms(22, 5, lf)},
+      {"coordinates out of their columns",
+       Atoms(1, 6, lf) + AtomLine(7, " CA ", 1, 2, 3).insert(27, " ") + lf + Atoms(8, 12, lf) +
+           AtomLine(20, " CB ", 1, 2, 3).erase(27, 2) + lf + Atoms(21, 5, lf)},
+      {"coordinates that cannot be read",
+       Atoms(1, 12, lf) + AtomLine(13, " CA ", 1, 2, 3).insert(35, "x") + lf + Atoms(14, 12, lf)},
       {"ENDMDL only", Atoms(1, 12, lf) + "ENDMDL\n" + Atoms(13, 20, lf) + "CONECT   13   14\n"},
       {"no atoms", "HEADER    NOTHING\nREMARK   1\nEND\n" + std::string(200, ' ') + "\n"},
       {"CONECT bond orders and partners",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "load_test_support.h"
@@ -9,15 +10,18 @@
 namespace zelto {
 namespace {
 
+using testing::CorpusPath;
 using testing::LoadRun;
+using testing::ReadFile;
 
 // A coordinate record in the standard columns; `element` fills 77-78.
 std::string AtomLine(int serial, const std::string& name, double x, double y, double z,
-                     const std::string& element = "", const std::string& record = "ATOM") {
+                     const std::string& element = "", const std::string& record = "ATOM",
+                     const std::string& residue = "ALA") {
   char line[128];
   std::snprintf(line, sizeof line,
-                "%-6s%5d %-4.4s ALA A   1    %8.3f%8.3f%8.3f  1.00  0.00          %2s",
-                record.c_str(), serial, name.c_str(), x, y, z, element.c_str());
+                "%-6s%5d %-4.4s %-4.4sA   1    %8.3f%8.3f%8.3f  1.00  0.00          %2s",
+                record.c_str(), serial, name.c_str(), residue.c_str(), x, y, z, element.c_str());
   return std::string(line) + "\n";
 }
 
@@ -34,40 +38,178 @@ std::string Conect(int a, std::initializer_list<int> partners) {
 
 TEST(PdbReader, TypeNamesFromAtomNameAndElementColumn) {
   struct Case {
-    std::string name, element, type;
+    std::string name, element, residue, type;
     int elementNumber;
   } cases[] = {
-      {" CA ", "", " CA ", 6},
-      {"CA  ", "", "CA  ", 20},   // element in column 13: calcium
-      {"1HB ", "", "1HB ", 1},    // numbered hydrogen
-      {"C1  ", "", " C  ", 6},    // digit 1-9 in column 14: one-letter element
-      {"C0  ", "", "C0  ", 0},    // but not the digit 0
-      {"ca  ", "", "CA  ", 20},   // names are upper-cased
-      {"HG21", "", "HG21", 80},   // the name alone reads mercury
-      {"HG21", " H", " H  ", 1},  // the element column corrects it
-      {"HE21", " H", " H  ", 1},
-      {"HO5'", " h", " H  ", 1},  // any letter case
-      {"HN19", " H", " H  ", 1},
-      {"HG21", "H ", "HG21", 80},  // not right-justified: not an element column
-      {"HG21", " X", "HG21", 80},  // no known symbol
-      {"HG21", "1H", "HG21", 80},
-      {"CL1 ", "CL", "CL1 ", 17},  // both agree: the name stays
-      {" CA ", " C", " CA ", 6},
-      {"CA  ", "CA", "CA  ", 20},
-      {" FE ", "FE", "FE  ", 26},  // two-letter symbol: both letters, then blanks
-      {" FE ", "Fe", "FE  ", 26},
-      {"HG  ", "HG", "HG  ", 80},
-      {"DG21", " D", " D  ", 1},  // deuterium is hydrogen
-      {"HG21", " d", " D  ", 1},
-      {" D1 ", " D", " D1 ", 1},  // the name already says hydrogen
-      {"DG21", "", "DG21", 0},    // the name alone names no element
+      {" CA ", "", "ALA", " CA ", 6},
+      {"CA  ", "", "CA", "CA  ", 20},   // element in column 13: calcium
+      {"CA  ", "", "ALA", " C  ", 6},   // but an amino acid has no calcium
+      {"1HB ", "", "ALA", "1HB ", 1},   // numbered hydrogen
+      {"C1  ", "", "ALA", " C  ", 6},   // digit 1-9 in column 14: one-letter element
+      {"C0  ", "", "LIG", " C  ", 6},   // not the digit 0: no element, then the first letter
+      {"ca  ", "", "CA", "CA  ", 20},   // names are upper-cased
+      {"HG  ", "", "HG", "HG  ", 80},   // mercury
+      {"HG21", "", "ALA", " H  ", 1},   // a residue without mercury
+      {"HG21", "", "LIG", " H  ", 1},   // four characters from an H: a hydrogen's name
+      {"HG21", " H", "HG", " H  ", 1},  // the element column corrects it
+      {"HE21", " H", "ALA", " H  ", 1},
+      {"HO5'", " h", "ALA", " H  ", 1},  // any letter case
+      {"HN19", " H", "LIG", " H  ", 1},
+      {"CA  ", "C ", "CA", "CA  ", 20},  // not right-justified: not an element column
+      {"CA  ", " X", "CA", "CA  ", 20},  // no known symbol
+      {"CA  ", "1C", "CA", "CA  ", 20},
+      {"CL1 ", "CL", "LIG", "CL1 ", 17},  // both agree: the name stays
+      {" CA ", " C", "ALA", " CA ", 6},
+      {"CA  ", "CA", "ALA", "CA  ", 20},  // the column decides, whatever the residue
+      {" FE ", "FE", "HEM", "FE  ", 26},  // two-letter symbol: both letters, then blanks
+      {" FE ", "Fe", "HEM", "FE  ", 26},
+      {"HG  ", "HG", "HG", "HG  ", 80},
+      {"DG21", " D", "ALA", " D  ", 1},  // deuterium is hydrogen
+      {"HG21", " d", "ALA", " D  ", 1},
+      {" D1 ", " D", "ALA", " D1 ", 1},  // the name already says hydrogen
+      {"XX1 ", "", "LIG", "XX1 ", 0},    // the name names no element
   };
   for (const Case& c : cases) {
     LoadRun run;
-    ASSERT_TRUE(run.ReadText(AtomLine(1, c.name, 0, 0, 0, c.element), FormatPdb));
+    ASSERT_TRUE(
+        run.ReadText(AtomLine(1, c.name, 0, 0, 0, c.element, "ATOM", c.residue), FormatPdb));
     ASSERT_EQ(run.Atoms().size(), 1u) << c.name;
-    EXPECT_EQ(run.TypeOf(0), c.type) << c.name << "|" << c.element;
-    EXPECT_EQ(run.ElementOf(0), c.elementNumber) << c.name << "|" << c.element;
+    EXPECT_EQ(run.TypeOf(0), c.type) << c.name << "|" << c.element << "|" << c.residue;
+    EXPECT_EQ(run.ElementOf(0), c.elementNumber) << c.name << "|" << c.element << "|" << c.residue;
+  }
+}
+
+// Without element symbols, the residue tells what a name means: the layout
+// Amber, CHARMM and other simulation tools write puts every name in column
+// 13, where the columns alone would read most protein atoms as nothing or
+// as a metal.
+TEST(PdbReader, NamesWithoutElementSymbolsAreReadInTheirResidues) {
+  struct Case {
+    std::string name, residue;
+    int element;
+    bool byResidue;  // the columns alone would say otherwise
+  } cases[] = {
+      {"N   ", "ALA", 7, true},   {"CA  ", "ALA", 6, true},   {"CA  ", "HSD", 6, true},
+      {"CD  ", "ILE", 6, true},   {"NE  ", "ARG", 7, true},   {"SG  ", "CYS", 16, true},
+      {"HB1 ", "ALA", 1, true},   {"1HB ", "ALA", 1, false},  {"OXT ", "ALA", 8, true},
+      {"HN  ", "NALA", 1, true},  {"HG21", "CILE", 1, true},  {" CA ", "ALA", 6, false},
+      {"O   ", "HOH", 8, true},   {"H1  ", "WAT", 1, false},  {"OH2 ", "TIP3", 8, true},
+      {"P   ", "DA", 15, true},   {"OP1 ", "DA5", 8, true},   {"H5''", "RA", 1, false},
+      {"SE  ", "MSE", 34, false},  // selenomethionine keeps its selenium
+      {"CA  ", "CA", 20, false},  {" CA ", "CA", 20, true},   {"NA  ", "NA", 11, false},
+      {"Na+ ", "Na+", 11, false}, {"ZN  ", "ZN2", 30, false}, {"SOD ", "SOD", 11, true},
+      {"POT ", "POT", 19, true},  {"CLA ", "CLA", 17, false}, {"C12 ", "LIG", 6, false},
+      {"CL1 ", "LIG", 17, false}, {"OAB ", "LIG", 8, true},   {"HG12", "LIG", 1, true},
+      {"HG  ", "HG", 80, false},  {"FE  ", "HEM", 26, false}, {"NA  ", "HEM", 11, false},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    ASSERT_TRUE(run.LoadText(AtomLine(1, c.name, 0, 0, 0, "", "HETATM", c.residue), FormatPdb));
+    ASSERT_EQ(run.Atoms().size(), 1u) << c.name;
+    EXPECT_EQ(run.ElementOf(0), c.element) << c.name << " in " << c.residue;
+    EXPECT_EQ(run.report.Warnings.size(), c.byResidue ? 1u : 0u) << c.name << " in " << c.residue;
+  }
+}
+
+// 1UBQ with its names from column 13 and no element symbols, as an MD
+// program writes it: the same elements and bonds as the archive file, and
+// one warning that says the elements were inferred.
+TEST(PdbReader, ALeftJustifiedFileWithoutSymbolsReadsAsTheArchiveFile) {
+  std::string rewritten;
+  std::istringstream lines(ReadFile(CorpusPath("pdb/1ubq.pdb")));
+  int records = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("ATOM") || line.starts_with("HETATM")) {
+      std::string name = line.substr(12, 4);
+      name.erase(0, name.find_first_not_of(' '));
+      name.resize(4, ' ');
+      line.replace(12, 4, name);
+      line.resize(76);  // no element symbol, no charge
+      ++records;
+    }
+    rewritten += line + "\n";
+  }
+  ASSERT_EQ(records, 650);
+  LoadRun archive, amber;
+  ASSERT_TRUE(archive.LoadFile(CorpusPath("pdb/1ubq.pdb"), FormatPdb));
+  ASSERT_TRUE(amber.LoadText(rewritten, FormatPdb));
+  ASSERT_EQ(amber.Atoms().size(), archive.Atoms().size());
+  int differing = 0;
+  for (size_t i = 0; i < archive.Atoms().size(); ++i)
+    differing += amber.ElementOf(i) != archive.ElementOf(i);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(amber.report.Bonds, archive.report.Bonds);
+  EXPECT_EQ(amber.report.Bonds, 596u);
+  EXPECT_TRUE(archive.report.Warnings.empty());
+  ASSERT_EQ(amber.report.Warnings.size(), 1u);
+  EXPECT_EQ(amber.report.Warnings[0],
+            "the elements of 650 atoms were inferred from the atom and residue names, as the "
+            "file gives no element symbols (columns 77-78) and the names are not in their "
+            "columns (the first on line 1)");
+}
+
+// A record with occupancy 0.50 and B-factor 12.25, its three coordinates
+// given as text (each "%8.3f" in the standard columns).
+std::string PlacedLine(int serial, const std::string& coordinates) {
+  return "ATOM  " + std::to_string(100000 + serial).substr(1) + "  CA  ALA A   1    " +
+         coordinates + "  0.50 12.25           C\n";
+}
+
+// Coordinates moved out of their 8.3 columns are read between the blanks,
+// with a warning naming the first such line, and never ten times too small;
+// numbers that run together are refused, naming the line.
+TEST(PdbReader, CoordinatesOutOfTheirColumnsAreReadBetweenBlanksOrRefused) {
+  const std::string fitting = "  11.104  -6.134 116.504";
+  struct Case {
+    const char* what;
+    std::string coordinates;  // from column 31 on
+    int32_t x, y, z;          // model units
+  } cases[] = {
+      {"one column right", " " + fitting, 2776, -1533, 29126},
+      {"two columns right", "  " + fitting, 2776, -1533, 29126},
+      {"one column left", fitting.substr(1), 2776, -1533, 29126},
+      {"two columns left", fitting.substr(2), 2776, -1533, 29126},
+      {"a wide x pushes y and z", "-1234.567  -6.134 116.504", -308641, -1533, 29126},
+      {"two decimals", "   11.10   -6.13  116.50", 2775, -1532, 29125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadRun run;
+    ASSERT_TRUE(run.ReadText(PlacedLine(1, fitting) + PlacedLine(2, c.coordinates), FormatPdb));
+    ASSERT_EQ(run.Atoms().size(), 2u);
+    EXPECT_EQ(run.AtomAt(0).X, 2776);
+    const Atom& moved = run.AtomAt(1);
+    EXPECT_EQ(moved.X, c.x);
+    EXPECT_EQ(moved.Y, c.y);
+    EXPECT_EQ(moved.Z, c.z);
+    EXPECT_FLOAT_EQ(moved.Occupancy, 0.5f);
+    EXPECT_FLOAT_EQ(moved.BFactor, 12.25f);
+    LoadRun load;
+    ASSERT_TRUE(load.LoadText(
+        PlacedLine(1, fitting) + PlacedLine(2, c.coordinates) + PlacedLine(3, c.coordinates),
+        FormatPdb));
+    EXPECT_EQ(load.report.Warnings,
+              std::vector<std::string>{
+                  "line 2 has its coordinates out of their columns (the decimal points belong in "
+                  "columns 35, 43 and 51); they were read between the blanks (and 1 more)"});
+  }
+  // The fixed columns read as before, four decimals included.
+  for (const std::string& coordinates : {fitting, std::string("-11.1041  6.1340116.5040")}) {
+    LoadRun run, load;
+    ASSERT_TRUE(run.ReadText(PlacedLine(1, coordinates), FormatPdb));
+    EXPECT_EQ(run.AtomAt(0).X, coordinates[0] == '-' ? -2776 : 2776);
+    EXPECT_EQ(run.AtomAt(0).Y, coordinates[0] == '-' ? 1533 : -1533);
+    ASSERT_TRUE(load.LoadText(PlacedLine(1, coordinates), FormatPdb));
+    EXPECT_TRUE(load.report.Warnings.empty()) << load.report.Warnings[0];
+  }
+  for (const std::string& glued :
+       {std::string("-1234.567-1234.567-1234.567"), std::string(" 11.104x  -6.134 116.504")}) {
+    LoadRun run;
+    EXPECT_FALSE(run.LoadText(PlacedLine(1, fitting) + PlacedLine(2, glued), FormatPdb)) << glued;
+    ASSERT_FALSE(run.messages.Texts.empty()) << glued;
+    EXPECT_EQ(run.messages.Texts[0],
+              "line 2: the coordinates are out of their columns (the decimal points belong in "
+              "columns 35, 43 and 51) and are not three numbers between blanks");
   }
 }
 
