@@ -2,6 +2,7 @@
 #include "scene/gltf_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -138,6 +139,11 @@ class Json {
     out_.Put(text, static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
     return *this;
   }
+  Json& Signed(int64_t value) {
+    char text[24];
+    out_.Put(text, static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+    return *this;
+  }
   Json& Fixed(double value, int decimals) {
     char text[kMaxNumberChars];
     out_.Put(text, FixedText(text, value, decimals));
@@ -212,6 +218,40 @@ void WriteParent(Json& json, const char* name, uint64_t first, uint64_t count) {
   json << "]}";
 }
 
+// What the file says of an atom, as the node's extras (Blender shows them
+// as custom properties, three.js as userData): the serial number and the
+// element, and for archive atoms the atom, residue and chain, the B-factor
+// and the occupancy.
+void WriteAtomExtras(Json& json, const Atom& atom, const NameTable* names, const TypeTable& types) {
+  json << ",\"extras\":{\"serial\":";
+  json.Unsigned(atom.Number);
+  const int element = ElementOfName(types.Names[atom.TypeIndex]);
+  if (element > 0) {
+    const char* symbol = ElementTable[element].Symbol;
+    json << ",\"element\":";
+    json.String(std::string_view(symbol, symbol[1] == ' ' ? 1 : 2));
+  }
+  if (names && HasArchiveData(atom)) {
+    const auto text = [&](uint32_t id) {
+      return id < names->Texts.size() ? std::string_view(names->Texts[id]) : std::string_view();
+    };
+    json << ",\"atom_name\":";
+    json.String(text(atom.AtomName)) << ",\"residue_name\":";
+    json.String(text(atom.ResidueName)) << ",\"residue_number\":";
+    json.Signed(atom.ResidueNumber);
+    if (atom.InsertionCode != ' ' && atom.InsertionCode != '\0') {
+      json << ",\"insertion_code\":";
+      json.String(std::string_view(&atom.InsertionCode, 1));
+    }
+    json << ",\"chain\":";
+    json.String(text(atom.Chain));
+    // JSON has no word for a value that is not a finite number.
+    if (std::isfinite(atom.BFactor)) json << ",\"b_factor\":", json.Shortest(atom.BFactor);
+    if (std::isfinite(atom.Occupancy)) json << ",\"occupancy\":", json.Shortest(atom.Occupancy);
+  }
+  json << "}";
+}
+
 void WriteObjectNode(Json& json, const PlacedObject& object, ObjectKind kind,
                      const TypeTable& types, int decimals) {
   json << "{\"name\":";
@@ -223,7 +263,10 @@ void WriteObjectNode(Json& json, const PlacedObject& object, ObjectKind kind,
     json.ShortestQuad(object.Rotation);
   }
   json << ",\"scale\":";
-  json.FixedTriple(object.Scale, decimals + 2) << "}";
+  json.FixedTriple(object.Scale, decimals + 2);
+  if (kind == ObjectKind::Atom && object.Source)
+    WriteAtomExtras(json, *object.Source, object.Names, types);
+  json << "}";
 }
 
 std::string InstancedName(const SceneGraph& graph, const SceneMesh& mesh) {

@@ -281,6 +281,99 @@ TEST(BlenderImports, OneMeshObjectPerAtomAndBondInSeveralColours) {
   EXPECT_EQ(test::KeyedNumber(lines, "cameras"), 1);
 }
 
+// The extras every atom node should carry, from the columns of a PDB file:
+// "key=value" pairs in the order of their keys, joined by "|".
+std::vector<std::string> ExtrasOfPdbColumns(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(test::ReadFile(path));
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  auto number = [](const std::string& text) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", std::stod(text));
+    return std::string(out);
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    std::string element = trimmed(line.substr(76, 2));
+    for (size_t i = 1; i < element.size(); ++i) element[i] = char(std::tolower(element[i]));
+    std::string extras = "atom_name=" + trimmed(line.substr(12, 4)) +
+                         "|b_factor=" + number(line.substr(60, 6)) +
+                         "|chain=" + trimmed(line.substr(21, 1)) + "|element=" + element;
+    if (line[26] != ' ') extras += "|insertion_code=" + line.substr(26, 1);
+    extras += "|occupancy=" + number(line.substr(54, 6)) +
+              "|residue_name=" + trimmed(line.substr(17, 3)) +
+              "|residue_number=" + trimmed(line.substr(22, 4)) +
+              "|serial=" + trimmed(line.substr(6, 5));
+    lines.push_back(extras);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> SortedLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(test::ReadFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Each atom node carries what the file says of its atom as extras, which
+// three.js hands on as userData and Blender as custom properties.
+TEST(GltfExtras, EveryAtomNodeCarriesWhatTheFileSaysOfIt) {
+  if (const std::string missing = test::MissingNodeReaders(); !missing.empty()) FAIL() << missing;
+  const SceneOptions options;
+  const std::string source = ZELTO_SOURCE_ROOT "/tests/data/schemes/mixed.pdb";
+  const auto loaded = LoadCorpus(source, FormatPdb, options);
+  ASSERT_TRUE(loaded->Ok);
+  const TemplateStores templates = test::BundledTemplates();
+  test::TempDir dir;
+  const std::string path = dir.File("mixed.glb");
+  ASSERT_TRUE(
+      ExportLoaded(*loaded, templates, options, path, GraphFormat::Glb, GltfLayout::NodePerObject)
+          .Ok());
+  const std::vector<std::string> expected = ExtrasOfPdbColumns(source);
+  ASSERT_EQ(expected.size(), 23u);
+  EXPECT_NE(std::find(expected.begin(), expected.end(),
+                      "atom_name=N|b_factor=28|chain=A|element=N|insertion_code=A|occupancy=1|"
+                      "residue_name=SER|residue_number=2|serial=10"),
+            expected.end());
+
+  const test_files::CommandOutput three =
+      test::RunNodeTool("inspect-gltf.mjs", {path, "--extras", dir.File("three.txt")});
+  ASSERT_EQ(three.Status, 0) << three.Text;
+  EXPECT_EQ(SortedLines(dir.File("three.txt")), expected);
+
+  // Atoms of a format without archive data carry their number and element.
+  const auto xyz = LoadCorpus(test_files::kCorpus + "/xyz/test2d.xyz", FormatXyz, options);
+  ASSERT_TRUE(xyz->Ok);
+  const std::string plain = dir.File("test2d.glb");
+  ASSERT_TRUE(
+      ExportLoaded(*xyz, templates, options, plain, GraphFormat::Glb, GltfLayout::NodePerObject)
+          .Ok());
+  ASSERT_EQ(test::RunNodeTool("inspect-gltf.mjs", {plain, "--extras", dir.File("xyz.txt")}).Status,
+            0);
+  const std::vector<std::string> lines = SortedLines(dir.File("xyz.txt"));
+  ASSERT_EQ(lines.size(), size_t(xyz->model.AtomCount));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "element=C|serial=1"), lines.end());
+  for (const std::string& line : lines) EXPECT_EQ(line.find("residue"), std::string::npos) << line;
+
+  if (const std::string missing = BlenderMissing(); !missing.empty()) {
+    if (std::getenv("CI")) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  const test_files::CommandOutput blender = test_files::RunCommand(
+      "blender -b --factory-startup --python " +
+      test::Quoted(ZELTO_SOURCE_ROOT "/tools/blender-inspect.py") + " -- " + test::Quoted(path) +
+      " --extras " + test::Quoted(dir.File("blender.txt")));
+  ASSERT_EQ(blender.Status, 0) << blender.Text;
+  EXPECT_EQ(SortedLines(dir.File("blender.txt")), expected);
+}
+
 long NumberAfter(const std::string& text, const std::string& label) {
   size_t at = text.find(label);
   if (at == std::string::npos) return -1;

@@ -11,7 +11,9 @@
 //                       determinant, its largest departure from orthogonal
 //                       (|AᵀA - I|), the residual's RMS in scene units
 // With --centres OUT the atom centres are written to OUT, one "x y z" line
-// each, for comparing two layouts of one scene.
+// each, for comparing two layouts of one scene. With --extras OUT each atom
+// object's extras (three.js's userData, but for the name the loader adds) are written to OUT, one line each:
+// key=value pairs in the order of their keys, joined by "|".
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import * as THREE from 'three';
@@ -52,6 +54,7 @@ const scene = gltf.scene;
 scene.updateMatrixWorld(true);
 
 const atoms = new Map(); // number -> centre (node layout)
+const extras = [];
 const centres = [];
 const colours = new Set();
 let atomObjects = 0, bondObjects = 0, lights = 0;
@@ -67,6 +70,9 @@ scene.traverse((object) => {
   if (isBond) { bondObjects += count; return; }
   atomObjects += count;
   colours.add(object.material.color.getHexString());
+  // The loader adds the node's own name to userData; the rest are its extras.
+  const keys = Object.keys(object.userData).filter((k) => k !== 'name').sort();
+  if (keys.length) extras.push(keys.map((k) => `${k}=${object.userData[k]}`).join('|'));
   for (let i = 0; i < count; ++i) {
     if (object.isInstancedMesh) {
       object.getMatrixAt(i, matrix);
@@ -93,6 +99,9 @@ if (centresFile) {
   const lines = centres.map((c) => c.map((v) => v.toFixed(6)).join(' '));
   await writeFile(centresFile, lines.join('\n') + '\n');
 }
+
+const extrasFile = option('--extras');
+if (extrasFile) await writeFile(extrasFile, extras.map((line) => line + '\n').join(''));
 
 function pdbCoordinates(text) {
   const out = [];
