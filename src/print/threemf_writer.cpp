@@ -2,6 +2,7 @@
 // model, and the model (base materials, one mesh object, one build item).
 #include "print/threemf_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -87,6 +88,12 @@ std::string ThreeMfModel(const SolidMesh& mesh) {
   if (coloured)
     for (size_t t = 0; t < mesh.Triangles.size(); ++t)
       triangleMaterial[t] = materialFor(mesh.TriangleColours[t]);
+  // The object's own material is what readers that take one colour per
+  // object show (assimp does): the colour of most of the surface.
+  std::vector<size_t> trianglesOf(std::max<size_t>(used.size(), 1), 0);
+  for (uint32_t material : triangleMaterial) ++trianglesOf[material];
+  const uint32_t mostUsed = static_cast<uint32_t>(
+      std::max_element(trianglesOf.begin(), trianglesOf.end()) - trianglesOf.begin());
 
   std::string xml;
   xml.reserve(64 * mesh.Vertices.size() + 64 * mesh.Triangles.size() + 1024);
@@ -109,7 +116,7 @@ std::string ThreeMfModel(const SolidMesh& mesh) {
   }
   xml +=
       "  </basematerials>\n  <object id=\"2\" type=\"model\" name=\"Molecule\" pid=\"1\" pindex=\"";
-  AppendNumber(xml, triangleMaterial.empty() ? 0u : triangleMaterial[0]);
+  AppendNumber(xml, mostUsed);
   xml += "\">\n   <mesh>\n    <vertices>\n";
   for (const auto& v : mesh.Vertices) {
     xml += "     <vertex x=\"";

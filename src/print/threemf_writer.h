@@ -1,6 +1,8 @@
 // 3MF of a printable solid: the same closed mesh as the STL, in
 // millimetres, with a base material per colour on every triangle, so a
-// multi-colour printer or a slicer's paint tools see the elements.
+// multi-colour printer or a slicer's paint tools see the elements; the
+// object's default material, which readers without per-triangle colours
+// show, is the colour of most triangles.
 //
 // Written by us as the plain 3MF XML in a ZIP package rather than through
 // lib3mf 1.8: that library ends every package with a Zip64 directory

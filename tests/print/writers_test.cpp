@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <regex>
 
 #include "print/print_export.h"
 #include "print/stl_writer.h"
@@ -176,6 +178,25 @@ TEST_F(Writers, ThreeMfReadsBackInMillimetresWithEveryTriangleInItsAtomsColour) 
               read.TriangleColours.end());
 }
 
+// The diffuse colour assimp gives the first mesh of a 3MF file: assimp 5.2
+// takes one material per object, the object's default, and ignores the
+// triangles' own.
+std::optional<Rgb> AssimpMeshColour(const std::string& path, const std::string& dump) {
+  const CommandOutput run = RunCommand("assimp dump '" + path + "' '" + dump + "' -x");
+  EXPECT_EQ(run.Status, 0) << run.Text;
+  const std::string xml = ReadFile(dump);
+  std::smatch index;
+  if (!std::regex_search(xml, index, std::regex(R"re(<Mesh [^>]*material_index="([0-9]+)")re")))
+    return std::nullopt;
+  const std::regex diffuse(
+      R"(\$clr\.diffuse[^>]*>\s*([0-9.eE+-]+)\s+([0-9.eE+-]+)\s+([0-9.eE+-]+))");
+  auto it = std::sregex_iterator(xml.begin(), xml.end(), diffuse);
+  for (unsigned long i = 0; it != std::sregex_iterator() && i < std::stoul(index[1]); ++i) ++it;
+  if (it == std::sregex_iterator()) return std::nullopt;
+  auto channel = [&](int i) { return uint8_t(std::lround(std::stod((*it)[i]) * 255)); };
+  return Rgb{channel(1), channel(2), channel(3)};
+}
+
 TEST_F(Writers, AssimpReadsTheThreeMfWithItsMaterialColour) {
   ASSERT_TRUE(Write3mf(dir / "w.3mf", mesh).Ok());
   const CommandOutput info = RunCommand("assimp info '" + (dir / "w.3mf") + "'");
@@ -183,21 +204,35 @@ TEST_F(Writers, AssimpReadsTheThreeMfWithItsMaterialColour) {
   std::smatch faces;
   ASSERT_TRUE(std::regex_search(info.Text, faces, std::regex(R"(Faces:\s*([0-9]+))"))) << info.Text;
   EXPECT_EQ(std::stoul(faces[1]), mesh.Triangles.size()) << info.Text;
-  // assimp 5.2 gives a mesh the object's material: the colour of the first
-  // triangle, as a diffuse colour.
-  const CommandOutput dump =
-      RunCommand("assimp dump '" + (dir / "w.3mf") + "' '" + (dir / "w.assxml") + "' -x");
-  ASSERT_EQ(dump.Status, 0) << dump.Text;
-  const std::string xml = ReadFile(dir / "w.assxml");
-  const Rgb first = MaterialOf(mesh.TriangleColours[0]).Diffuse;
-  std::smatch diffuse;
-  ASSERT_TRUE(std::regex_search(
-      xml, diffuse,
-      std::regex(R"(\$clr\.diffuse[^>]*>\s*([0-9.eE+-]+)\s+([0-9.eE+-]+)\s+([0-9.eE+-]+))")))
-      << xml.substr(0, 2000);
-  EXPECT_NEAR(std::stod(diffuse[1]) * 255, first.R, 1);
-  EXPECT_NEAR(std::stod(diffuse[2]) * 255, first.G, 1);
-  EXPECT_NEAR(std::stod(diffuse[3]) * 255, first.B, 1);
+  // The colour of most of the surface, not of whichever triangle is first.
+  std::map<uint16_t, size_t> count;
+  for (uint16_t colour : mesh.TriangleColours) ++count[colour];
+  const auto most = std::max_element(count.begin(), count.end(),
+                                     [](auto& a, auto& b) { return a.second < b.second; });
+  EXPECT_EQ(AssimpMeshColour(dir / "w.3mf", dir / "w.assxml"), MaterialOf(most->first).Diffuse);
+}
+
+// A tetrahedron with one hydrogen face first and three carbon faces:
+// assimp shows it in carbon's colour.
+TEST(ThreeMf, TheObjectTakesTheColourOfMostOfItsSurface) {
+  const uint16_t hydrogen = ElementTable[kHydrogen].Colour, carbon = ElementTable[kCarbon].Colour;
+  ASSERT_NE(MaterialOf(hydrogen).Diffuse, MaterialOf(carbon).Diffuse);
+  for (const std::vector<uint16_t>& colours :
+       {std::vector<uint16_t>{hydrogen, carbon, carbon, carbon},
+        std::vector<uint16_t>{carbon, hydrogen, hydrogen, hydrogen}}) {
+    SolidMesh mesh;
+    mesh.Vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    mesh.Triangles = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    mesh.TriangleColours = colours;
+    TempDir dir;
+    ASSERT_TRUE(Write3mf(dir / "t.3mf", mesh).Ok());
+    EXPECT_EQ(AssimpMeshColour(dir / "t.3mf", dir / "t.assxml"), MaterialOf(colours[1]).Diffuse);
+    const ThreeMfRead read = ReadWithLib3mf(dir / "t.3mf");
+    ASSERT_TRUE(read.Read) << read.Error;
+    ASSERT_EQ(read.TriangleColours.size(), 4u);
+    for (size_t t = 0; t < 4; ++t)
+      EXPECT_EQ(read.TriangleColours[t], MaterialOf(colours[t]).Diffuse) << t;
+  }
 }
 
 TEST_F(Writers, AMissingFolderIsToldAndLeavesNothingBehind) {
