@@ -4,13 +4,15 @@
 // name id is among the values) are worked out once per name or type, so a
 // step costs a table look-up per atom. "within" sorts the atoms it measures
 // from into a grid of cells at least the distance wide, so each atom is
-// compared with the atoms of the 27 cells around it only.
+// compared with the atoms of the 27 cells around it only, and the atoms
+// are measured in pieces side by side on the conversion's threads.
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "model/residues.h"
 #include "model/selection.h"
+#include "model/threads.h"
 
 namespace zelto {
 namespace {
@@ -105,26 +107,29 @@ bool InRanges(const std::vector<ResidueNumberRange>& ranges, const Atom& atom) {
   return false;
 }
 
-// The atoms flagged in `from`, sorted into cubic cells.
+// The positions of the atoms flagged in `from`, sorted into cubic cells
+// and kept side by side in cell order, so that a query reads each cell's
+// positions from one stretch of memory.
 class CellGrid {
  public:
-  CellGrid(const AtomList& atoms, const Flags& from, double reach) : atoms_(atoms) {
-    for (uint32_t i = 0; i < atoms.size(); ++i)
-      if (from[i]) members_.push_back(i);
-    if (members_.empty()) return;
+  using Point = std::array<int64_t, 3>;
+
+  CellGrid(const AtomList& atoms, const Flags& from, double reach) {
+    std::vector<Point> members;
+    for (size_t i = 0; i < atoms.size(); ++i)
+      if (from[i]) members.push_back(Position(atoms[i]));
+    if (members.empty()) return;
     low_ = {INT64_MAX, INT64_MAX, INT64_MAX};
-    std::array<int64_t, 3> high = {INT64_MIN, INT64_MIN, INT64_MIN};
-    for (uint32_t i : members_) {
-      const std::array<int64_t, 3> p = Position(atoms[i]);
+    Point high = {INT64_MIN, INT64_MIN, INT64_MIN};
+    for (const Point& p : members)
       for (int axis = 0; axis < 3; ++axis) {
         low_[axis] = std::min(low_[axis], p[axis]);
         high[axis] = std::max(high[axis], p[axis]);
       }
-    }
     // Cells at least the reach wide, widened while the grid would have many
     // more cells than atoms (a few atoms far apart).
     cell_ = std::max<int64_t>(1, int64_t(std::ceil(reach)));
-    const uint64_t limit = std::max<uint64_t>(4096, 2 * uint64_t(members_.size()));
+    const uint64_t limit = std::max<uint64_t>(4096, 2 * uint64_t(members.size()));
     for (;;) {
       uint64_t cells = 1;
       for (int axis = 0; axis < 3; ++axis) {
@@ -137,73 +142,79 @@ class CellGrid {
     }
     // Counting sort of the members by cell.
     start_.assign(size_t(size_[0] * size_[1] * size_[2]) + 1, 0);
-    std::vector<uint32_t> cellOf(members_.size());
-    for (size_t m = 0; m < members_.size(); ++m) {
-      const std::array<int64_t, 3> c = CellOf(Position(atoms[members_[m]]));
-      cellOf[m] = uint32_t(Index(c));
+    std::vector<uint32_t> cellOf(members.size());
+    for (size_t m = 0; m < members.size(); ++m) {
+      cellOf[m] = uint32_t(Index(CellOf(members[m])));
       ++start_[cellOf[m] + 1];
     }
     for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    sorted_.resize(members_.size());
+    points_.resize(members.size());
     std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (size_t m = 0; m < members_.size(); ++m) sorted_[fill[cellOf[m]]++] = members_[m];
+    for (size_t m = 0; m < members.size(); ++m) points_[fill[cellOf[m]]++] = members[m];
   }
 
   // Whether an atom lies within `reach` model units of a member.
   bool Near(const Atom& atom, double reachSquared) const {
-    if (members_.empty()) return false;
-    const std::array<int64_t, 3> p = Position(atom);
-    const std::array<int64_t, 3> c = CellOf(p);
-    std::array<int64_t, 3> from{}, to{};
+    if (points_.empty()) return false;
+    const Point p = Position(atom);
+    const Point c = CellOf(p);
+    Point from{}, to{};
     for (int axis = 0; axis < 3; ++axis) {
       if (c[axis] < -1 || c[axis] > size_[axis]) return false;
       from[axis] = std::max<int64_t>(0, c[axis] - 1);
       to[axis] = std::min<int64_t>(size_[axis] - 1, c[axis] + 1);
     }
     for (int64_t z = from[2]; z <= to[2]; ++z)
-      for (int64_t y = from[1]; y <= to[1]; ++y)
-        for (int64_t x = from[0]; x <= to[0]; ++x) {
-          const int64_t cell = Index({x, y, z});
-          for (uint32_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-            const std::array<int64_t, 3> q = Position(atoms_[sorted_[k]]);
-            const double dx = double(p[0] - q[0]), dy = double(p[1] - q[1]),
-                         dz = double(p[2] - q[2]);
-            if (dx * dx + dy * dy + dz * dz <= reachSquared) return true;
-          }
+      for (int64_t y = from[1]; y <= to[1]; ++y) {
+        // The cells of one row are one stretch of the sorted points.
+        const int64_t row = Index({0, y, z});
+        const uint32_t begin = start_[size_t(row + from[0])], end = start_[size_t(row + to[0] + 1)];
+        for (uint32_t k = begin; k < end; ++k) {
+          const Point& q = points_[k];
+          const double dx = double(p[0] - q[0]), dy = double(p[1] - q[1]), dz = double(p[2] - q[2]);
+          if (dx * dx + dy * dy + dz * dz <= reachSquared) return true;
         }
+      }
     return false;
   }
 
  private:
-  static std::array<int64_t, 3> Position(const Atom& atom) { return {atom.X, atom.Y, atom.Z}; }
+  static Point Position(const Atom& atom) { return {atom.X, atom.Y, atom.Z}; }
 
   static int64_t FloorDivide(int64_t a, int64_t b) {
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
   }
 
-  std::array<int64_t, 3> CellOf(const std::array<int64_t, 3>& p) const {
+  Point CellOf(const Point& p) const {
     return {FloorDivide(p[0] - low_[0], cell_), FloorDivide(p[1] - low_[1], cell_),
             FloorDivide(p[2] - low_[2], cell_)};
   }
 
-  int64_t Index(const std::array<int64_t, 3>& c) const {
-    return (c[2] * size_[1] + c[1]) * size_[0] + c[0];
-  }
+  int64_t Index(const Point& c) const { return (c[2] * size_[1] + c[1]) * size_[0] + c[0]; }
 
-  const AtomList& atoms_;
-  std::vector<uint32_t> members_, sorted_;
-  std::array<int64_t, 3> low_{}, size_{};
+  std::vector<Point> points_;
+  Point low_{}, size_{};
   int64_t cell_ = 1;
   std::vector<uint32_t> start_;
 };
+
+// Atoms enough for a piece of "within" to be worth a thread of its own.
+constexpr size_t kWithinPiece = 1 << 15;
 
 Flags Within(const AtomList& atoms, const Flags& from, double angstrom) {
   const double reach = angstrom * kUnitsPerAngstrom;
   const CellGrid grid(atoms, from, reach);
   const double reachSquared = reach * reach;
-  return EachAtom(
-      atoms, [&](size_t i, const Atom& atom) { return from[i] || grid.Near(atom, reachSquared); });
+  Flags flags(atoms.size());
+  const size_t pieces =
+      std::min(ConversionThreads(), std::max<size_t>(1, atoms.size() / kWithinPiece));
+  RunPieces(pieces, [&](size_t piece) {
+    const size_t begin = atoms.size() * piece / pieces, end = atoms.size() * (piece + 1) / pieces;
+    for (size_t i = begin; i < end; ++i)
+      flags[i] = (from[i] || grid.Near(atoms[i], reachSquared)) ? 1 : 0;
+  });
+  return flags;
 }
 
 Flags Leaf(const Model& model, Facts& facts, const SelectionStep& step) {

@@ -94,8 +94,12 @@ struct Token {
   bool Quoted = false;
 };
 
+// Appended piece by piece: g++ 12 misreads "" + string as an overlapping
+// copy (-Wrestrict).
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
 }
 
 // Levenshtein distance, to suggest the word a slip was meant to be.

@@ -168,7 +168,7 @@ void ByChain(const Model& model, AtomColours& colours) {
       std::string name = chains.size() == 1 ? "Chain" : "Chains";
       for (size_t i = 0; i < chains.size() && i < 3; ++i) {
         const std::string_view id = NameText(model, chains[i]);
-        name += " " + (id.empty() ? std::string("(none)") : std::string(id));
+        name.append(" ").append(id.empty() ? std::string_view("(none)") : id);
       }
       if (chains.size() > 3) name += " ...";
       return SchemeMaterial{name, ChainColours[colour]};

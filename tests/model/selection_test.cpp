@@ -292,6 +292,43 @@ TEST(SelectAtoms, WithinAgreesWithMeasuringEveryPair) {
   }
 }
 
+// A molecule large enough for "within" to measure in pieces on several
+// threads gives every atom the answer of measuring it against every water.
+TEST(SelectAtoms, WithinOnManyThreadsAgreesWithMeasuring) {
+  std::mt19937 random(7);
+  Model model;
+  TypeTable types;
+  CollectingMessages messages;
+  std::uniform_int_distribution<int32_t> coordinate(0, 60 * kUnitsPerAngstrom);
+  for (int i = 0; i < 200'000; ++i) {
+    Atom* atom = NewAtom(model, messages);
+    ASSERT_NE(atom, nullptr);
+    atom->X = coordinate(random), atom->Y = coordinate(random), atom->Z = coordinate(random);
+    atom->AtomName = NameId(model, "O");
+    atom->ResidueName = NameId(model, i % 97 == 0 ? "HOH" : "GLY");
+    FinishAtomOfElement(model, *atom, 8);
+  }
+  const ParsedSelection parsed = ParseSelection("within 2.5 of water");
+  ASSERT_TRUE(parsed.Ok());
+  const std::vector<uint8_t> flags = SelectAtoms(model, types, parsed.Value);
+  const auto& atoms = model.CurrentMolecule->AtomList;
+  const double reach = 2.5 * kUnitsPerAngstrom;
+  std::uniform_int_distribution<size_t> pick(0, atoms.size() - 1);
+  size_t near = 0;
+  for (int sample = 0; sample < 2000; ++sample) {
+    const size_t i = pick(random);
+    bool expected = false;
+    for (size_t j = 0; j < atoms.size() && !expected; j += 97) {
+      const double dx = double(atoms[i].X) - atoms[j].X, dy = double(atoms[i].Y) - atoms[j].Y,
+                   dz = double(atoms[i].Z) - atoms[j].Z;
+      expected = dx * dx + dy * dy + dz * dz <= reach * reach;
+    }
+    EXPECT_EQ(flags[i], expected ? 1 : 0) << "atom " << i;
+    near += expected;
+  }
+  EXPECT_GT(near, 20u);
+}
+
 TEST(ResidueKinds, ComeFromTheResidueName) {
   struct Case {
     const char* name;

@@ -113,7 +113,7 @@ TEST(ColourSchemes, ChainColoursStartAgainAfterTwentyChains) {
   for (int chain = 0; chain < 45; ++chain) {
     Atom& atom = molecule.AddAtom(" C  ", chain * 500, 0, 0);
     atom.AtomName = NameId(molecule.model, "CA");
-    atom.Chain = NameId(molecule.model, "C" + std::to_string(chain + 1));
+    atom.Chain = NameId(molecule.model, std::string("C").append(std::to_string(chain + 1)));
   }
   ColourChoice choice;
   choice.Scheme = ColourScheme::Chain;
