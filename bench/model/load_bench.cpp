@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/threads.h"
 #include "model/readers.h"
-#include "model/threads.h"
 #include "view/loading.h"
 
 namespace zelto {

@@ -2,11 +2,11 @@
 #include "app/file_dialogs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "app/files.h"
+#include "base/text.h"
 
 namespace zelto {
 namespace {
@@ -52,8 +52,7 @@ std::string DialogPatterns(const InputFormat& format) {
     given.remove_prefix(std::min(end + 1, given.size()));
   }
   const auto add = [&](std::string_view extension) {
-    std::string pattern = "*";
-    for (const char c : extension) pattern += char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string pattern = "*" + UpperCase(extension);
     if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
       patterns.push_back(pattern);
   };

@@ -7,31 +7,11 @@
 #include <limits>
 #include <optional>
 
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
+#include "base/text.h"
 
 namespace zelto {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // The section name of a "[name]" line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -62,7 +42,7 @@ struct SectionSpan {
 std::optional<SectionSpan> FindSection(const IniDocument& ini, std::string_view section) {
   for (size_t i = 0; i < ini.Lines.size(); ++i) {
     auto name = SectionOf(ini.Lines[i]);
-    if (!name || !SameName(*name, section)) continue;
+    if (!name || !EqualIgnoringCase(*name, section)) continue;
     size_t end = i + 1;
     while (end < ini.Lines.size() && !SectionOf(ini.Lines[end])) ++end;
     return SectionSpan{i + 1, end};
@@ -74,7 +54,7 @@ std::optional<size_t> FindKey(const IniDocument& ini, const SectionSpan& span,
                               std::string_view key) {
   for (size_t i = span.Begin; i < span.End; ++i) {
     auto entry = KeyOf(ini.Lines[i]);
-    if (entry && SameName(entry->Key, key)) return i;
+    if (entry && EqualIgnoringCase(entry->Key, key)) return i;
   }
   return std::nullopt;
 }
@@ -94,8 +74,8 @@ std::optional<std::string_view> RawValue(const IniDocument& ini, std::string_vie
 
 std::string StoredForm(std::string_view value) {
   if (value.find_first_of("\r\n") != std::string_view::npos) return {};
-  bool quote =
-      !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"');
+  // A value that trimming would change keeps its blanks inside quotes.
+  const bool quote = !value.empty() && (Trim(value).size() != value.size() || value.front() == '"');
   if (!quote) return std::string(value);
   return '"' + std::string(value) + '"';
 }

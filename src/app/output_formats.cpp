@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "model/scan.h"
+#include "base/text.h"
 #include "print/print_export.h"
 #include "scene/asc_writer.h"
 #include "scene/export3ds.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/export_result.h"
 #include "scene/export_request.h"
-#include "scene/export_result.h"
 
 namespace zelto {
 

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/files.h"
 #include "app/scripted_platform.h"
+#include "base/text.h"
 #include "cli/png.h"
 #include "cli/raster_canvas.h"
 #include "view/loading.h"

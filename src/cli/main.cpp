@@ -10,11 +10,11 @@
 #include "app/application.h"
 #include "app/files.h"
 #include "app/trivex_binding.h"
+#include "base/live_temporaries.h"
 #include "cli/batch.h"
 #include "cli/convert.h"
 #include "cli/options.h"
 #include "cli/standard_streams.h"
-#include "scene/live_temporaries.h"
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "unknown"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/output_formats.h"
+#include "base/text.h"
 #include "model/formats.h"
 #include "scene/display.h"
 #include "scene/options.h"
@@ -88,8 +89,6 @@ const OutputFormat* OutputFormatOfJob(const ConvertOptions& options, const std::
 // name before its extension ("out.glb", 2 of 12 gives "out-002.glb").
 std::string NumberedOutput(const std::string& output, int part, int parts);
 
-// ASCII letters in lower case.
-std::string LowerCase(std::string text);
 // "a, b or c".
 std::string JoinWithOr(const std::vector<std::string>& words);
 

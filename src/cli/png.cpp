@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zelto::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/export_result.h"
+#include "base/export_result.h"
 
 namespace zelto::cli {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/live_temporaries.h"
+#include "base/live_temporaries.h"
 
 namespace zelto::cli {
 namespace {

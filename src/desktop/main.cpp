@@ -7,9 +7,9 @@
 
 #include "app/application.h"
 #include "app/trivex_binding.h"
+#include "base/live_temporaries.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_platform.h"
-#include "scene/live_temporaries.h"
 
 int main(int argc, char** argv) {
   zelto::RemoveTemporariesOnSignals();

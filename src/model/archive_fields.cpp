@@ -1,5 +1,5 @@
 // Helpers for the readers that keep what the archive says about each atom
-// (PDB and mmCIF): trimming fixed-column texts and the recent-name cache;
+// (PDB and mmCIF): the recent-name cache;
 // the message for a model or record the file does not hold, and the warning
 // of a file that ends before its announced count.
 #include <new>
@@ -8,12 +8,6 @@
 #include "model/readers.h"
 
 namespace zelto {
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text) {
   if (recent.Id != 0 && text == recent.Text) return recent.Id;

@@ -2,7 +2,6 @@
 #include "model/formats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 
@@ -55,11 +54,6 @@ bool SniffCif(const InputScanner& in, int) {
 bool Lists(const std::vector<std::string_view>& extensions, std::string_view extension) {
   return std::any_of(extensions.begin(), extensions.end(),
                      [&](std::string_view e) { return EqualIgnoringCase(e, extension); });
-}
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // "Alchemy, MOL2 or MDL Mol".

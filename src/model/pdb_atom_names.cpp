@@ -42,12 +42,6 @@ constexpr std::array<NamedIon, 8> kCharmmIons = {{{"SOD", 11},
                                                   {"RUB", 37},
                                                   {"BAR", 56}}};
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperCase(c);
-  return upper;
-}
-
 template <size_t N>
 bool Among(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -61,12 +55,6 @@ bool IsTerminalForm(std::string_view residue) {
   if (residue.size() >= 2 && (residue.back() == '3' || residue.back() == '5'))
     return Among(kNucleotides, residue.substr(0, residue.size() - 1));
   return false;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // An ion's name without its charge ("NA+" -> "NA", "ZN2" -> "ZN").
@@ -112,7 +100,7 @@ bool IsLongHydrogenName(const TypeName& columns) {
 }  // namespace
 
 bool IsStandardResidue(std::string_view residue) {
-  const std::string name = Upper(residue);
+  const std::string name = UpperCase(residue);
   return Among(kAminoAcids, name) || Among(kNucleotides, name) || Among(kWaters, name) ||
          IsTerminalForm(name);
 }
@@ -125,8 +113,8 @@ TypeName ElementTypeName(int element) {
 
 NamedType TypeOfPdbName(const TypeName& columns, std::string_view residue) {
   const int byColumns = ElementOfName(columns);
-  const std::string residueName = Upper(Trim(residue));
-  const std::string_view name = Trim(std::string_view(columns.data(), columns.size()));
+  const std::string residueName = UpperCase(Trim(residue, " "));
+  const std::string_view name = Trim(std::string_view(columns.data(), columns.size()), " ");
   int element = 0;
   if (IsStandardResidue(residueName)) {
     element = FirstLetterElement(columns);

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/threads.h"
+#include "base/threads.h"
 
 namespace zelto {
 

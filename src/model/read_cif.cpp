@@ -152,13 +152,6 @@ inline bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (LowerCase(text[i]) != LowerCase(prefix[i])) return false;
-  return true;
-}
-
 // Splits the CIF text into tokens, as places in it; comments are skipped.
 struct CifTokens {
   const std::string& text;
@@ -209,9 +202,9 @@ inline bool IsReservedWord(std::string_view token) {
   const char c = LowerCase(token.front());
   if (c == '_') return true;
   if (c != 'l' && c != 'd' && c != 's' && c != 'g') return false;
-  return StartsWithNoCase(token, "loop_") || StartsWithNoCase(token, "data_") ||
-         StartsWithNoCase(token, "save_") || StartsWithNoCase(token, "global_") ||
-         StartsWithNoCase(token, "stop_");
+  return StartsWithIgnoringCase(token, "loop_") || StartsWithIgnoringCase(token, "data_") ||
+         StartsWithIgnoringCase(token, "save_") || StartsWithIgnoringCase(token, "global_") ||
+         StartsWithIgnoringCase(token, "stop_");
 }
 
 // Where the values of a loop that begin at `from` end, told by lines: at
@@ -250,9 +243,9 @@ bool SplitAtomTable(const std::string& text, AtomTable& table) {
   bool afterLoop = false;
   while (tokens.Next(start, end)) {
     const std::string_view token(text.data() + start, end - start);
-    if (StartsWithNoCase(token, "data_") && ++blocks > 1) return false;
-    if (afterLoop && StartsWithNoCase(token, "_atom_site.")) break;
-    afterLoop = StartsWithNoCase(token, "loop_") && token.size() == 5;
+    if (StartsWithIgnoringCase(token, "data_") && ++blocks > 1) return false;
+    if (afterLoop && StartsWithIgnoringCase(token, "_atom_site.")) break;
+    afterLoop = StartsWithIgnoringCase(token, "loop_") && token.size() == 5;
   }
   if (!afterLoop) return false;
   // The tags, then the values up to the next tag or reserved word.
@@ -298,7 +291,7 @@ bool FindColumns(const AtomTable& table, const std::vector<std::string>& wanted,
     const bool optional = wanted[w][0] == '?';
     const std::string name = "_atom_site." + wanted[w].substr(optional ? 1 : 0);
     for (size_t t = 0; t < table.Tags.size(); ++t)
-      if (table.Tags[t].size() == name.size() && StartsWithNoCase(table.Tags[t], name))
+      if (table.Tags[t].size() == name.size() && StartsWithIgnoringCase(table.Tags[t], name))
         positions[w] = int(t);
     if (positions[w] < 0 && !optional) return false;
   }

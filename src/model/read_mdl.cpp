@@ -52,7 +52,7 @@ constexpr std::string_view kRecordEnd = "$$$$";
 
 // A "$$$$" line (trailing blanks allowed) ends a record of an SD file.
 bool IsRecordEnd(const InputScanner& in) {
-  return Trimmed(std::string_view(in.LineBuffer.data(), in.LineLength)) == kRecordEnd;
+  return Trim(std::string_view(in.LineBuffer.data(), in.LineLength), " ") == kRecordEnd;
 }
 
 bool Contains(const InputScanner& in, std::string_view text) {
@@ -146,7 +146,7 @@ bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
   while (!AtEnd(in)) {
     if (!ReadV30Line(in, text, isV30)) return false;
     if (!isV30) {
-      recordEnded = Trimmed(text) == kRecordEnd;
+      recordEnded = Trim(text, " ") == kRecordEnd;
       tableEnded = text.starts_with("M  END") || recordEnded;
       if (tableEnded) break;
       continue;

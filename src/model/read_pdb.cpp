@@ -226,9 +226,9 @@ void ScanAtomFields(std::string_view line, PdbRecord& record) {
   record.ByBlanks = !FitsColumns(line, 31) || !FitsColumns(line, 39) || !FitsColumns(line, 47);
   if (!record.ByBlanks) {
     xyz[0] = PdbCoord(line, 31), xyz[1] = PdbCoord(line, 39), xyz[2] = PdbCoord(line, 47);
-    if (const std::string_view occupancy = Trimmed(Columns(line, 55, 6)); !occupancy.empty())
+    if (const std::string_view occupancy = Trim(Columns(line, 55, 6), " "); !occupancy.empty())
       record.Occupancy = static_cast<float>(RealOfWord(occupancy));
-    record.BFactor = static_cast<float>(RealOfWord(Trimmed(Columns(line, 61, 6))));
+    record.BFactor = static_cast<float>(RealOfWord(Trim(Columns(line, 61, 6), " ")));
   } else if (!ScanCoordinatesByBlanks(line, xyz, record)) {
     record.State = AtomState::Unreadable;
     return;
@@ -248,9 +248,9 @@ void ScanAtomFields(std::string_view line, PdbRecord& record) {
   record.Values.Place.X = xyz[0] / 4;
   record.Values.Place.Y = xyz[1] / 4;
   record.Values.Place.Z = xyz[2] / 4;
-  record.AtomName = Packed(Trimmed(Columns(line, 13, 4)));
-  record.ResidueName = Packed(Trimmed(Columns(line, 18, 4)));
-  record.Chain = Packed(Trimmed(Columns(line, 22, 1)));
+  record.AtomName = Packed(Trim(Columns(line, 13, 4), " "));
+  record.ResidueName = Packed(Trim(Columns(line, 18, 4), " "));
+  record.Chain = Packed(Trim(Columns(line, 22, 1), " "));
   record.Values.Place.ResidueNumber = IntOfText(Columns(line, 23, 4));
 }
 
@@ -667,7 +667,7 @@ PdbType PdbAtomType(std::string_view line) {
   const int symbolElement = ElementColumn(line, symbolName);
   if (symbolElement != 0) return {symbolElement != ElementOfName(name) ? symbolName : name, false};
   // Without a symbol the residue tells what the name means.
-  const NamedType named = TypeOfPdbName(name, Trimmed(Columns(line, 18, 4)));
+  const NamedType named = TypeOfPdbName(name, Trim(Columns(line, 18, 4), " "));
   return {named.Type, named.ByResidue};
 }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/threads.h"
 #include "model/elements.h"
 #include "model/load_report.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/scan.h"
-#include "model/threads.h"
 
 namespace zelto {
 
@@ -88,9 +88,6 @@ struct RecentName {
   uint32_t Id = 0;
 };
 uint32_t CachedNameId(Model& model, RecentName& recent, std::string_view text);
-
-// `text` without its leading and trailing blanks.
-std::string_view Trimmed(std::string_view text);
 
 // After a reader counted the models or records of a file: false, with the
 // message "there is no model 4: the file holds 3 models", when the chosen

@@ -13,7 +13,7 @@
 #include <limits>
 #include <new>
 
-#include "model/threads.h"
+#include "base/threads.h"
 
 namespace zelto {
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "model/gzip.h"
 
 namespace zelto {
@@ -222,49 +223,5 @@ int32_t ModelUnitsOfWord(std::string_view word);
 
 // The next word as ModelUnitsOfWord converts it.
 int32_t ReadModelUnits(InputScanner& in);
-
-// ASCII upper case; every other character is left as it is.
-inline char UpperCase(char ch) {
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-// ch, upper-cased, is one of A to Z.
-inline bool IsLetter(char ch) {
-  const char u = UpperCase(ch);
-  return u >= 'A' && u <= 'Z';
-}
-// ch is one of the digits 1 to 9 (not 0).
-inline bool IsDigit19(char ch) {
-  return ch >= '1' && ch <= '9';
-}
-// ch is one of the digits 0 to 9.
-inline bool IsDigit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
-// The value of a hexadecimal digit (either case), -1 for any other character.
-inline int HexDigitValue(char ch) {
-  if (IsDigit(ch)) return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-// A space or a tab.
-inline bool IsSpaceOrTab(char ch) {
-  return ch == ' ' || ch == '\t';
-}
-// ASCII lower case; every other character is left as it is.
-inline char LowerCase(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-// The texts are equal when ASCII letter case is ignored.
-inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
-  return true;
-}
-// `text` begins with `prefix` when ASCII letter case is ignored.
-inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
 
 }  // namespace zelto

@@ -10,9 +10,9 @@
 #include <array>
 #include <cmath>
 
+#include "base/threads.h"
 #include "model/residues.h"
 #include "model/selection.h"
-#include "model/threads.h"
 
 namespace zelto {
 namespace {

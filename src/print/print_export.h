@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "base/export_result.h"
 #include "model/model.h"
 #include "print/print_options.h"
 #include "print/solid.h"
 #include "scene/export_request.h"
-#include "scene/export_result.h"
 #include "scene/options.h"
 #include "view/view.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/export_result.h"
 #include "print/capsules.h"
 #include "print/format_number.h"
 #include "print/level_set.h"
-#include "scene/export_result.h"
 
 namespace zelto {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zelto {
 

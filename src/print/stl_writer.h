@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/export_result.h"
 #include "print/solid.h"
-#include "scene/export_result.h"
 
 namespace zelto {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <string_view>
 
+#include "base/replace_file.h"
 #include "print/zip_writer.h"
-#include "scene/replace_file.h"
 
 namespace zelto {
 

@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "base/export_result.h"
 #include "print/solid.h"
-#include "scene/export_result.h"
 #include "scene/materials.h"
 
 namespace zelto {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/replace_file.h"
 #include "scene/lights.h"
-#include "scene/replace_file.h"
 
 namespace zelto {
 

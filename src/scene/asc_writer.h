@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/block_writer.h"
+#include "base/export_result.h"
 #include "model/messages.h"
 #include "model/model.h"
-#include "scene/block_writer.h"
 #include "scene/display.h"
 #include "scene/emit.h"
 #include "scene/export_request.h"
-#include "scene/export_result.h"
 #include "scene/geometry.h"
 #include "scene/options.h"
 #include "scene/templates.h"

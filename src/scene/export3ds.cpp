@@ -1,10 +1,10 @@
 // The program's side of the two-pass .3DS protocol.
 #include "scene/export3ds.h"
 
+#include "base/replace_file.h"
 #include "scene/display.h"
 #include "scene/lights.h"
 #include "scene/materials.h"
-#include "scene/replace_file.h"
 
 namespace zelto {
 

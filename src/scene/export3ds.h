@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/export_result.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/emit.h"
 #include "scene/export_request.h"
-#include "scene/export_result.h"
 #include "scene/options.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"

@@ -1,10 +1,10 @@
 // Checks, graph building and the writer of each graph format.
 #include "scene/export_graph.h"
 
-#include <cctype>
 #include <cmath>
 #include <string_view>
 
+#include "base/text.h"
 #include "scene/obj_writer.h"
 #include "scene/scene_graph.h"
 
@@ -43,15 +43,6 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
 }
 
 namespace {
-
-bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
-        suffix[i])
-      return false;
-  return true;
-}
 
 ExportResult ExportAs(const SceneExportRequest& request, GraphFormat format) {
   const GltfLayout layout =

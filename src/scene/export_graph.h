@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "base/export_result.h"
 #include "model/elements.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "scene/export_request.h"
-#include "scene/export_result.h"
 #include "scene/gltf_writer.h"
 #include "scene/options.h"
 #include "scene/templates.h"

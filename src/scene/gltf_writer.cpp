@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "model/threads.h"
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
+#include "base/threads.h"
 
 namespace zelto {
 

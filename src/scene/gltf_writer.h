@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/byte_sink.h"
+#include "base/export_result.h"
 #include "model/elements.h"
-#include "scene/byte_sink.h"
-#include "scene/export_result.h"
 #include "scene/scene_graph.h"
 
 namespace zelto {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zelto {
 

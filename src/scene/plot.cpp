@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 #include "view/view.h"
 
 namespace zelto {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scene/export_result.h"
+#include "base/export_result.h"
 #include "scene/templates.h"
 
 namespace zelto {

@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "model/threads.h"
+#include "base/threads.h"
 #include "scene/display.h"
 #include "scene/emit.h"
 #include "scene/lights.h"

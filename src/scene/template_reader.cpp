@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "model/scan.h"
+#include "base/text.h"
 
 namespace zelto {
 namespace {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text.h"
 #include "load_test_support.h"
 #include "model/perceive.h"
 #include "support/programs.h"
@@ -450,16 +451,16 @@ std::string V3000Twin(const std::string& v2000) {
     out += "M  V30 COUNTS " + std::to_string(atoms) + " " + std::to_string(bonds) + " 0 0 0\n";
     out += "M  V30 BEGIN ATOM\n";
     for (int i = 1; i <= atoms && next(); ++i) {
-      out += "M  V30 " + std::to_string(i) + " " + std::string(Trimmed(line.substr(31, 3))) + " " +
-             std::string(Trimmed(line.substr(0, 10))) + " " +
-             std::string(Trimmed(line.substr(10, 10))) + " -\nM  V30 " +
-             std::string(Trimmed(line.substr(20, 10))) + " 0\n";
+      out += "M  V30 " + std::to_string(i) + " " + std::string(Trim(line.substr(31, 3), " ")) +
+             " " + std::string(Trim(line.substr(0, 10), " ")) + " " +
+             std::string(Trim(line.substr(10, 10), " ")) + " -\nM  V30 " +
+             std::string(Trim(line.substr(20, 10), " ")) + " 0\n";
     }
     out += "M  V30 END ATOM\nM  V30 BEGIN BOND\n";
     for (int i = 1; i <= bonds && next(); ++i) {
-      out += "M  V30 " + std::to_string(i) + " " + std::string(Trimmed(line.substr(6, 3))) + " " +
-             std::string(Trimmed(line.substr(0, 3))) + " " +
-             std::string(Trimmed(line.substr(3, 3))) + "\n";
+      out += "M  V30 " + std::to_string(i) + " " + std::string(Trim(line.substr(6, 3), " ")) + " " +
+             std::string(Trim(line.substr(0, 3), " ")) + " " +
+             std::string(Trim(line.substr(3, 3), " ")) + "\n";
     }
     out += "M  V30 END BOND\nM  V30 END CTAB\n";
     while (next() && line.rfind("$$$$", 0) != 0) {
@@ -649,11 +650,11 @@ TEST(CharmmReader, ExpandedTwinsGiveTheSameMolecule) {
         std::snprintf(
             wide, sizeof wide, "%10d%10d  %-8s  %-8s%20.10f%20.10f%20.10f  %-8s  %-8s%20.10f\n",
             std::stoi(line.substr(0, 5)), std::stoi(line.substr(5, 5)),
-            std::string(Trimmed(line.substr(11, 4))).c_str(),
-            std::string(Trimmed(line.substr(16, 4))).c_str(), std::stod(line.substr(20, 10)),
+            std::string(Trim(line.substr(11, 4), " ")).c_str(),
+            std::string(Trim(line.substr(16, 4), " ")).c_str(), std::stod(line.substr(20, 10)),
             std::stod(line.substr(30, 10)), std::stod(line.substr(40, 10)),
-            std::string(Trimmed(line.substr(51, 4))).c_str(),
-            std::string(Trimmed(line.substr(56, std::min<size_t>(4, line.size() - 56)))).c_str(),
+            std::string(Trim(line.substr(51, 4), " ")).c_str(),
+            std::string(Trim(line.substr(56, std::min<size_t>(4, line.size() - 56)), " ")).c_str(),
             line.size() > 60 ? std::stod(line.substr(60)) : 0.0);
         out += wide;
       }

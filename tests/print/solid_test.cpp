@@ -5,11 +5,11 @@
 #include <optional>
 #include <set>
 
+#include "base/export_result.h"
 #include "print/format_number.h"
 #include "print/level_set.h"
 #include "print/stl_writer.h"
 #include "print_test_support.h"
-#include "scene/export_result.h"
 
 namespace zelto::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "scene/byte_sink.h"
+#include "base/byte_sink.h"
 #include "scene/display.h"
 #include "scene/export_graph.h"
 #include "scene/gltf_writer.h"

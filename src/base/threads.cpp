@@ -1,5 +1,5 @@
 // The conversion's thread count and its pieces of work.
-#include "model/threads.h"
+#include "base/threads.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -27,16 +27,9 @@ size_t ConversionThreads() {
 
 void RunPieces(size_t count, const std::function<void(size_t piece)>& work) {
   if (count == 0) return;
-  std::vector<std::thread> threads;
-  size_t started = 0;
-  try {
-    threads.reserve(count - 1);
-    for (; started + 1 < count; ++started) threads.emplace_back(work, started);
-  } catch (...) {
-    // No further thread (or no memory for one): the rest run here.
-  }
-  for (size_t piece = started; piece < count; ++piece) work(piece);
-  for (std::thread& thread : threads) thread.join();
+  if (count == 1) return work(0);
+  Crew crew(count);
+  crew.RunEach(count, work);
 }
 
 void TouchPages(void* storage, size_t bytes) {
@@ -53,7 +46,8 @@ void TouchPages(void* storage, size_t bytes) {
 Crew::Crew(size_t threads) {
   try {
     threads_.reserve(threads > 0 ? threads - 1 : 0);
-    for (size_t t = 1; t < threads; ++t) threads_.emplace_back([this] { Serve(0); });
+    for (size_t t = 1; t < threads; ++t)
+      threads_.emplace_back([this, index = t - 1] { Serve(index); });
   } catch (...) {
     // No further thread (or no memory for one): the crew is smaller.
   }
@@ -72,18 +66,39 @@ void Crew::DoPieces() {
   for (size_t piece = nextPiece_++; piece < pieces_; piece = nextPiece_++) (*work_)(piece);
 }
 
-void Crew::Serve(size_t round) {
-  for (;;) {
+void Crew::Serve(size_t index) {
+  for (size_t round = 0;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || round_ != round; });
       if (stop_) return;
       round = round_;
     }
-    DoPieces();
+    if (eachPieces_ == 0)
+      DoPieces();
+    else if (index < eachPieces_)
+      (*work_)(index);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--busy_ == 0) done_.notify_one();
   }
+}
+
+void Crew::StartRound(const std::function<void(size_t)>& work, size_t pieces, size_t eachPieces) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    pieces_ = pieces;
+    eachPieces_ = eachPieces;
+    nextPiece_ = 0;
+    busy_ = threads_.size();
+    ++round_;
+  }
+  wake_.notify_all();
+}
+
+void Crew::AwaitRound() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
 }
 
 void Crew::Run(size_t pieces, const std::function<void(size_t piece)>& work) {
@@ -97,19 +112,17 @@ void Crew::RunBeside(const std::function<void()>& first, size_t pieces,
     for (size_t piece = 0; piece < pieces; ++piece) work(piece);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    work_ = &work;
-    pieces_ = pieces;
-    nextPiece_ = 0;
-    busy_ = threads_.size();
-    ++round_;
-  }
-  wake_.notify_all();
+  StartRound(work, pieces, 0);
   first();
   DoPieces();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  AwaitRound();
+}
+
+void Crew::RunEach(size_t pieces, const std::function<void(size_t piece)>& work) {
+  const size_t onCrew = pieces == 0 ? 0 : std::min(threads_.size(), pieces - 1);
+  if (onCrew > 0) StartRound(work, pieces, onCrew);
+  for (size_t piece = onCrew; piece < pieces; ++piece) work(piece);
+  if (onCrew > 0) AwaitRound();
 }
 
 }  // namespace zelto

@@ -1,5 +1,5 @@
 // Buffered, counted output and the number texts of the scene writers.
-#include "scene/byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <bit>
 #include <cerrno>

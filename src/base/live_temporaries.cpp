@@ -1,6 +1,6 @@
 // The fixed slots of live temporaries and the signal handler that removes
 // them.
-#include "scene/live_temporaries.h"
+#include "base/live_temporaries.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,9 +1,9 @@
 // The export's writing thread.
-#include "scene/block_writer.h"
+#include "base/block_writer.h"
 
 #include <cerrno>
 
-#include "model/threads.h"
+#include "base/threads.h"
 
 namespace zelto {
 

@@ -1,6 +1,6 @@
 // Temporary-and-rename writing, the in-place fallback and the resolution of
 // symbolic links.
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "scene/live_temporaries.h"
+#include "base/live_temporaries.h"
 
 namespace zelto {
 

@@ -1,7 +1,7 @@
 // Replacing files: links followed, permissions kept, the in-place fallback
 // for folders without room for a temporary and for hard-linked files, and
 // temporaries that neither a failure nor a stop signal leaves behind.
-#include "scene/replace_file.h"
+#include "base/replace_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/live_temporaries.h"
+#include "base/live_temporaries.h"
 #include "support/test_files.h"
 
 namespace zelto {

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene/export_result.h"
+#include "base/export_result.h"
 
 namespace zelto {
 

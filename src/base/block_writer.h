@@ -4,7 +4,7 @@
 // side. The blocks reach the stream whole and in the order they were handed
 // over, so the file is the same as when every block is written in turn on
 // the caller's thread, which is what happens when no thread can be started
-// or the conversion has one thread (model/threads.h).
+// or the conversion has one thread (base/threads.h).
 #pragma once
 
 #include <condition_variable>
