@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/text.h"
 #include "base/threads.h"
 #include "model/residues.h"
 #include "model/selection.h"
@@ -20,16 +21,8 @@ namespace {
 using Flags = std::vector<uint8_t>;
 using AtomList = std::deque<Atom>;
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool SameText(std::string_view a, std::string_view b, bool caseless) {
-  if (a.size() != b.size()) return false;
-  if (!caseless) return a == b;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+  return caseless ? EqualIgnoringCase(a, b) : a == b;
 }
 
 // For every name id of the model: 1 when its text is one of `words`.
@@ -101,7 +94,7 @@ Flags EachAtom(const AtomList& atoms, Test test) {
 bool InRanges(const std::vector<ResidueNumberRange>& ranges, const Atom& atom) {
   for (const ResidueNumberRange& range : ranges) {
     if (atom.ResidueNumber < range.First || atom.ResidueNumber > range.Last) continue;
-    if (range.InsertionCode == 0 || Lower(range.InsertionCode) == Lower(atom.InsertionCode))
+    if (range.InsertionCode == 0 || LowerCase(range.InsertionCode) == LowerCase(atom.InsertionCode))
       return true;
   }
   return false;

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text.h"
+
 namespace zelto {
 
 const std::vector<SelectionWord>& SelectionWords() {
@@ -41,23 +43,12 @@ namespace {
 constexpr std::string_view kOf = "of";
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameCaseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+  return kWhitespace.find(c) != std::string_view::npos;
 }
 
 const SelectionWord* WordNamed(std::string_view text) {
   for (const SelectionWord& word : SelectionWords())
-    if (SameCaseless(word.Word, text)) return &word;
+    if (EqualIgnoringCase(word.Word, text)) return &word;
   return nullptr;
 }
 
@@ -111,8 +102,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (LowerCase(a[i - 1]) == LowerCase(b[j - 1]) ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -139,10 +130,6 @@ std::optional<int32_t> WholeNumber(std::string_view text) {
   auto [end, error] = std::from_chars(first, last, value);
   if (first == last || end != last || error != std::errc()) return std::nullopt;
   return value;
-}
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // "10", "-3", "52A", "10-40", "-5--1", "10:40".
@@ -174,7 +161,7 @@ int ElementOfSymbol(std::string_view text) {
   if (text.empty() || text.size() > 2) return -1;
   for (int e = 1; e < kElementCount; ++e) {
     std::string_view symbol(ElementTable[e].Symbol, ElementTable[e].Symbol[1] == ' ' ? 1 : 2);
-    if (SameCaseless(symbol, text)) return e;
+    if (EqualIgnoringCase(symbol, text)) return e;
   }
   return -1;
 }
@@ -247,12 +234,12 @@ class Parser {
   const Token& Peek() const { return tokens_[next_]; }
   bool PeekIs(std::string_view word) const {
     const Token& token = Peek();
-    return token.What == Token::Word && !token.Quoted && SameCaseless(token.Text, word);
+    return token.What == Token::Word && !token.Quoted && EqualIgnoringCase(token.Text, word);
   }
   // A word that ends a list of values.
   bool IsReserved(const Token& token) const {
     return token.What != Token::Word ||
-           (!token.Quoted && (WordNamed(token.Text) || SameCaseless(token.Text, kOf)));
+           (!token.Quoted && (WordNamed(token.Text) || EqualIgnoringCase(token.Text, kOf)));
   }
 
   void Emit(SelectionStep step) { steps_.push_back(std::move(step)); }
@@ -305,7 +292,7 @@ class Parser {
       return Fail(token.Column, "a quoted value needs a property before it, as in resname \"ALL\"");
     const SelectionWord* word = WordNamed(token.Text);
     if (!word) {
-      if (SameCaseless(token.Text, kOf))
+      if (EqualIgnoringCase(token.Text, kOf))
         return Fail(token.Column, "\"of\" follows \"within\" and its distance");
       return Fail(token.Column, UnknownWordMessage(token.Text));
     }

@@ -3,13 +3,13 @@
 #include "scene/colour_schemes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <gemmi/resinfo.hpp>
 #include <map>
 #include <set>
 
+#include "base/text.h"
 #include "model/residues.h"
 #include "scene/palettes.h"
 
@@ -37,11 +37,7 @@ const std::vector<ColourSchemeRow>& ColourSchemeRows() {
 
 const ColourSchemeRow* ColourSchemeNamed(std::string_view name) {
   for (const ColourSchemeRow& row : ColourSchemeRows()) {
-    if (row.Name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) == row.Name[i];
-    if (same) return &row;
+    if (EqualIgnoringCase(row.Name, name)) return &row;
   }
   return nullptr;
 }
@@ -118,7 +114,7 @@ void NoteMissing(AtomColours& colours, const AtomList& atoms, std::string_view w
 // gemmi's one-letter code in upper case (a modified residue's parent), or 0.
 char OneLetterCode(std::string_view residueName) {
   const gemmi::ResidueInfo info = gemmi::find_tabulated_residue(std::string(residueName));
-  const char code = char(std::toupper(static_cast<unsigned char>(info.one_letter_code)));
+  const char code = UpperCase(info.one_letter_code);
   return code == ' ' ? 0 : code;
 }
 

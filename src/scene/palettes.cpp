@@ -1,8 +1,9 @@
 // The colour tables of the schemes and their sources.
 #include "scene/palettes.h"
 
-#include <cctype>
 #include <string>
+
+#include "base/text.h"
 
 namespace zelto {
 
@@ -340,13 +341,6 @@ constexpr NamedColour kCssColours[] = {
     {"yellowgreen", {0x9a, 0xcd, 0x32}},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<Rgb> HexColour(std::string_view hex) {
   if (hex.size() != 3 && hex.size() != 6) return std::nullopt;
   uint8_t channels[3];
@@ -354,7 +348,7 @@ std::optional<Rgb> HexColour(std::string_view hex) {
   for (size_t c = 0; c < 3; ++c) {
     int value = 0;
     for (size_t d = 0; d < width; ++d) {
-      const int digit = HexDigit(hex[c * width + d]);
+      const int digit = HexDigitValue(hex[c * width + d]);
       if (digit < 0) return std::nullopt;
       value = value * 16 + digit;
     }
@@ -367,8 +361,7 @@ std::optional<Rgb> HexColour(std::string_view hex) {
 
 std::optional<Rgb> ColourOfText(std::string_view text) {
   if (!text.empty() && text[0] == '#') return HexColour(text.substr(1));
-  std::string lower(text);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerCase(text);
   for (const NamedColour& named : kCssColours)
     if (named.Name == lower) return named.Colour;
   if (text.size() == 6) return HexColour(text);
