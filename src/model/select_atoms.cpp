@@ -310,4 +310,36 @@ std::vector<uint8_t> SelectAtoms(const Model& model, const TypeTable& types,
   return std::move(stack.back());
 }
 
+AtomFilter FilterAtoms(const Model& model, const TypeTable& types, std::string_view selection,
+                       bool hideWater) {
+  AtomFilter filter;
+  const bool everyAtom = Trim(selection).empty();
+  if ((everyAtom && !hideWater) || !model.CurrentMolecule) return filter;
+  if (everyAtom) {
+    filter.Shown.assign(model.CurrentMolecule->AtomList.size(), 1);
+  } else {
+    const ParsedSelection parsed = ParseSelection(selection);
+    if (!parsed.Ok()) {
+      filter.Error = SelectionErrorText(selection, *parsed.Error);
+      return filter;
+    }
+    filter.Shown = SelectAtoms(model, types, parsed.Value);
+    if (CountSelected(filter.Shown) == 0) {
+      filter.Error = SelectionMatchesNothingText(selection);
+      return filter;
+    }
+  }
+  if (hideWater) {
+    Selection water;
+    water.Steps.resize(1);
+    water.Steps[0].Op = SelectionOp::Water;
+    const Flags isWater = SelectAtoms(model, types, water);
+    for (size_t i = 0; i < filter.Shown.size(); ++i) filter.Shown[i] &= uint8_t(isWater[i] ^ 1);
+    if (CountSelected(filter.Shown) == 0)
+      filter.Error = everyAtom ? std::string("every atom is water, and water is hidden")
+                               : SelectionMatchesNothingText(selection) + " once water is hidden";
+  }
+  return filter;
+}
+
 }  // namespace zelto

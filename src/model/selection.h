@@ -114,4 +114,18 @@ std::vector<uint8_t> SelectAtoms(const Model& model, const TypeTable& types,
 
 size_t CountSelected(const std::vector<uint8_t>& flags);
 
+// Which atoms a scene shows of what the user chose: the selection's atoms
+// (every atom for an empty text), without water when `hideWater`. Shown is
+// empty when every atom is shown; Error says why nothing can be shown (a
+// selection that does not parse, or that leaves no atom).
+struct AtomFilter {
+  std::vector<uint8_t> Shown;
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
+  bool Takes(size_t atom) const { return Shown.empty() || Shown[atom] != 0; }
+};
+
+AtomFilter FilterAtoms(const Model& model, const TypeTable& types, std::string_view selection,
+                       bool hideWater);
+
 }  // namespace zelto

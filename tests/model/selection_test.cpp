@@ -153,6 +153,47 @@ TEST_F(SelectionTest, AValueSpeltLikeAWordIsWrittenInQuotes) {
   EXPECT_EQ(CountSelected(SelectAtoms(run.model, run.types, parsed.Value)), 0u);
 }
 
+TEST_F(SelectionTest, FilterAtomsJoinsTheSelectionAndHiddenWater) {
+  struct Case {
+    const char* selection;
+    bool hideWater;
+    size_t shown;  // 23: every atom (no flags at all)
+    const char* error;
+  } cases[] = {
+      {"", false, 23, ""},
+      {"   ", false, 23, ""},
+      {"", true, 19, ""},
+      {"protein", false, 12, ""},
+      {"not protein", true, 7, ""},
+      {"within 5 of ligand", true, 6, ""},
+      {"chain Z", false, 0, "the selection \"chain Z\" matches no atom"},
+      {"chain Z", true, 0, "the selection \"chain Z\" matches no atom"},
+      {"chain W", true, 0, "the selection \"chain W\" matches no atom once water is hidden"},
+      {"protein and", false, 0,
+       "selection \"protein and\": column 12: a selection is missing after \"and\""},
+  };
+  for (const Case& c : cases) {
+    const AtomFilter filter = FilterAtoms(run.model, run.types, c.selection, c.hideWater);
+    EXPECT_EQ(filter.Error, c.error) << c.selection;
+    if (!filter.Ok()) continue;
+    size_t shown = 0;
+    for (size_t i = 0; i < 23; ++i) shown += filter.Takes(i);
+    EXPECT_EQ(shown, c.shown) << c.selection << " " << c.hideWater;
+    EXPECT_EQ(filter.Shown.empty(), c.shown == 23 && !c.hideWater) << c.selection;
+  }
+}
+
+TEST(FilterAtoms, AMoleculeOfWaterAloneCannotHideIt) {
+  LoadRun run;
+  ASSERT_TRUE(
+      run.LoadText("HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00"
+                   "           O\n",
+                   FormatPdb));
+  EXPECT_EQ(FilterAtoms(run.model, run.types, "", true).Error,
+            "every atom is water, and water is hidden");
+  EXPECT_TRUE(FilterAtoms(Model(), run.types, "protein", true).Ok());
+}
+
 TEST(ParseSelection, FaultsNameTheColumnTheyAreAt) {
   struct Case {
     const char* text;
