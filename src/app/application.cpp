@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/output_formats.h"
 #include "app/texts.h"
+#include "model/scan.h"
 #include "scene/material_chunks.h"
 #include "scene/plot.h"
 #include "view/loading.h"
@@ -154,25 +155,31 @@ const OutputFormat& FormatOfChoice(const ExportCommand& row, const std::string& 
   return *row.Formats[size_t(std::clamp(filter, 1, int(row.Formats.size())) - 1)];
 }
 
-AppPaths DefaultAppPaths(const std::string& executableDirectory) {
-  AppPaths paths;
-  paths.SettingsFile = DefaultSettingsPath();
+std::string BundledDataFile(const std::string& executableDirectory, const std::string& name) {
   std::vector<std::string> candidates;
   if (!executableDirectory.empty()) {
 #ifdef ZELTO_DATA_INSTALL_DIR
-    candidates.push_back(executableDirectory + "/../" ZELTO_DATA_INSTALL_DIR "/help/index.html");
+    candidates.push_back(executableDirectory + "/../" ZELTO_DATA_INSTALL_DIR "/" + name);
 #endif
-    candidates.push_back(executableDirectory + "/../share/zelto/help/index.html");
+    candidates.push_back(executableDirectory + "/../share/zelto/" + name);
   }
-#ifdef ZELTO_SOURCE_HELP_INDEX
-  candidates.push_back(ZELTO_SOURCE_HELP_INDEX);
+#ifdef ZELTO_SOURCE_TREE
+  // The source tree keeps the help in docs/, the templates in data/.
+  candidates.push_back(std::string(ZELTO_SOURCE_TREE) +
+                       (name.starts_with("help/") ? "/docs/" : "/data/") + name);
 #endif
-  for (const std::string& candidate : candidates) {
-    if (FileExists(candidate)) {
-      paths.HelpIndex = std::filesystem::path(candidate).lexically_normal().string();
-      break;
-    }
-  }
+  for (const std::string& candidate : candidates)
+    if (FileExists(candidate)) return std::filesystem::path(candidate).lexically_normal().string();
+  return {};
+}
+
+AppPaths DefaultAppPaths(const std::string& executableDirectory) {
+  AppPaths paths;
+  paths.SettingsFile = DefaultSettingsPath();
+  paths.HelpIndex = BundledDataFile(executableDirectory, "help/index.html");
+  const std::string sphere =
+      BundledDataFile(executableDirectory, std::string("templates/") + kBundledSphere);
+  if (!sphere.empty()) paths.TemplateDir = std::filesystem::path(sphere).parent_path().string();
   return paths;
 }
 
@@ -182,6 +189,7 @@ ZeltoApp::ZeltoApp(Platform& platform, const TrivexCalls& trivex, AppPaths paths
   // is pinned down before anything else.
   this->paths.SettingsFile = Absolute(this->paths.SettingsFile);
   this->paths.HelpIndex = Absolute(this->paths.HelpIndex);
+  this->paths.TemplateDir = Absolute(this->paths.TemplateDir);
 }
 
 ZeltoApp::~ZeltoApp() {
@@ -189,17 +197,32 @@ ZeltoApp::~ZeltoApp() {
   ReleaseTemplate(templates.Cylinder);
 }
 
-bool ZeltoApp::StartUp() {
-  LoadSettings(settings, paths.SettingsFile);
+void ZeltoApp::CentreScrollBars() {
   platform.SetScrollPosition(ScrollBar::Horizontal, kScrollStart);
   platform.SetScrollPosition(ScrollBar::Vertical, kScrollStart);
+}
+
+bool ZeltoApp::StartUp() {
+  LoadSettings(settings, paths.SettingsFile, paths.TemplateDir);
+  CentreScrollBars();
 
   const uint32_t version = trivex.GETVERSIONNUMBER ? trivex.GETVERSIONNUMBER() : 0;
   if ((version >> 16) != (kTrivexVersion >> 16) ||
       (version & 0xFFFF) != (kTrivexVersion & 0xFFFF)) {
-    platform.AlertMessage(kVersionAlertText, kVersionAlertCaption);
+    platform.AlertMessage(VersionAlertText(version, kTrivexVersion), kVersionAlertCaption);
     platform.PostClose();
     return false;
+  }
+
+  // Saving a scene needs both templates: without the user's, the bundled
+  // ones are loaded, as the converter uses them.
+  if (!paths.TemplateDir.empty()) {
+    const auto bundled = [&](std::string& path, const char* name) {
+      const std::string file = paths.TemplateDir + "/" + name;
+      if (path.empty() && FileExists(file)) path = file;
+    };
+    bundled(settings.CylinderPath, kBundledCylinder);
+    bundled(settings.SpherePath, kBundledSphere);
   }
 
   platform.RunSplashBox();
@@ -289,6 +312,12 @@ void ZeltoApp::RunCommand(int command, int marker) {
     case CmdHelpIndex:
       ShowHelpIndex();
       break;
+    case CmdChoosePart:
+      ChoosePart();
+      break;
+    case CmdExit:
+      platform.PostClose();
+      break;
     default:
       if (command >= CmdRecentFile1 && command < CmdRecentFile1 + int(kRecentFileCount))
         OpenRecentFile(size_t(command - CmdRecentFile1));
@@ -311,6 +340,9 @@ void ZeltoApp::OnInitMenu() {
   platform.SetMenuItemEnabled(CmdLoadSphere, !templates.Sphere.Loaded || shift);
   platform.SetMenuItemEnabled(CmdLoadCylinder, !templates.Cylinder.Loaded || shift);
   platform.SetMenuItemEnabled(CmdRecentFiles, !settings.RecentFiles.empty());
+  platform.SetMenuItemEnabled(CmdChoosePart,
+                              model.CurrentMolecule && !MoleculeFile.empty() &&
+                                  (model.Parts.Models > 1 || model.Parts.Records > 1));
   platform.SetMenuItemChecked(CmdDepthSortedPreview, settings.DepthSortedPreview);
 }
 
@@ -359,14 +391,14 @@ void ZeltoApp::OnDragEnd() {
 void ZeltoApp::OpenMolfile() {
   FileName = MoleculePattern(settings.ImportFormat);
   ChangeDirectory(settings.ImportDir);
-  const int filter =
-      OpenFormatDialog(platform, MoleculeFilters(), "mol", FileName, settings.ImportFormat);
+  const int filter = OpenFormatDialog(platform, MoleculeFilters(), FileName, settings.ImportFormat);
   if (filter < 0) {
     platform.CommandResult(Cancelled(CmdOpenMolfile));
     return;
   }
   settings.ImportFormat = uint8_t(filter);
   settings.ImportDir = CurrentDirectory();
+  ForgetChosenPart();
   if (filter == AllFilesFilter())
     OpenFileOfAnyType(FileName);
   else
@@ -377,6 +409,7 @@ void ZeltoApp::OpenDroppedFile(const std::string& path) {
   // As a command, running out of memory is told and leaves no half-read
   // molecule.
   try {
+    ForgetChosenPart();
     OpenFileOfAnyType(path);
   } catch (const std::bad_alloc&) {
     RecoverFromNoMemory(CmdOpenMolfile);
@@ -405,11 +438,18 @@ void ZeltoApp::OpenFileOfAnyType(const std::string& path) {
 void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_view readAs) {
   FileName = path;
   PrepareLoad(model, view);
+  // The turn starts again from none, and the bars with it: the next step
+  // turns by one step.
+  CentreScrollBars();
+  MoleculeFile.clear();
   RecordingSink messages(platform);
   const LoadReport loaded = LoadMolecule(model, types, view, input, messages, code, FileName);
   if (loaded.Ok()) {
     view.ChangeFlags |= AllChangedAfterLoad;
     RememberRecentFile(settings, RecentFile{FileName, code});
+    MoleculeFile = FileName;
+    MoleculeFormat = code;
+    MoleculeReadAs = readAs;
   } else {
     platform.DebugMessage(kLoadFailedText);
     platform.DebugNumber(input.LastIoError);
@@ -465,7 +505,33 @@ void ZeltoApp::OpenRecentFile(size_t index) {
     platform.CommandResult(report);
     return;
   }
+  ForgetChosenPart();
   LoadMoleculeFile(file.Path, file.Format);
+}
+
+void ZeltoApp::ForgetChosenPart() {
+  if (!PartPicked) return;
+  model.Choice = PartChoice{};
+  PartPicked = false;
+}
+
+void ZeltoApp::ChoosePart() {
+  if (!model.CurrentMolecule || MoleculeFile.empty()) return;
+  PartDialogState state;
+  state.Records = model.Parts.Records > 1;
+  state.Count = state.Records ? model.Parts.Records : model.Parts.Models;
+  state.Chosen = state.Records ? model.Choice.Record : model.Choice.Model;
+  if (state.Count < 2 || !platform.RunPartDialog(state)) {
+    platform.CommandResult(Cancelled(CmdOpenMolfile));
+    return;
+  }
+  const int chosen = std::clamp(state.Chosen, 1, state.Count);
+  (state.Records ? model.Choice.Record : model.Choice.Model) = chosen;
+  model.Choice.Chosen = true;
+  PartPicked = true;
+  // The path is copied: the load replaces the molecule and its name.
+  const std::string path = MoleculeFile;
+  LoadMoleculeFile(path, MoleculeFormat, MoleculeReadAs);
 }
 
 void ZeltoApp::ToggleDepthSortedPreview() {
@@ -485,7 +551,7 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
     FileName = "*.asc";
     ChangeDirectory(settings.ImportDirMeshes);
     const char* title = sphere ? "Load Sphere Template" : "Load Cylinder Template";
-    if (!OpenFileDialog(platform, AscFilters(), "asc", FileName, title)) {
+    if (!OpenFileDialog(platform, AscFilters(), FileName, title)) {
       platform.CommandResult(Cancelled(sphere ? CmdLoadSphere : CmdLoadCylinder));
       return;
     }
@@ -512,7 +578,7 @@ void ZeltoApp::LoadTemplateCommand(TemplateShape shape, int marker) {
 void ZeltoApp::LoadMaterialData() {
   FileName = "*.3ds";
   ChangeDirectory(settings.ImportDirMaterial);
-  if (!OpenFileDialog(platform, ThreeDsFilters(), "3ds", FileName)) {
+  if (!OpenFileDialog(platform, ThreeDsFilters(), FileName, kMaterialCaption)) {
     platform.CommandResult(Cancelled(CmdLoadMaterialData));
     return;
   }
@@ -524,10 +590,18 @@ void ZeltoApp::LoadMaterialData() {
   materials.CurrentMaterials = table;
   // The count only means something together with a table.
   materials.MaterialCount = table ? count : 0;
-  if (!table)
-    platform.DebugMessage(kMaterialFailedText);
-  else
-    platform.DebugNumber(count);
+  // The library's own count and failure word are diagnostics, shown only
+  // when asked for; the status line says in words what was copied, and a
+  // failure has its box.
+  if (settings.DiagnosticBoxes) {
+    if (!table)
+      platform.DebugMessage(kMaterialFailedText);
+    else
+      platform.DebugNumber(count);
+  } else if (!table) {
+    platform.ShowMessageBox(kMaterialCaption, "No material data could be read from " +
+                                                  FileTitle(FileName) + ".\nFile: " + FileName);
+  }
 
   CommandReport report;
   report.Command = CmdLoadMaterialData;
@@ -557,20 +631,32 @@ void ZeltoApp::SaveScene(int command) {
     platform.Beep();
     return;
   }
-  FileName = std::string(row.InitialPattern);
+  FileName = SuggestedName(row);
   std::string& directory = settings.*row.Directory;
   ChangeDirectory(directory);
   std::vector<FileFilter> filters;
   for (const OutputFormat* format : row.Formats)
     for (FileFilter& filter : OutputFilters(*format)) filters.push_back(std::move(filter));
   const std::string_view extension = row.Formats.front()->Extensions.front();
-  const int filter = SaveFormatDialog(platform, filters, extension.substr(1), FileName);
+  const int filter =
+      SaveFormatDialog(platform, filters, extension.substr(1), FileName, row.Caption);
   if (filter < 0) {
     platform.CommandResult(Cancelled(command));
     return;
   }
   directory = CurrentDirectory();
   const OutputFormat& format = FormatOfChoice(row, FileName, filter);
+  // A printed solid is sized in its own dialog, whose fields its messages
+  // name.
+  if (!NeedsTemplates(row) && AskForPrintOptions) {
+    PrintDialogState print = SetUpPrintDialog(settings.Scene.Print);
+    if (!platform.RunPrintDialog(print)) {
+      platform.CommandResult(Cancelled(command));
+      return;
+    }
+    ApplyPrintDialog(print, settings.Scene.Print);
+    settings.Scene.Print.Names = PrintDialogNames();
+  }
 
   ShowModel = false;
   platform.SetWaitCursor(true);
@@ -586,6 +672,15 @@ void ZeltoApp::SaveScene(int command) {
   report.Bonds = model.BondCount;
   if (report.Ok()) report.Bytes = FileSize(FileName);
   platform.CommandResult(report);
+}
+
+std::string ZeltoApp::SuggestedName(const ExportCommand& row) const {
+  const std::string_view extension = row.Formats.front()->Extensions.front();
+  if (MoleculeFile.empty()) return std::string(row.InitialPattern);
+  std::filesystem::path name = std::filesystem::path(MoleculeFile).filename();
+  if (EqualIgnoringCase(name.extension().string(), ".gz")) name = name.stem();
+  if (name.has_extension()) name = name.stem();
+  return name.string() + std::string(extension);
 }
 
 CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string& path,

@@ -34,11 +34,23 @@ namespace zelto {
 struct AppPaths {
   std::string SettingsFile;  // zelto.ini; made absolute when the app is created
   std::string HelpIndex;     // the HTML help's index page; empty when not installed
+  // The folder of the bundled templates; empty: none (nothing is loaded
+  // without the user).
+  std::string TemplateDir = {};
 };
 
+// The bundled templates loaded when the user has chosen none.
+constexpr const char* kBundledSphere = "sphere-162.asc";
+constexpr const char* kBundledCylinder = "cylinder-16.asc";
+
+// The installed data file `name` ("templates/sphere-162.asc") for a program
+// in `executableDirectory` (../share/zelto/), else the source tree's when
+// run from the build tree; empty when neither has it.
+std::string BundledDataFile(const std::string& executableDirectory, const std::string& name);
+
 // The paths a program in `executableDirectory` uses: the settings file of
-// DefaultSettingsPath and the installed help (../share/zelto/help), or the
-// source tree's help when run from the build tree.
+// DefaultSettingsPath, the installed help (../share/zelto/help) and
+// templates, or the source tree's when run from the build tree.
 AppPaths DefaultAppPaths(const std::string& executableDirectory);
 
 // The window's export commands, one row each: the output rows it writes
@@ -81,8 +93,8 @@ class ZeltoApp {
 
   // The window's set-up, before it is shown: settings read, scroll bars at
   // 50, the library version check, the splash box, and the posted automatic
-  // loads of the remembered templates. False when the library's version is
-  // wrong: the alert was shown and a close is posted.
+  // loads of the remembered templates (the bundled ones when none is). False when the library's
+  // version is wrong: the alert was shown and a close is posted.
   bool StartUp();
 
   // A menu command, accelerator or posted command.
@@ -127,6 +139,8 @@ class ZeltoApp {
   void EditRadii(bool cpk);
   void EditRenderingOptions();
   void EditDisplayOptions();
+  // Shows another model or record of the file shown.
+  void ChoosePart();
   void ShowHelpIndex();
   void PlotDump();
   void VectorSelfTest();
@@ -150,6 +164,14 @@ class ZeltoApp {
 
   // Main window fields.
   std::string FileName;  // the current file dialog's name; before it, the pattern shown
+  // The molecule file shown, the reader it was read with and the format
+  // read when no one chose it; empty until a load succeeds.
+  std::string MoleculeFile;
+  int MoleculeFormat = 0;
+  std::string_view MoleculeReadAs;
+  // Save for 3-D printing asks for the print's size and limits; the
+  // converter, which has them from its command line, turns this off.
+  bool AskForPrintOptions = true;
   bool ShowModel = false;
   uint8_t DisplayMode = DisplayNone;
   int ClientWidth = 400, ClientHeight = 400;
@@ -169,6 +191,14 @@ class ZeltoApp {
   void OpenFileOfAnyType(const std::string& path);
   // An export command of the File menu: its row's dialog, then its writer.
   void SaveScene(int command);
+  // The name the save dialog suggests: the molecule file's, its extensions
+  // ("1ubq.pdb.gz") replaced by the row's ("1ubq.3ds").
+  std::string SuggestedName(const ExportCommand& row) const;
+  // Both bars at the middle, where no turn is.
+  void CentreScrollBars();
+  // A file opened after Choose Model or Record shows its first part again.
+  void ForgetChosenPart();
+  bool PartPicked = false;
   // Shows an export's outcome as its boxes and returns it as a report.
   CommandReport ReportExport(std::string_view caption, const std::string& path,
                              const ExportResult& result);

@@ -2,6 +2,7 @@
 #include "app/dialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/settings.h"
@@ -24,7 +25,7 @@ DialogResource RadiusLayout(bool cpk) {
   // swaps the labels; its OK button is not the default one.
   const int shift = cpk ? 1 : 0;
   return {cpk ? kCpkRadiusDialog : kRadiusDialog,
-          "Fixed Ball and Stick",
+          cpk ? "Ball and Stick CPK" : "Fixed Ball and Stick",
           18,
           18,
           180,
@@ -219,6 +220,47 @@ DisplayDialogState SetUpDisplayDialog(const SceneOptions& options) {
 void ApplyDisplayDialog(const DisplayDialogState& state, SceneOptions& options) {
   options.HideHydrogens = !state.ShowHydrogens;
   options.HideUnbonded = !state.ShowUnbonded;
+}
+
+PrintDialogState SetUpPrintDialog(const PrintOptions& options) {
+  PrintDialogState state;
+  state.BySize = options.LongestSideMm.has_value();
+  state.MmPerAngstrom = options.MmPerAngstrom;
+  if (options.LongestSideMm) state.LongestSideMm = *options.LongestSideMm;
+  state.MinThicknessMm = options.MinThicknessMm;
+  state.KeepUnbonded = options.KeepUnbonded;
+  state.DetailMm = options.DetailMm;
+  state.MaxTriangles = options.MaxTriangles;
+  return state;
+}
+
+void ApplyPrintDialog(const PrintDialogState& state, PrintOptions& options) {
+  const PrintLimits& l = kPrintLimits;
+  // A value that is no number keeps the option as it was.
+  const auto clamp = [](double value, double lo, double hi, double old) {
+    return std::isfinite(value) ? std::clamp(value, lo, hi) : old;
+  };
+  options.MmPerAngstrom = clamp(state.MmPerAngstrom, l.MinScale, l.MaxScale, options.MmPerAngstrom);
+  if (state.BySize)
+    options.LongestSideMm = clamp(state.LongestSideMm, l.MinSideMm, l.MaxSideMm,
+                                  options.LongestSideMm.value_or(l.MinSideMm));
+  else
+    options.LongestSideMm.reset();
+  options.MinThicknessMm = clamp(state.MinThicknessMm, 0, l.MaxThicknessMm, options.MinThicknessMm);
+  options.KeepUnbonded = state.KeepUnbonded;
+  options.DetailMm = clamp(state.DetailMm, l.MinDetailMm, l.MaxDetailMm, options.DetailMm);
+  options.MaxTriangles = std::clamp(state.MaxTriangles, l.MinTriangles, l.MaxTriangles);
+}
+
+PrintOptionNames PrintDialogNames() {
+  PrintOptionNames names;
+  names.Scale = "\"Scale\"";
+  names.Size = "\"Longest side\"";
+  names.MinThickness = "\"Minimum thickness\"";
+  names.KeepUnbonded = "\"Keep unbonded atoms\"";
+  names.Detail = "\"Detail\"";
+  names.MaxTriangles = "\"Most triangles\"";
+  return names;
 }
 
 const DialogResource& DialogLayout(int id) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "print/print_options.h"
 #include "scene/options.h"
 #include "view/view.h"
 
@@ -36,7 +37,7 @@ struct DialogScrollBar {
 // two ends. EndScroll leaves it where it is.
 void MoveDialogScrollBar(DialogScrollBar& bar, ScrollCode code, int thumb);
 
-// "Fixed Ball and Stick", plain (resource 101) or CPK (resource 102).
+// "Fixed Ball and Stick" (resource 101) or "Ball and Stick CPK" (102).
 struct RadiusDialogState {
   bool Cpk = false;
   DialogScrollBar AtomBar;  // control 102
@@ -76,6 +77,32 @@ struct DisplayDialogState {
 
 DisplayDialogState SetUpDisplayDialog(const SceneOptions& options);
 void ApplyDisplayDialog(const DisplayDialogState& state, SceneOptions& options);
+
+// "Save for 3-D printing": the size of the print and what printing may
+// change, shown after the file is chosen. OK writes the file.
+struct PrintDialogState {
+  bool BySize = false;  // "Longest side" sizes the print, else "Scale"
+  double MmPerAngstrom = 1.0;
+  double LongestSideMm = 100;
+  double MinThicknessMm = 1.5;
+  bool KeepUnbonded = false;
+  double DetailMm = 0.1;
+  uint64_t MaxTriangles = 1'000'000;
+};
+
+PrintDialogState SetUpPrintDialog(const PrintOptions& options);
+// OK: every value brought into its range (kPrintLimits).
+void ApplyPrintDialog(const PrintDialogState& state, PrintOptions& options);
+// The print dialog's fields, as the print's messages name them.
+PrintOptionNames PrintDialogNames();
+
+// "Choose Model or Record": which of the file's models (or records) to
+// show, 1 to Count.
+struct PartDialogState {
+  bool Records = false;  // the file has records (SD, MOL2), not models (PDB, mmCIF)
+  int Count = 1;
+  int Chosen = 1;
+};
 
 // Dialog layouts.
 enum class ControlKind {

@@ -108,10 +108,9 @@ std::string MoleculePattern(int filterIndex) {
 }
 
 bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName,
-                    std::string_view title) {
+                    std::string& fileName, std::string_view title) {
   if (filters.empty()) return false;
-  FileDialogRequest request = MakeRequest(filters, defaultExtension, fileName, 1);
+  FileDialogRequest request = MakeRequest(filters, {}, fileName, 1);
   request.Title = title;
   auto choice = platform.OpenFileDialog(request);
   if (!choice) return false;
@@ -120,26 +119,29 @@ bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
 }
 
 int OpenFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                     std::string_view defaultExtension, std::string& fileName, int initialFilter) {
+                     std::string& fileName, int initialFilter) {
   if (filters.empty()) return -1;
-  auto choice =
-      platform.OpenFileDialog(MakeRequest(filters, defaultExtension, fileName, initialFilter));
+  auto choice = platform.OpenFileDialog(MakeRequest(filters, {}, fileName, initialFilter));
   if (!choice) return -1;
   TakeChoice(*choice, fileName);
   return std::clamp(choice->Filter, 1, int(filters.size()));
 }
 
 bool SaveFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName) {
-  return SaveFormatDialog(platform, filters, defaultExtension, fileName) > 0;
+                    std::string_view defaultExtension, std::string& fileName,
+                    std::string_view title) {
+  return SaveFormatDialog(platform, filters, defaultExtension, fileName, title) > 0;
 }
 
 int SaveFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                     std::string_view defaultExtension, std::string& fileName) {
+                     std::string_view defaultExtension, std::string& fileName,
+                     std::string_view title) {
   if (filters.empty()) return -1;
-  std::string title = FileTitle(fileName);
-  auto choice = platform.SaveFileDialog(
-      MakeRequest(filters, defaultExtension, title.empty() ? fileName : title, 1));
+  const std::string name = FileTitle(fileName);
+  FileDialogRequest request =
+      MakeRequest(filters, defaultExtension, name.empty() ? fileName : name, 1);
+  request.Title = title;
+  auto choice = platform.SaveFileDialog(request);
   if (!choice) return -1;
   TakeChoice(*choice, fileName);
   return std::clamp(choice->Filter, 1, int(filters.size()));

@@ -37,20 +37,24 @@ std::string MoleculePattern(int filterIndex);
 
 // The plain open dialog, starting on the first filter. `fileName` holds the
 // pattern or name to show and receives the chosen path. False when cancelled.
+// An open dialog adds no extension to a typed name: the file is the one
+// named ("il2" is il2, not il2.mol).
 bool OpenFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName,
-                    std::string_view title = {});
+                    std::string& fileName, std::string_view title = {});
 // The open dialog with a type list, starting on `initialFilter` (0 means 1).
 // The filter index left selected (1 to n), or -1 when cancelled.
 int OpenFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                     std::string_view defaultExtension, std::string& fileName, int initialFilter);
-// The save dialog; it starts with the name part of `fileName` and asks before
+                     std::string& fileName, int initialFilter);
+// The save dialog; it starts with the name part of `fileName`, adds
+// `defaultExtension` to a name typed without one and asks before
 // overwriting. False when cancelled.
 bool SaveFileDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                    std::string_view defaultExtension, std::string& fileName);
+                    std::string_view defaultExtension, std::string& fileName,
+                    std::string_view title = {});
 // The same with a type list, starting on the first type: the type left
 // selected (1 to n), or -1 when cancelled.
 int SaveFormatDialog(Platform& platform, const std::vector<FileFilter>& filters,
-                     std::string_view defaultExtension, std::string& fileName);
+                     std::string_view defaultExtension, std::string& fileName,
+                     std::string_view title = {});
 
 }  // namespace zelto

@@ -19,12 +19,15 @@ const std::vector<MenuPopup>& MainMenu() {
     std::vector<MenuEntry> file = {
         {CmdOpenMolfile, "&Open Molfile...\tCtrl-F12"},
         {CmdRecentFiles, "Open &Recent", false, true},
+        {CmdChoosePart, "Choose &Model or Record..."},
         {CmdLoadCylinder, "Load &Cylinder"},
         {CmdLoadSphere, "Load S&phere"},
         {CmdLoadMaterialData, "Load &Material/View data"},
     };
     for (size_t i = 0; i < ExportCommands().size(); ++i)
       file.push_back({ExportCommands()[i].Command, exportLabels[i]});
+    file.push_back({0, ""});
+    file.push_back({CmdExit, "E&xit\tCtrl-Q"});
     return std::vector<MenuPopup>{
         {"&File", std::move(file)},
         {"&Display",
@@ -91,13 +94,15 @@ const std::vector<Accelerator>& Accelerators() {
       {12, ControlKey, CmdOpenMolfile}, {1, NoModifier, CmdHelpIndex},
       {12, ShiftKey, CmdSave3dsFile},   {1, ShiftKey, CmdSticks},
       {2, ShiftKey, CmdSpacefill},      {3, ShiftKey, CmdBallStick},
+      {0, ControlKey, CmdExit, 'Q'},
   };
   return keys;
 }
 
 int CommandOfKey(int functionKey, uint8_t modifiers) {
   for (const Accelerator& key : Accelerators())
-    if (key.FunctionKey == functionKey && key.Modifiers == modifiers) return key.Command;
+    if (key.Letter == 0 && key.FunctionKey == functionKey && key.Modifiers == modifiers)
+      return key.Command;
   return 0;
 }
 

@@ -21,11 +21,13 @@ enum Command : int {
   CmdSaveGltfFile = 107,
   CmdSaveObjFile = 108,
   CmdSaveForPrinting = 109,  // "Save for 3-D printing...": STL or 3MF
-  CmdRecentFiles = 120,      // the File menu's submenu of recent files
-  CmdRecentFile1 = 121,      // the newest of them; up to CmdRecentFile1 + 7
-  CmdPlotDump = 203,         // no menu item, no key
-  CmdNothing = 204,          // no menu item, no key; does nothing
-  CmdVectorSelfTest = 205,   // no menu item, no key
+  CmdChoosePart = 110,       // another model or record of the file shown
+  CmdExit = 111,
+  CmdRecentFiles = 120,     // the File menu's submenu of recent files
+  CmdRecentFile1 = 121,     // the newest of them; up to CmdRecentFile1 + 7
+  CmdPlotDump = 203,        // no menu item, no key
+  CmdNothing = 204,         // no menu item, no key; does nothing
+  CmdVectorSelfTest = 205,  // no menu item, no key
   CmdSticks = 301,
   CmdSpacefill = 302,
   CmdBallStick = 303,
@@ -77,11 +79,13 @@ std::vector<int> MenuCommands();
 
 enum KeyModifier : uint8_t { NoModifier = 0, ShiftKey = 1, ControlKey = 2 };
 
-// A function key (1 to 12) with modifiers that sends a command.
+// A function key (1 to 12), or a letter key, with modifiers that sends a
+// command.
 struct Accelerator {
-  int FunctionKey;
+  int FunctionKey;  // 0 for a letter key
   uint8_t Modifiers;
   int Command;
+  char Letter = 0;  // the letter key, upper case ('Q')
 };
 
 const std::vector<Accelerator>& Accelerators();

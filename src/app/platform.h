@@ -21,6 +21,8 @@ namespace zelto {
 struct RadiusDialogState;
 struct RenderingDialogState;
 struct DisplayDialogState;
+struct PrintDialogState;
+struct PartDialogState;
 
 // One entry of a file dialog's type list: "Brookhaven Databank", "*.PDB;*.ENT".
 struct FileFilter {
@@ -76,6 +78,8 @@ class Platform : public MessageSink, public ViewWindow {
   virtual bool RunRadiusDialog(RadiusDialogState& state) = 0;
   virtual bool RunRenderingDialog(RenderingDialogState& state) = 0;
   virtual bool RunDisplayDialog(DisplayDialogState& state) = 0;
+  virtual bool RunPrintDialog(PrintDialogState& state) = 0;
+  virtual bool RunPartDialog(PartDialogState& state) = 0;
   virtual void RunAboutBox() = 0;
   // The splash box, centred on the screen for about 2 seconds; Escape ends it.
   virtual void RunSplashBox() = 0;

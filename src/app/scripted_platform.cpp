@@ -76,6 +76,14 @@ bool ScriptedPlatform::RunDisplayDialog(DisplayDialogState& state) {
   return AnswerDialog(DisplayAnswers, DisplayShown, state);
 }
 
+bool ScriptedPlatform::RunPrintDialog(PrintDialogState& state) {
+  return AnswerDialog(PrintAnswers, PrintShown, state);
+}
+
+bool ScriptedPlatform::RunPartDialog(PartDialogState& state) {
+  return AnswerDialog(PartAnswers, PartShown, state);
+}
+
 void ScriptedPlatform::ConsoleLine(std::string_view line) {
   Console.emplace_back(line);
   if (EchoConsole) std::printf("%.*s\n", int(line.size()), line.data());

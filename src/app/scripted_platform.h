@@ -38,6 +38,8 @@ class ScriptedPlatform : public Platform {
   std::deque<std::function<bool(RadiusDialogState&)>> RadiusAnswers;
   std::deque<std::function<bool(RenderingDialogState&)>> RenderingAnswers;
   std::deque<std::function<bool(DisplayDialogState&)>> DisplayAnswers;
+  std::deque<std::function<bool(PrintDialogState&)>> PrintAnswers;
+  std::deque<std::function<bool(PartDialogState&)>> PartAnswers;
   bool Shift = false;  // what ShiftHeld reports
 
   // What was asked and shown.
@@ -45,6 +47,8 @@ class ScriptedPlatform : public Platform {
   std::vector<RadiusDialogState> RadiusShown;  // each dialog as it opened
   std::vector<RenderingDialogState> RenderingShown;
   std::vector<DisplayDialogState> DisplayShown;
+  std::vector<PrintDialogState> PrintShown;
+  std::vector<PartDialogState> PartShown;
   std::vector<ShownBox> Boxes;
   std::vector<CommandReport> Reports;  // every CommandResult, in order
   int Beeps = 0;
@@ -75,6 +79,8 @@ class ScriptedPlatform : public Platform {
   bool RunRadiusDialog(RadiusDialogState& state) override;
   bool RunRenderingDialog(RenderingDialogState& state) override;
   bool RunDisplayDialog(DisplayDialogState& state) override;
+  bool RunPrintDialog(PrintDialogState& state) override;
+  bool RunPartDialog(PartDialogState& state) override;
   void CommandResult(const CommandReport& report) override { Reports.push_back(report); }
   void RunAboutBox() override { ++AboutBoxes; }
   void RunSplashBox() override { ++SplashBoxes; }

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/ini.h"
 #include "model/formats.h"
+#include "print/print_options.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -21,6 +24,7 @@ constexpr const char* kFormat = "Format";
 constexpr const char* kDefault = "Default";
 constexpr const char* kWindow = "Window";
 constexpr const char* kRecent = "Recent Files";
+constexpr const char* kPrint = "Print";
 
 // Loading keeps the file's order, newest first, and each path once.
 void RememberRecentFileLast(Settings& settings, const RecentFile& file) {
@@ -50,6 +54,7 @@ void LoadWindow(const IniDocument& ini, Settings& settings) {
     w.Height = int(std::min<int32_t>(height, 1 << 15));
   }
   settings.DepthSortedPreview = ReadBoolSetting(ini, kWindow, "DepthSortedPreview", true);
+  settings.DiagnosticBoxes = ReadBoolSetting(ini, kWindow, "DiagnosticBoxes", false);
 }
 
 void SaveWindow(IniDocument& ini, const Settings& settings) {
@@ -61,6 +66,49 @@ void SaveWindow(IniDocument& ini, const Settings& settings) {
     WriteIntSetting(ini, kWindow, "Height", w.Height);
   }
   WriteBoolSetting(ini, kWindow, "DepthSortedPreview", settings.DepthSortedPreview);
+  WriteBoolSetting(ini, kWindow, "DiagnosticBoxes", settings.DiagnosticBoxes);
+}
+
+// A real setting: `fallback` when absent or not a number, else clamped.
+double ReadRealSetting(const IniDocument& ini, const char* key, double fallback, double lo,
+                       double hi) {
+  const std::string text = GetProfileString(ini, kPrint, key, "", 64);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end == text.c_str() || !std::isfinite(value)) return fallback;
+  return std::clamp(value, lo, hi);
+}
+
+// The shortest text that reads back as the same number ("0.1").
+void WriteRealSetting(IniDocument& ini, const char* key, double value) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  WriteProfileString(ini, kPrint, key, std::string_view(text, size_t(written.ptr - text)));
+}
+
+void LoadPrint(const IniDocument& ini, PrintOptions& print) {
+  const PrintOptions defaults;
+  const PrintLimits& l = kPrintLimits;
+  print.MmPerAngstrom =
+      ReadRealSetting(ini, "Scale", defaults.MmPerAngstrom, l.MinScale, l.MaxScale);
+  print.LongestSideMm.reset();
+  if (const double side = ReadRealSetting(ini, "LongestSide", 0, 0, l.MaxSideMm); side > 0)
+    print.LongestSideMm = std::max(side, l.MinSideMm);
+  print.MinThicknessMm =
+      ReadRealSetting(ini, "MinThickness", defaults.MinThicknessMm, 0, l.MaxThicknessMm);
+  print.KeepUnbonded = ReadBoolSetting(ini, kPrint, "KeepUnbonded", defaults.KeepUnbonded);
+  print.DetailMm = ReadRealSetting(ini, "Detail", defaults.DetailMm, l.MinDetailMm, l.MaxDetailMm);
+  print.MaxTriangles = uint64_t(ReadRealSetting(ini, "MaxTriangles", double(defaults.MaxTriangles),
+                                                double(l.MinTriangles), double(l.MaxTriangles)));
+}
+
+void SavePrint(IniDocument& ini, const PrintOptions& print) {
+  WriteRealSetting(ini, "Scale", print.MmPerAngstrom);
+  WriteRealSetting(ini, "LongestSide", print.LongestSideMm.value_or(0));
+  WriteRealSetting(ini, "MinThickness", print.MinThicknessMm);
+  WriteBoolSetting(ini, kPrint, "KeepUnbonded", print.KeepUnbonded);
+  WriteRealSetting(ini, "Detail", print.DetailMm);
+  WriteIntSetting(ini, kPrint, "MaxTriangles", int64_t(print.MaxTriangles));
 }
 
 void LoadRecentFiles(const IniDocument& ini, Settings& settings) {
@@ -159,14 +207,20 @@ int64_t BondBallStickWaalLimit(int64_t atomPercent) {
   return RoundEven(double(atomPercent) / 80.0 * 140.0);
 }
 
-void LoadSettings(Settings& settings, const std::string& file) {
+void LoadSettings(Settings& settings, const std::string& file,
+                  const std::string& templatesDirectory) {
   const IniDocument ini = LoadIni(file);
   for (const auto& entry : kDirectoryKeys) (settings.*entry.Field).clear();
 
   const std::string defaultDirectory = CurrentDirectory();
   for (const auto& entry : kDirectoryKeys) {
     std::string directory = GetProfileString(ini, kDirectory, entry.Key, "", kSettingsTextLimit);
-    if (directory.empty() || !ChangeDirectory(directory)) directory = defaultDirectory;
+    if (directory.empty() || !ChangeDirectory(directory)) {
+      const bool meshes = entry.Field == &Settings::ImportDirMeshes;
+      directory = meshes && !templatesDirectory.empty() && ChangeDirectory(templatesDirectory)
+                      ? templatesDirectory
+                      : defaultDirectory;
+    }
     settings.*entry.Field = directory;
   }
 
@@ -191,6 +245,7 @@ void LoadSettings(Settings& settings, const std::string& file) {
   scene.BondColoursByAtoms = ReadBoolSetting(ini, kVariable, "BondColoursByAtoms", false);
   scene.Instancing = ReadBoolSetting(ini, kVariable, "Instancing", false);
 
+  LoadPrint(ini, scene.Print);
   LoadWindow(ini, settings);
   LoadRecentFiles(ini, settings);
 }
@@ -217,6 +272,7 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   WriteBoolSetting(ini, kVariable, "BondColoursByAtoms", scene.BondColoursByAtoms);
   WriteBoolSetting(ini, kVariable, "Instancing", scene.Instancing);
 
+  SavePrint(ini, scene.Print);
   SaveWindow(ini, settings);
   SaveRecentFiles(ini, settings);
   return SaveIni(ini, file);

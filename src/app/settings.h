@@ -12,10 +12,13 @@
 
 namespace zelto {
 
-// Where the main window was when it last closed: the frame's top left corner
-// on the desktop and the window's size.
+// Where the main window was when it last closed: the window's own area
+// (without the frame the window manager draws round it) on the desktop. The
+// frame is left out because its size is not known before the window shows:
+// a place of the frame, given back before the next show, would move the
+// window by the frame's height at every start.
 struct WindowPlacement {
-  bool Known = false;  // false until a window has closed once: 400 x 400 then
+  bool Known = false;  // false until a window has closed once: sized by its font then
   int Left = 0, Top = 0;
   int Width = 400, Height = 400;
   friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
@@ -49,7 +52,10 @@ struct Settings {
 
   // Kept in sections of their own, "Window" and "Recent Files".
   WindowPlacement Window;
-  bool DepthSortedPreview = true;       // Display > "Depth-sorted preview"
+  bool DepthSortedPreview = true;  // Display > "Depth-sorted preview"
+  // The "Debugger" boxes of Load Material/View data (the count the library
+  // reported); off, the status line says what was copied.
+  bool DiagnosticBoxes = false;
   std::vector<RecentFile> RecentFiles;  // newest first, at most kRecentFileCount
 };
 
@@ -70,12 +76,14 @@ std::string DefaultSettingsPath();
 
 // Fills `settings` from the file (a missing file gives every default).
 // Directories that cannot be entered take the current directory of the
-// moment of the call; checking them leaves the process in the last one that
+// moment of the call, the template directory `templatesDirectory` when
+// given (the bundled templates' folder); checking them leaves the process in the last one that
 // could be entered. Template and header paths naming no readable file are
 // emptied. Numbers are clamped into their ranges. Recent files naming no
 // readable file are left out; a window size below kSmallestWindow is taken
 // as unknown.
-void LoadSettings(Settings& settings, const std::string& file);
+void LoadSettings(Settings& settings, const std::string& file,
+                  const std::string& templatesDirectory = {});
 
 // Writes every key, keeping whatever else the file holds. False when the file
 // could not be written (the old one is then untouched).

@@ -109,6 +109,7 @@ class Session {
         app_(platform_, trivex, AppPaths{}) {
     // What the option dialogs would have stored.
     app_.settings.Scene = options.Scene;
+    app_.AskForPrintOptions = false;
     app_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly,
                                    options.PartChosen || options.All};
   }
@@ -445,19 +446,7 @@ JobPlan PlanJobs(const ConvertOptions& options) {
 }
 
 std::string BundledTemplate(const std::string& executableDirectory, const std::string& name) {
-  std::vector<std::string> candidates;
-  if (!executableDirectory.empty()) {
-#ifdef ZELTO_DATA_INSTALL_DIR
-    candidates.push_back(executableDirectory + "/../" ZELTO_DATA_INSTALL_DIR "/templates/" + name);
-#endif
-    candidates.push_back(executableDirectory + "/../share/zelto/templates/" + name);
-  }
-#ifdef ZELTO_SOURCE_TEMPLATE_DIR
-  candidates.push_back(ZELTO_SOURCE_TEMPLATE_DIR "/" + name);
-#endif
-  for (const std::string& candidate : candidates)
-    if (FileExists(candidate)) return fs::path(candidate).lexically_normal().string();
-  return {};
+  return BundledDataFile(executableDirectory, "templates/" + name);
 }
 
 }  // namespace zelto::cli

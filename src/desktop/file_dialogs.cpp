@@ -69,7 +69,9 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, Fi
                                 ? QDir::currentPath()
                                 : QString::fromStdString(request.InitialDirectory);
   dialog.setDirectory(directory);
-  if (!request.DefaultExtension.empty())
+  // Only a saved file gets the type's extension added: an opened file is
+  // the one whose name was typed.
+  if (save && !request.DefaultExtension.empty())
     dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExtension));
   if (save && request.Filters.size() > 1) FollowChosenType(dialog, request.Filters);
   if (!request.InitialName.empty() && !IsPattern(request.InitialName))

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
@@ -140,7 +141,8 @@ QString DroppedFile(const QMimeData* data) {
 }
 
 QKeySequence KeyOf(const Accelerator& key) {
-  QKeyCombination combination(Qt::Key(Qt::Key_F1 + key.FunctionKey - 1));
+  QKeyCombination combination(key.Letter ? Qt::Key(Qt::Key_A + (key.Letter - 'A'))
+                                         : Qt::Key(Qt::Key_F1 + key.FunctionKey - 1));
   Qt::KeyboardModifiers modifiers;
   if (key.Modifiers & ShiftKey) modifiers |= Qt::ShiftModifier;
   if (key.Modifiers & ControlKey) modifiers |= Qt::ControlModifier;
@@ -181,7 +183,7 @@ MainWindow::MainWindow() {
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusBar()->addWidget(status_, 1);
   setAcceptDrops(true);
-  resize(400, 400);
+  resize(FirstSize());
   // The preview has the keyboard from the start, so the arrow keys turn.
   clientArea_->setFocus(Qt::OtherFocusReason);
 }
@@ -335,25 +337,52 @@ void MainWindow::FillRecentFiles(QMenu& menu) {
   }
 }
 
+QSize MainWindow::FirstSize() const {
+  // Wide enough for a status line of some 110 characters, in the proportion
+  // of a screen.
+  const int width = std::max(640, 110 * fontMetrics().averageCharWidth());
+  return QSize(width, width * 3 / 4);
+}
+
+QMargins MainWindow::FrameMargins() const {
+  const QRect frame = frameGeometry(), inner = geometry();
+  QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  // Before the window manager has framed the window its frame is not known:
+  // a title bar and thin borders are allowed for.
+  if (margins.isNull()) {
+    const int title = std::max(fontMetrics().height() + 8,
+                               style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    margins = QMargins(4, title, 4, 4);
+  }
+  return margins;
+}
+
+void MainWindow::FitOnScreen(QRect inner) {
+  const QScreen* screen = QGuiApplication::screenAt(inner.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    // The frame, title bar and all, stays on the screen, not only the
+    // window's own area.
+    const QRect area = screen->availableGeometry().marginsRemoved(FrameMargins());
+    inner.setSize(inner.size().boundedTo(area.size()));
+    inner.moveLeft(std::clamp(inner.left(), area.left(), area.right() - inner.width() + 1));
+    inner.moveTop(std::clamp(inner.top(), area.top(), area.bottom() - inner.height() + 1));
+  }
+  setGeometry(inner);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
-  // The first show puts the window where it was when it last closed, kept
-  // on the screen it lands on.
+  // The first show puts the window where it was when it last closed (its
+  // own area, which does not depend on the frame), kept on the screen it
+  // lands on with its frame.
   if (!placed_ && Ready()) {
     placed_ = true;
     const WindowPlacement& w = app_->settings.Window;
-    if (w.Known) {
-      QRect frame(w.Left, w.Top, w.Width, w.Height);
-      const QScreen* screen = QGuiApplication::screenAt(frame.center());
-      if (!screen) screen = QGuiApplication::primaryScreen();
-      if (screen) {
-        const QRect area = screen->availableGeometry();
-        frame.setSize(frame.size().boundedTo(area.size()));
-        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
-      }
-      resize(frame.size());
-      move(frame.topLeft());
-    }
+    if (w.Known)
+      FitOnScreen(QRect(w.Left, w.Top, w.Width, w.Height));
+    else
+      FitOnScreen(QRect(geometry().topLeft(), FirstSize()));
   }
   QMainWindow::showEvent(event);
 }
@@ -362,11 +391,12 @@ void MainWindow::RememberPlacement() {
   // A window that never showed has no place to remember.
   if (!app_ || !placed_) return;
   WindowPlacement& w = app_->settings.Window;
+  const QRect inner = geometry();
   w.Known = true;
-  w.Left = pos().x();
-  w.Top = pos().y();
-  w.Width = width();
-  w.Height = height();
+  w.Left = inner.x();
+  w.Top = inner.y();
+  w.Width = inner.width();
+  w.Height = inner.height();
 }
 
 void MainWindow::BuildAccelerators() {

@@ -73,6 +73,14 @@ class MainWindow : public QMainWindow {
   void FillRecentFiles(QMenu& menu);
   // The window's position and size into the settings, before they are written.
   void RememberPlacement();
+  // The size of a first start, from the font.
+  QSize FirstSize() const;
+  // The frame round the window's own area, or an allowance for one while
+  // the window manager has not told it.
+  QMargins FrameMargins() const;
+  // Places the window's own area at `inner`, moved and shrunk so that the
+  // window and its frame are on the screen.
+  void FitOnScreen(QRect inner);
   void HookScrollBar(ScrollBar bar);
   void Scroll(ScrollBar bar, ScrollCode code);
 

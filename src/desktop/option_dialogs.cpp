@@ -1,9 +1,16 @@
 #include "desktop/option_dialogs.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "desktop/resource_dialog.h"
 #include "desktop/scroll_actions.h"
@@ -104,6 +111,106 @@ bool RunDisplayDialog(QWidget* parent, DisplayDialogState& state, const ModalRun
   if (run(dialog) != QDialog::Accepted) return false;
   if (hydrogens) state.ShowHydrogens = hydrogens->isChecked();
   if (unbonded) state.ShowUnbonded = unbonded->isChecked();
+  return true;
+}
+
+namespace {
+
+QDoubleSpinBox* Millimetres(QWidget* parent, const char* name, double lo, double hi, int decimals,
+                            double value, const QString& suffix = " mm") {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setObjectName(name);
+  box->setRange(lo, hi);
+  box->setDecimals(decimals);
+  box->setSingleStep(decimals > 1 ? 0.05 : 1);
+  box->setSuffix(suffix);
+  box->setValue(value);
+  return box;
+}
+
+QDialogButtonBox* OkCancel(QDialog& dialog, const QString& ok) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(ok);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return buttons;
+}
+
+}  // namespace
+
+bool RunPrintDialog(QWidget* parent, PrintDialogState& state, const ModalRunner& run) {
+  const PrintLimits& l = kPrintLimits;
+  QDialog dialog(parent);
+  dialog.setObjectName("printDialog");
+  dialog.setWindowTitle("Save for 3-D printing");
+  auto* form = new QFormLayout;
+  auto* byScale = new QRadioButton("&Scale:", &dialog);
+  byScale->setObjectName("byScale");
+  auto* bySize = new QRadioButton("&Longest side:", &dialog);
+  bySize->setObjectName("bySize");
+  auto* scale = Millimetres(&dialog, "scale", l.MinScale, l.MaxScale, 2, state.MmPerAngstrom,
+                            QString::fromUtf8(" mm per \u00c5ngstr\u00f6m"));
+  auto* side =
+      Millimetres(&dialog, "longestSide", l.MinSideMm, l.MaxSideMm, 1, state.LongestSideMm);
+  form->addRow(byScale, scale);
+  form->addRow(bySize, side);
+  (state.BySize ? bySize : byScale)->setChecked(true);
+  scale->setEnabled(!state.BySize);
+  side->setEnabled(state.BySize);
+  QObject::connect(bySize, &QRadioButton::toggled, &dialog, [=](bool on) {
+    side->setEnabled(on);
+    scale->setEnabled(!on);
+  });
+  auto* thickness =
+      Millimetres(&dialog, "minThickness", 0, l.MaxThicknessMm, 2, state.MinThicknessMm);
+  thickness->setToolTip("Bonds thinner than this are thickened to it");
+  form->addRow("&Minimum thickness:", thickness);
+  auto* detail = Millimetres(&dialog, "detail", l.MinDetailMm, l.MaxDetailMm, 2, state.DetailMm);
+  detail->setToolTip("The size of the surface's voxels; coarsened to stay within the triangles");
+  form->addRow("&Detail:", detail);
+  auto* triangles = new QSpinBox(&dialog);
+  triangles->setObjectName("maxTriangles");
+  triangles->setRange(int(l.MinTriangles), int(l.MaxTriangles));
+  triangles->setGroupSeparatorShown(true);
+  triangles->setSingleStep(100'000);
+  triangles->setValue(int(std::clamp(state.MaxTriangles, l.MinTriangles, l.MaxTriangles)));
+  form->addRow("Most &triangles:", triangles);
+  auto* keep = new QCheckBox("&Keep unbonded atoms and loose pieces", &dialog);
+  keep->setObjectName("keepUnbonded");
+  keep->setToolTip("Left out by default: they would fall off the print");
+  keep->setChecked(state.KeepUnbonded);
+
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(keep);
+  layout->addWidget(OkCancel(dialog, "Save"));
+  if (run(dialog) != QDialog::Accepted) return false;
+  state.BySize = bySize->isChecked();
+  state.MmPerAngstrom = scale->value();
+  state.LongestSideMm = side->value();
+  state.MinThicknessMm = thickness->value();
+  state.DetailMm = detail->value();
+  state.MaxTriangles = uint64_t(triangles->value());
+  state.KeepUnbonded = keep->isChecked();
+  return true;
+}
+
+bool RunPartDialog(QWidget* parent, PartDialogState& state, const ModalRunner& run) {
+  QDialog dialog(parent);
+  dialog.setObjectName("partDialog");
+  dialog.setWindowTitle("Choose Model or Record");
+  auto* number = new QSpinBox(&dialog);
+  number->setObjectName("part");
+  number->setRange(1, std::max(1, state.Count));
+  number->setValue(std::clamp(state.Chosen, 1, std::max(1, state.Count)));
+  number->setSuffix(QString(" of %1").arg(state.Count));
+  auto* form = new QFormLayout;
+  form->addRow(state.Records ? "&Record:" : "&Model:", number);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(OkCancel(dialog, "Show"));
+  if (run(dialog) != QDialog::Accepted) return false;
+  state.Chosen = number->value();
   return true;
 }
 

@@ -13,5 +13,10 @@ namespace zelto {
 bool RunRadiusDialog(QWidget* parent, RadiusDialogState& state, const ModalRunner& run);
 bool RunRenderingDialog(QWidget* parent, RenderingDialogState& state, const ModalRunner& run);
 bool RunDisplayDialog(QWidget* parent, DisplayDialogState& state, const ModalRunner& run);
+// "Save for 3-D printing" (object name "printDialog"): the print's size and
+// limits, laid out by the font; OK ("Save") writes the file.
+bool RunPrintDialog(QWidget* parent, PrintDialogState& state, const ModalRunner& run);
+// "Choose Model or Record" (object name "partDialog").
+bool RunPartDialog(QWidget* parent, PartDialogState& state, const ModalRunner& run);
 
 }  // namespace zelto

@@ -144,6 +144,14 @@ bool QtPlatform::RunDisplayDialog(DisplayDialogState& state) {
   return zelto::RunDisplayDialog(&window_, state, RunModal);
 }
 
+bool QtPlatform::RunPrintDialog(PrintDialogState& state) {
+  return zelto::RunPrintDialog(&window_, state, RunModal);
+}
+
+bool QtPlatform::RunPartDialog(PartDialogState& state) {
+  return zelto::RunPartDialog(&window_, state, RunModal);
+}
+
 void QtPlatform::RunAboutBox() {
   ResourceDialog about(DialogLayout(kAboutBox), &window_);
   RunModal(about);

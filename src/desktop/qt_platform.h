@@ -42,6 +42,8 @@ class QtPlatform : public Platform {
   bool RunRadiusDialog(RadiusDialogState& state) override;
   bool RunRenderingDialog(RenderingDialogState& state) override;
   bool RunDisplayDialog(DisplayDialogState& state) override;
+  bool RunPrintDialog(PrintDialogState& state) override;
+  bool RunPartDialog(PartDialogState& state) override;
   void RunAboutBox() override;
   void RunSplashBox() override;
   void OpenHelp(const std::string& indexPath) override;

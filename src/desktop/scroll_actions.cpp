@@ -2,6 +2,8 @@
 
 #include <QAbstractSlider>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QWheelEvent>
 
 namespace zelto {
 
@@ -60,6 +62,44 @@ void KeyedScrollBar::keyPressEvent(QKeyEvent* event) {
   }
   triggerAction(action);
   event->accept();
+}
+
+void KeyedScrollBar::wheelEvent(QWheelEvent* event) {
+  // Turning the wheel away from the user (a positive angle) steps towards
+  // the start; a touchpad's small deltas add up to notches.
+  constexpr int kNotch = 120;
+  const QPoint angle = event->angleDelta();
+  wheelRest_ += angle.y() != 0 ? angle.y() : angle.x();
+  while (wheelRest_ >= kNotch) {
+    wheelRest_ -= kNotch;
+    triggerAction(SliderSingleStepSub);
+  }
+  while (wheelRest_ <= -kNotch) {
+    wheelRest_ += kNotch;
+    triggerAction(SliderSingleStepAdd);
+  }
+  event->accept();
+}
+
+void KeyedScrollBar::paintEvent(QPaintEvent* event) {
+  QScrollBar::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::Highlight));
+  pen.setWidth(2);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void KeyedScrollBar::focusInEvent(QFocusEvent* event) {
+  QScrollBar::focusInEvent(event);
+  update();
+}
+
+void KeyedScrollBar::focusOutEvent(QFocusEvent* event) {
+  QScrollBar::focusOutEvent(event);
+  update();
 }
 
 }  // namespace zelto

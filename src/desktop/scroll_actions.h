@@ -20,13 +20,22 @@ std::optional<ScrollCode> ScrollCodeForAction(int sliderAction);
 // step towards the start, Right and Down towards the end, Page Up and Page
 // Down page steps, Home and End the two ends. (Qt's own horizontal bar steps
 // the other way on the arrow keys.) Every key is a scroll action, so it goes
-// through the bar's logic like a click.
+// through the bar's logic like a click. One notch of the wheel is one line
+// step, as over the view (Qt's own bar moves by several lines), and a bar
+// that has the keyboard says so with a frame in the highlight colour.
 class KeyedScrollBar : public QScrollBar {
  public:
   KeyedScrollBar(Qt::Orientation orientation, QWidget* parent);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  int wheelRest_ = 0;  // eighths of a degree not yet a whole notch
 };
 
 }  // namespace zelto

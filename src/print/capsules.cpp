@@ -176,9 +176,9 @@ SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptio
     const double side = LongestSide(sized.Items);
     if (!sized.Items.empty() && side > wanted * 1.001) {
       sized.Message = "A print of " + FormatMm(wanted) + " mm cannot hold parts of the " +
-                      FormatMm(print.MinThicknessMm) +
-                      " mm minimum thickness: choose a larger --print-size or a smaller "
-                      "--min-thickness";
+                      FormatMm(print.MinThicknessMm) + " mm minimum thickness: choose a larger " +
+                      std::string(print.Names.Size) + " or a smaller " +
+                      std::string(print.Names.MinThickness);
       sized.Items.clear();
     }
     return sized;

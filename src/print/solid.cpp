@@ -36,15 +36,17 @@ SolidResult Refused(SolidStatus status, std::string message) {
 
 std::string CheckOptions(const PrintOptions& print) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-  if (!positive(print.MmPerAngstrom)) return "--print-scale must be a positive number";
+  const PrintOptionNames& n = print.Names;
+  if (!positive(print.MmPerAngstrom)) return std::string(n.Scale) + " must be a positive number";
   if (print.LongestSideMm && !positive(*print.LongestSideMm))
-    return "--print-size must be a positive number of millimetres";
+    return std::string(n.Size) + " must be a positive number of millimetres";
   if (print.LongestSideMm && *print.LongestSideMm > kMaxPrintSideMm)
-    return "--print-size must be at most " + FormatMm(kMaxPrintSideMm) + " mm (1 m)";
+    return std::string(n.Size) + " must be at most " + FormatMm(kMaxPrintSideMm) + " mm (1 m)";
   if (!std::isfinite(print.MinThicknessMm) || print.MinThicknessMm < 0)
-    return "--min-thickness must be zero or a positive number of millimetres";
-  if (!positive(print.DetailMm)) return "--print-detail must be a positive number of millimetres";
-  if (print.MaxTriangles < 4) return "--max-triangles must be at least 4";
+    return std::string(n.MinThickness) + " must be zero or a positive number of millimetres";
+  if (!positive(print.DetailMm))
+    return std::string(n.Detail) + " must be a positive number of millimetres";
+  if (print.MaxTriangles < 4) return std::string(n.MaxTriangles) + " must be at least 4";
   return {};
 }
 
@@ -232,14 +234,15 @@ void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, Solid
   if (sized.ThickenedBonds)
     report.Notes.push_back("Thickened " + Plural(sized.ThickenedBonds, "bond", "bonds") +
                            " to the minimum thickness of " + FormatMm(print.MinThicknessMm) +
-                           " mm (--min-thickness)");
+                           " mm (" + std::string(print.Names.MinThickness) + ")");
   if (sized.ThickenedAtoms)
     report.Notes.push_back("Thickened " + Plural(sized.ThickenedAtoms, "atom", "atoms") +
                            " to the minimum thickness or to their bonds");
   if (sized.LeftOutAtoms)
     report.Notes.push_back("Left out " +
                            Plural(sized.LeftOutAtoms, "unbonded atom", "unbonded atoms") +
-                           ", which would fall off the print (--keep-unbonded keeps them)");
+                           ", which would fall off the print (" +
+                           std::string(print.Names.KeepUnbonded) + " keeps them)");
 }
 
 }  // namespace
@@ -257,6 +260,7 @@ struct Attempt {
 
 Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& print,
                     SolidMesh& mesh) {
+  const PrintOptionNames& n = print.Names;
   Attempt attempt;
   auto refuse = [&](SolidStatus status, std::string message) {
     attempt.Result = Refused(status, std::move(message));
@@ -267,8 +271,8 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
   SizedCapsules& sized = attempt.Sized;
   if (!sized.Message.empty()) return refuse(SolidStatus::BadOption, sized.Message);
   if (sized.Items.empty())
-    return refuse(SolidStatus::EmptyScene,
-                  "Nothing to print: every shown atom is unbonded (--keep-unbonded prints them)");
+    return refuse(SolidStatus::EmptyScene, "Nothing to print: every shown atom is unbonded (" +
+                                               std::string(n.KeepUnbonded) + " prints them)");
 
   auto box = CapsuleBounds(sized.Items);
   double longest = 0;
@@ -276,8 +280,8 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
   if (longest > kMaxPrintSideMm)
     return refuse(SolidStatus::TooLarge,
                   "The print would be " + FormatMm(longest) +
-                      " mm on its longest side, more than 1 m: choose a smaller --print-scale "
-                      "or a --print-size");
+                      " mm on its longest side, more than 1 m: choose a smaller " +
+                      std::string(n.Scale) + " or a " + std::string(n.Size));
   // Centred over the origin, standing on z = 0.
   MoveCapsules(sized.Items,
                {-(box[0][0] + box[1][0]) / 2, -(box[0][1] + box[1][1]) / 2, -box[0][2]});
@@ -303,15 +307,15 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
       return refuse(SolidStatus::OutOfMemory,
                     "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
                         " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
-                        " MB: choose a coarser --print-detail, fewer --max-triangles or a "
-                        "smaller --print-scale");
+                        " MB: choose a coarser " + std::string(n.Detail) + ", fewer " +
+                        std::string(n.MaxTriangles) + " or a smaller " + std::string(n.Scale));
     std::string why;
     const Meshing meshed = MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw, why);
     if (meshed == Meshing::NoMesher) return refuse(SolidStatus::NoMesher, why);
     if (meshed == Meshing::OutOfMemory)
       return refuse(SolidStatus::OutOfMemory,
-                    "Out of memory while meshing the solid: choose a coarser --print-detail "
-                    "or a smaller --print-scale");
+                    "Out of memory while meshing the solid: choose a coarser " +
+                        std::string(n.Detail) + " or a smaller " + std::string(n.Scale));
     const double count = double(raw.Triangles.size());
     if (count <= budget) {
       kept = std::move(raw);
@@ -330,19 +334,21 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
                     "The surface needs " + FormatCount(uint64_t(count)) +
                         " triangles even at the coarsest detail of " + FormatMm(voxel) +
                         " mm, more than the " + FormatCount(print.MaxTriangles) +
-                        " allowed: raise --max-triangles or choose a smaller --print-scale");
+                        " allowed: raise " + std::string(n.MaxTriangles) + " or choose a smaller " +
+                        std::string(n.Scale));
     voxel = std::min(coarsest, voxel * std::sqrt(count / budget) * 1.02);
   }
   if (keptVoxel == 0)
     return refuse(SolidStatus::TooManyTriangles,
                   "The surface does not fit " + FormatCount(print.MaxTriangles) +
-                      " triangles: raise --max-triangles or choose a coarser --print-detail");
+                      " triangles: raise " + std::string(n.MaxTriangles) + " or choose a coarser " +
+                      std::string(n.Detail));
 
   Weld(kept, mesh);
   if (mesh.Triangles.empty())
     return refuse(SolidStatus::EmptyScene,
-                  "Nothing to print: the shown atoms and bonds are thinner than the "
-                  "--print-detail");
+                  "Nothing to print: the shown atoms and bonds are thinner than the " +
+                      std::string(n.Detail));
   OrientOutward(mesh);
   attempt.LoosePieces = KeepOuterShells(mesh, print.KeepUnbonded);
   attempt.Voxel = keptVoxel;
@@ -420,11 +426,13 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
     report.Notes.push_back("Left out " +
                            Plural(attempt.LoosePieces, "loose piece", "loose pieces") +
                            " not joined to the largest, which would fall off the print "
-                           "(--keep-unbonded keeps them)");
+                           "(" +
+                           std::string(print.Names.KeepUnbonded) + " keeps them)");
   if (report.Coarsened)
     report.Notes.push_back("Coarsened the detail from " + FormatMm(print.DetailMm) + " mm to " +
                            FormatMm(attempt.Voxel) + " mm to stay within " +
-                           FormatCount(print.MaxTriangles) + " triangles (--max-triangles)");
+                           FormatCount(print.MaxTriangles) + " triangles (" +
+                           std::string(print.Names.MaxTriangles) + ")");
   return result;
 }
 

@@ -6,8 +6,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace zelto {
+
+// How the messages of a print name the options that change its outcome:
+// the converter's options by default, the print dialog's fields in the
+// window.
+struct PrintOptionNames {
+  std::string_view Scale = "--print-scale";
+  std::string_view Size = "--print-size";
+  std::string_view MinThickness = "--min-thickness";
+  std::string_view KeepUnbonded = "--keep-unbonded";
+  std::string_view Detail = "--print-detail";
+  std::string_view MaxTriangles = "--max-triangles";
+};
 
 // What the user chooses for a printed solid (the STL and 3MF outputs): its
 // size, the thinnest part a printer can make, whether loose atoms stay, and
@@ -19,6 +32,7 @@ struct PrintOptions {
   bool KeepUnbonded = false;            // --keep-unbonded
   double DetailMm = 0.1;                // --print-detail, the voxel size
   uint64_t MaxTriangles = 1'000'000;    // --max-triangles
+  PrintOptionNames Names;               // in messages
 };
 
 enum BondMaterial : uint8_t { BondCopper = 0, BondSilver = 1, BondGold = 2 };

@@ -94,6 +94,13 @@ void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, Scr
     case ScrollCode::ThumbTrack:
       p = thumb;
       break;
+    // The ends of the bar ("Left edge", Home) are half a turn either way.
+    case ScrollCode::Top:
+      p = kScrollMin;
+      break;
+    case ScrollCode::Bottom:
+      p = kScrollMax;
+      break;
     default:
       return;
   }

@@ -75,8 +75,8 @@ void CentreModel(ViewState& view, Model& model);
 // Records a new client size (the width is rounded up past a multiple of 4).
 void SetViewSize(ViewState& view, uint16_t width, uint16_t height);
 
-// One scroll action: moves the bar (as a dial that wraps), sets the turn value
-// and refreshes the view.
+// One scroll action: moves the bar (as a dial that wraps; Top and Bottom
+// to its ends), sets the turn value and refreshes the view.
 void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar,
                     ScrollCode code, int thumb);
 

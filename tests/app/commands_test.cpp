@@ -175,8 +175,12 @@ TEST_F(AppTest, AWrongLibraryVersionAlertsAndClosesWritingTheSettings) {
     WriteSettings("[Default]\nSphere ASCFile=" + sphere + "\n");
     ZeltoApp wrong(fresh, trivex, AppPaths{settingsFile, ""});
     EXPECT_FALSE(wrong.StartUp()) << std::hex << version;
+    // The box names the library and both versions.
     const std::vector<ShownBox> alert = {
-        {"DLL error", "The DLL version doesn't correspond to the program version", true}};
+        {"Trivex library version", VersionAlertText(version, 0x00010002), true}};
+    EXPECT_NE(alert[0].Text.find("(libtrivex.so) is version " + VersionText(version) +
+                                 ", but this version of Zelto needs version 1.2"),
+              std::string::npos);
     EXPECT_EQ(fresh.Boxes, alert);
     EXPECT_EQ(fresh.SplashBoxes, 0);
     EXPECT_EQ(fresh.Posted, (std::vector<PostedCommand>{{0, 0, true}}));  // only the close
@@ -295,7 +299,7 @@ TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
     const FileDialogRequest& next = platform.OpenRequests.back();
     EXPECT_EQ(next.InitialFilter, c.Filter);
     EXPECT_EQ(next.InitialName, c.Pattern);
-    EXPECT_EQ(next.DefaultExtension, "mol");
+    EXPECT_EQ(next.DefaultExtension, "") << "a typed name is opened as typed";
     EXPECT_EQ(next.InitialDirectory, app->settings.ImportDir);
   }
 }
@@ -519,10 +523,14 @@ TEST_F(AppTest, SavesWriteBothFormatsAndRememberTheirDirectories) {
   app->OnCommand(CmdSave3dsFile);
 
   ASSERT_EQ(platform.SaveRequests.size(), 2u);
-  EXPECT_EQ(platform.SaveRequests[0].InitialName, "*.asc");
+  // Each dialog suggests the molecule's name with its type's extension and
+  // is titled by its type.
+  EXPECT_EQ(platform.SaveRequests[0].InitialName, "1ubq.asc");
+  EXPECT_EQ(platform.SaveRequests[0].Title, "Save ASC file");
   EXPECT_EQ(platform.SaveRequests[0].DefaultExtension, "asc");
   EXPECT_EQ(platform.SaveRequests[0].Filters.front().Patterns, "*.ASC");
-  EXPECT_EQ(platform.SaveRequests[1].InitialName, "*.3DS");
+  EXPECT_EQ(platform.SaveRequests[1].InitialName, "1ubq.3ds");
+  EXPECT_EQ(platform.SaveRequests[1].Title, "Save 3DS file");
   EXPECT_EQ(platform.SaveRequests[1].DefaultExtension, "3ds");
   EXPECT_TRUE(platform.Boxes.empty());
   EXPECT_EQ(app->settings.ExportDir, dir / "out/asc");
@@ -645,6 +653,7 @@ TEST_F(AppTest, SaveForPrintingWritesTheTypeTheNameOrTheDialogSays) {
     SCOPED_TRACE(c.Answer);
     platform.Reports.clear();
     platform.SaveAnswers.push_back(FileChoice{dir / c.Answer, c.Filter});
+    platform.PrintAnswers.push_back([](PrintDialogState&) { return true; });
     app->OnCommand(CmdSaveForPrinting);
     ASSERT_EQ(platform.Reports.size(), 1u);
     const CommandReport& report = platform.Reports[0];
@@ -674,7 +683,8 @@ TEST_F(AppTest, SaveForPrintingWritesTheTypeTheNameOrTheDialogSays) {
   EXPECT_EQ(request.Filters[0].Patterns, "*.stl");
   EXPECT_EQ(request.Filters[1].Patterns, "*.3mf");
   EXPECT_EQ(request.DefaultExtension, "stl");
-  EXPECT_EQ(request.InitialName, "*.stl");
+  EXPECT_EQ(request.InitialName, "chain.stl");
+  EXPECT_EQ(request.Title, "Save for 3-D printing");
   EXPECT_EQ(app->settings.ExportDirPrint, dir / "prints");
   EXPECT_EQ(platform.Beeps, beeps) << "no template is needed";
   EXPECT_EQ(platform.WaitCursorDepth, 0);
@@ -688,22 +698,28 @@ TEST_F(AppTest, APrintThatCannotBeMadeIsRefusedAndTouchesNoFile) {
     const char* What;
     const char* Molecule;  // XYZ text
     double Scale;
+    bool KeepUnbonded;
     const char* Says;
   };
   const Case cases[] = {
-      {"over 1 m", kChainWithLooseAtom, 500, "--print-scale"},
-      {"nothing bonded", "2\nfar apart\nNa 0 0 0\nNa 9 0 0\n", 1, "--keep-unbonded"},
+      {"over 1 m", kChainWithLooseAtom, 100, true, "\"Scale\""},
+      {"nothing bonded", "2\nfar apart\nNa 0 0 0\nNa 9 0 0\n", 1, false, "\"Keep unbonded atoms\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     WriteFile(dir / "m.xyz", c.Molecule);
     Open(dir / "m.xyz", 5);
-    app->settings.Scene.Print.MmPerAngstrom = c.Scale;
     WriteFile(dir / "kept.stl", "an older print");
     const std::vector<std::string> before = test_files::FolderEntries(dir.Path());
     platform.Boxes.clear();
     platform.Reports.clear();
     platform.SaveAnswers.push_back(FileChoice{dir / "kept.stl", 1});
+    // The refusal names the print dialog's field, which the user can set.
+    platform.PrintAnswers.push_back([&c](PrintDialogState& print) {
+      print.MmPerAngstrom = c.Scale;
+      print.KeepUnbonded = c.KeepUnbonded;
+      return true;
+    });
     app->OnCommand(CmdSaveForPrinting);
     ASSERT_EQ(platform.Boxes.size(), 1u);
     EXPECT_EQ(platform.Boxes[0].Caption, "Save for 3-D printing");
@@ -785,18 +801,34 @@ TEST_F(AppTest, MaterialDataIsKeptForLaterExports) {
   platform.OpenAnswers.push_back(FileChoice{dir / "scene.3ds", 1});
   app->OnCommand(CmdLoadMaterialData);
   EXPECT_EQ(platform.OpenRequests.back().InitialName, "*.3ds");
-  EXPECT_EQ(platform.OpenRequests.back().DefaultExtension, "3ds");
+  EXPECT_EQ(platform.OpenRequests.back().DefaultExtension, "");
   ASSERT_NE(app->materials.CurrentMaterials, nullptr);
-  EXPECT_EQ(platform.DebugTexts(),
-            std::vector<std::string>{std::to_string(app->materials.MaterialCount)});
+  EXPECT_TRUE(platform.Boxes.empty()) << "the status line says what was copied";
   EXPECT_EQ(app->settings.ImportDirMaterial, dir.Path());
 
   platform.Boxes.clear();
   platform.OpenAnswers.push_back(FileChoice{dir / "vanished.3ds", 1});
   app->OnCommand(CmdLoadMaterialData);
-  EXPECT_EQ(platform.DebugTexts(), std::vector<std::string>{"Load Default Failed"});
+  const std::vector<ShownBox> failed = {
+      {"Load Material/View data",
+       "No material data could be read from vanished.3ds.\nFile: " + dir / "vanished.3ds", false}};
+  EXPECT_EQ(platform.Boxes, failed);
   EXPECT_EQ(app->materials.CurrentMaterials, nullptr);
   EXPECT_EQ(app->materials.MaterialCount, 0);
+
+  // With the diagnostic boxes asked for, the library's count and failure
+  // word are shown as "Debugger" boxes.
+  app->settings.DiagnosticBoxes = true;
+  platform.Boxes.clear();
+  platform.OpenAnswers.push_back(FileChoice{dir / "scene.3ds", 1});
+  app->OnCommand(CmdLoadMaterialData);
+  ASSERT_NE(app->materials.CurrentMaterials, nullptr);
+  EXPECT_EQ(platform.DebugTexts(),
+            std::vector<std::string>{std::to_string(app->materials.MaterialCount)});
+  platform.Boxes.clear();
+  platform.OpenAnswers.push_back(FileChoice{dir / "vanished.3ds", 1});
+  app->OnCommand(CmdLoadMaterialData);
+  EXPECT_EQ(platform.DebugTexts(), std::vector<std::string>{"Load Default Failed"});
 }
 
 TEST_F(AppTest, TemplateMenuCommandsAlwaysAskAndCancelLeavesNone) {
@@ -805,7 +837,7 @@ TEST_F(AppTest, TemplateMenuCommandsAlwaysAskAndCancelLeavesNone) {
   app->OnCommand(CmdLoadSphere);  // from the menu: a dialog, even with a remembered path
   ASSERT_EQ(platform.OpenRequests.size(), 1u);
   EXPECT_EQ(platform.OpenRequests[0].InitialName, "*.asc");
-  EXPECT_EQ(platform.OpenRequests[0].DefaultExtension, "asc");
+  EXPECT_EQ(platform.OpenRequests[0].DefaultExtension, "");
   EXPECT_EQ(platform.OpenRequests[0].InitialDirectory, dir.Path());  // ImportDirMeshes
   EXPECT_FALSE(app->templates.Sphere.Loaded);                        // the old one is gone
   EXPECT_EQ(app->settings.SpherePath, sphere);

@@ -171,7 +171,7 @@ TEST(DialogLayouts, ResourcesCarryTheirTextsAndPlaces) {
   const DialogResource& plain = DialogLayout(kRadiusDialog);
   const DialogResource& cpk = DialogLayout(kCpkRadiusDialog);
   EXPECT_EQ(plain.Caption, "Fixed Ball and Stick");
-  EXPECT_EQ(cpk.Caption, "Fixed Ball and Stick");
+  EXPECT_EQ(cpk.Caption, "Ball and Stick CPK") << "titled as its Options item";
   EXPECT_EQ(plain.Width, 180);
   EXPECT_EQ(plain.Height, 106);
   ASSERT_NE(Find(plain, "% of atom radius."), nullptr);

@@ -96,34 +96,35 @@ TEST_F(DialogTest, OpenKeepsTheChosenNameAndEntersItsDirectory) {
   WriteFile(dir / "Data/Caffeine.PDB", "");
   platform.OpenAnswers.push_back(FileChoice{dir / "Data/Caffeine.PDB", 1});
   std::string fileName = "*.PDB;*.ENT";
-  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 0), 1);
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), fileName, 0), 1);
   EXPECT_EQ(fileName, dir / "Data/Caffeine.PDB");  // letter case kept
   EXPECT_EQ(CurrentDirectory(), dir / "Data");
   ASSERT_EQ(platform.OpenRequests.size(), 1u);
   const FileDialogRequest& request = platform.OpenRequests[0];
   EXPECT_EQ(request.InitialFilter, 1);  // 0 means the first filter
   EXPECT_EQ(request.InitialName, "*.PDB;*.ENT");
-  EXPECT_EQ(request.DefaultExtension, "mol");
+  // A typed name is opened as typed: no extension is added to it.
+  EXPECT_EQ(request.DefaultExtension, "");
   EXPECT_EQ(request.Filters.size(), MoleculeFilters().size());
 }
 
 TEST_F(DialogTest, OpenReturnsTheFilterLeftSelected) {
   platform.OpenAnswers.push_back(FileChoice{dir / "x.xyz", 5});
   std::string fileName = "*.XYZ;*.XYZ.GZ";
-  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 5), 5);
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), fileName, 5), 5);
   EXPECT_EQ(platform.OpenRequests[0].InitialFilter, 5);
 }
 
 TEST_F(DialogTest, CancelLeavesBufferAndDirectory) {
   ASSERT_TRUE(ChangeDirectory(dir.Path()));
   std::string fileName = "*.asc";
-  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), "mol", fileName, 2), -1);
-  EXPECT_FALSE(OpenFileDialog(platform, AscFilters(), "asc", fileName));
+  EXPECT_EQ(OpenFormatDialog(platform, MoleculeFilters(), fileName, 2), -1);
+  EXPECT_FALSE(OpenFileDialog(platform, AscFilters(), fileName));
   EXPECT_FALSE(SaveFileDialog(platform, AscFilters(), "asc", fileName));
   EXPECT_EQ(fileName, "*.asc");
   EXPECT_EQ(CurrentDirectory(), dir.Path());
   // Without filters no dialog is shown at all.
-  EXPECT_FALSE(OpenFileDialog(platform, {}, "asc", fileName));
+  EXPECT_FALSE(OpenFileDialog(platform, {}, fileName));
   EXPECT_EQ(platform.OpenRequests.size(), 2u);
 }
 
@@ -146,13 +147,16 @@ TEST(MessageBoxes, DebugBoxesAndTheAlert) {
   platform.DebugMessage(kLoadFailedText);
   platform.DebugNumber(-32768);
   platform.DebugNumber(2);
-  platform.AlertMessage(kVersionAlertText, kVersionAlertCaption);
+  platform.AlertMessage(VersionAlertText(0x00010001, 0x00010002), kVersionAlertCaption);
   const std::vector<ShownBox> expected = {
       {"Debugger", "[Empty]", false},
       {"Debugger", "Probleme", false},
       {"Debugger", "-32768", false},
       {"Debugger", "2", false},
-      {"DLL error", "The DLL version doesn't correspond to the program version", true},
+      {"Trivex library version",
+       "The Trivex library (libtrivex.so) is version 1.1, but this version of Zelto needs "
+       "version 1.2. Install the libtrivex.so that came with this program.",
+       true},
   };
   EXPECT_EQ(platform.Boxes, expected);
   EXPECT_EQ(kMaterialFailedText, "Load Default Failed");
@@ -163,6 +167,7 @@ TEST(Menu, ResourceHoldsTheLabelsInOrder) {
       {"&File",
        {{101, "&Open Molfile...\tCtrl-F12"},
         {120, "Open &Recent"},
+        {110, "Choose &Model or Record..."},
         {102, "Load &Cylinder"},
         {103, "Load S&phere"},
         {106, "Load &Material/View data"},
@@ -170,7 +175,9 @@ TEST(Menu, ResourceHoldsTheLabelsInOrder) {
         {105, "&Save 3DS file\tShift-F12"},
         {107, "Save &glTF file..."},
         {108, "Save O&BJ file..."},
-        {109, "Save for &3-D printing..."}}},
+        {109, "Save for &3-D printing..."},
+        {0, ""},
+        {111, "E&xit\tCtrl-Q"}}},
       {"&Display",
        {{301, "&Sticks"},
         {302, "Sp&acefill"},
@@ -210,10 +217,16 @@ TEST(Menu, AcceleratorsSendTheirCommands) {
       {4, ShiftKey, 0},
       {12, NoModifier, 0},
       {12, ShiftKey | ControlKey, 0},
+      {0, ControlKey, 0},  // no function key
   };
   for (auto [key, modifiers, command] : cases)
     EXPECT_EQ(CommandOfKey(key, modifiers), command) << "F" << key << " mod " << int(modifiers);
-  EXPECT_EQ(Accelerators().size(), 6u);
+  EXPECT_EQ(Accelerators().size(), 7u);
+  // Ctrl+Q closes the window, as in every program here.
+  const Accelerator& quit = Accelerators().back();
+  EXPECT_EQ(quit.Letter, 'Q');
+  EXPECT_EQ(quit.Modifiers, ControlKey);
+  EXPECT_EQ(quit.Command, CmdExit);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
         &settings.ExportDirObj, &settings.ExportDirPrint})
     EXPECT_EQ(*directory, start);
   EXPECT_EQ(settings.CylinderPath, "");
-  EXPECT_FALSE(settings.Window.Known) << "the first start opens at 400 x 400";
+  EXPECT_FALSE(settings.Window.Known) << "the first start takes its size from the font";
   EXPECT_TRUE(settings.DepthSortedPreview);
   EXPECT_TRUE(settings.RecentFiles.empty());
 
@@ -73,7 +73,9 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
           "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
           "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\nInstancing=0\n\n[Default]"
           "\nCylinder ASCFile=\nSphere ASCFile=\n"
-          "Header 3DSFile=\n\n[Window]\nDepthSortedPreview=1\n");
+          "Header 3DSFile=\n\n[Print]\nScale=1\nLongestSide=0\nMinThickness=1.5\n"
+          "KeepUnbonded=0\nDetail=0.1\nMaxTriangles=1000000\n\n[Window]\nDepthSortedPreview=1\n"
+          "DiagnosticBoxes=0\n");
 }
 
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {

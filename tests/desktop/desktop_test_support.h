@@ -116,6 +116,12 @@ inline int Cancel(QDialog& dialog) {
   return dialog.result();
 }
 
+// Ends a dialog with OK as it stands.
+inline int Accept(QDialog& dialog) {
+  dialog.accept();
+  return dialog.result();
+}
+
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -379,6 +379,7 @@ TEST_F(DesktopTest, SavesForPrintingThroughTheMenuWithoutTemplates) {
       static_cast<QDialog&>(files).accept();
       return files.result();
     });
+    answers.push_back(Accept);  // the print options as they are
     window->MenuAction(CmdSaveForPrinting)->trigger();
     Pump();
     const std::string bytes = ReadFile(dir / c.Written);

@@ -35,13 +35,11 @@ TEST_F(DesktopTest, TheStatusBarSaysWhatEachCommandDid) {
   EXPECT_EQ(window->StatusLine().toStdString(),
             "Saved 1ubq.3ds (" + SizeText(std::filesystem::file_size(scene)) + ")");
 
-  // The box says only "0"; the line says what it means.
+  // No box: the line says what was found.
   WriteFile(dir / "notes.3ds", "notes, not a scene\n");
   answers.push_back(ChooseFile(dir / "notes.3ds"));
   window->MenuAction(CmdLoadMaterialData)->trigger();
-  const auto boxes = SeenNamed("messageBox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, "0");
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
   EXPECT_EQ(window->StatusLine(), "No material data found in notes.3ds");
 
   // A menu item's tip passes over the line without wiping it.

@@ -5,10 +5,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/texts.h"
 #include "desktop/painter_canvas.h"
 #include "desktop_test_support.h"
 #include "scene/preview.h"
@@ -31,7 +33,10 @@ TEST_F(DesktopTest, SetUpRunsHiddenWithTheSplashThenTheWindowShows) {
   Pump();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Zelto");
-  EXPECT_EQ(window->size(), QSize(400, 400));
+  // Large enough for a long status line, from the font.
+  const int characters = window->width() / window->fontMetrics().averageCharWidth();
+  EXPECT_GE(characters, 100) << window->width();
+  EXPECT_GT(window->height(), window->width() / 2);
   EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   for (ScrollBar which : {ScrollBar::Horizontal, ScrollBar::Vertical}) {
@@ -54,9 +59,10 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
   Start();
   const std::vector<std::pair<QString, QStringList>> expected = {
       {"&File",
-       {"&Open Molfile...\tCtrl-F12", "Open &Recent", "Load &Cylinder", "Load S&phere",
-        "Load &Material/View data", "Save &ASC file", "&Save 3DS file\tShift-F12",
-        "Save &glTF file...", "Save O&BJ file...", "Save for &3-D printing..."}},
+       {"&Open Molfile...\tCtrl-F12", "Open &Recent", "Choose &Model or Record...",
+        "Load &Cylinder", "Load S&phere", "Load &Material/View data", "Save &ASC file",
+        "&Save 3DS file\tShift-F12", "Save &glTF file...", "Save O&BJ file...",
+        "Save for &3-D printing...", "-", "E&xit\tCtrl-Q"}},
       {"&Display",
        {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-",
         "&Depth-sorted preview"}},
@@ -80,7 +86,8 @@ TEST_F(DesktopTest, AcceleratorKeysAreBound) {
   for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
     keys << shortcut->key().toString();
   keys.sort();
-  QStringList expected = {"Ctrl+F12", "F1", "Shift+F12", "Shift+F1", "Shift+F2", "Shift+F3"};
+  QStringList expected = {"Ctrl+F12", "F1",       "Shift+F12", "Shift+F1",
+                          "Shift+F2", "Shift+F3", "Ctrl+Q"};
   expected.sort();
   EXPECT_EQ(keys, expected);
 }
@@ -432,8 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"LineUpWrapsPastTheStart", 0, QAbstractSlider::SliderSingleStepSub, 95},
         ScrollCase{"PageDownWraps", 95, QAbstractSlider::SliderPageStepAdd, 5},
         ScrollCase{"PageUp", 50, QAbstractSlider::SliderPageStepSub, 40},
-        ScrollCase{"TopIsIgnored", 50, QAbstractSlider::SliderToMinimum, 50},
-        ScrollCase{"BottomIsIgnored", 30, QAbstractSlider::SliderToMaximum, 30}),
+        ScrollCase{"LeftEdgeOrHomeGoesToTheStart", 50, QAbstractSlider::SliderToMinimum, 0},
+        ScrollCase{"RightEdgeOrEndGoesToTheEnd", 30, QAbstractSlider::SliderToMaximum, 100}),
     [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.Name; });
 
 TEST_F(DesktopTest, TheWheelOverABarTurnsAsTheBarMoves) {
@@ -444,7 +451,9 @@ TEST_F(DesktopTest, TheWheelOverABarTurnsAsTheBarMoves) {
   QWheelEvent wheel(centre, bar.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&bar, &wheel);
-  EXPECT_NE(bar.value(), 50);
+  // One notch towards the user is one line step down the bar, as over the
+  // view.
+  EXPECT_EQ(bar.value(), 55);
   EXPECT_EQ(platform->ScrollPosition(ScrollBar::Horizontal), bar.value());
   EXPECT_NEAR(app->view.HorizontalTurn, bar.value() / 50.0 - 1.0, 1e-12);
 }
@@ -487,8 +496,8 @@ TEST_F(DesktopTest, WrongLibraryVersionAlertsWhileHiddenThenClosesAndSaves) {
   EXPECT_FALSE(app->StartUp());
   ASSERT_EQ(seen.size(), 1u) << "no splash after the alert";
   EXPECT_EQ(seen[0].Name, "messageBox");
-  EXPECT_EQ(seen[0].Caption, "DLL error");
-  EXPECT_EQ(seen[0].Text, "The DLL version doesn't correspond to the program version");
+  EXPECT_EQ(seen[0].Caption, "Trivex library version");
+  EXPECT_EQ(seen[0].Text, VersionAlertText(0x00010001, 0x00010002));
   EXPECT_FALSE(seen[0].WindowVisible);
 
   window->show();
@@ -543,24 +552,49 @@ TEST_F(DesktopTest, OpenRecentListsTheFilesAndOpensOne) {
 
 TEST_F(DesktopTest, TheWindowOpensWhereAndAsLargeAsItClosed) {
   Start();
-  EXPECT_EQ(window->size(), QSize(400, 400)) << "the first start";
   window->resize(520, 450);
   window->move(60, 70);
   Pump();
-  const QPoint where = window->pos();
+  const QRect inner = window->geometry();
+  ASSERT_NE(window->frameGeometry(), inner) << "the offscreen platform draws a frame";
   window->close();
   Pump();
+  // The window's own area is kept, not its frame, whose size is not known
+  // at the next start before the window shows.
   const std::string text = ReadFile(SettingsFile());
-  EXPECT_NE(text.find("Width=520\nHeight=450"), std::string::npos) << text;
+  EXPECT_NE(text.find("Left=" + std::to_string(inner.x()) + "\nTop=" + std::to_string(inner.y()) +
+                      "\nWidth=520\nHeight=450"),
+            std::string::npos)
+      << text;
 
-  // The next start, with the same settings file.
-  window->Attach(nullptr);
-  app.reset();
-  platform.reset();
-  window.reset();
+  // Three more starts with the same settings file: the window does not
+  // creep.
+  for (int start = 0; start < 3; ++start) {
+    window->Attach(nullptr);
+    app.reset();
+    platform.reset();
+    window.reset();
+    Start();
+    EXPECT_EQ(window->geometry(), inner) << "start " << start;
+    window->close();
+    Pump();
+  }
+}
+
+// A remembered size as large as the screen (or larger, at a larger scale)
+// leaves the frame and the status bar on the screen.
+TEST_F(DesktopTest, AWindowAsLargeAsTheScreenKeepsItsFrameOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  WriteFile(SettingsFile(), "[Window]\nLeft=" + std::to_string(screen.x()) +
+                                "\nTop=" + std::to_string(screen.y()) +
+                                "\nWidth=" + std::to_string(screen.width() * 3 / 2) +
+                                "\nHeight=" + std::to_string(screen.height()) + "\n");
   Start();
-  EXPECT_EQ(window->size(), QSize(520, 450));
-  EXPECT_EQ(window->pos(), where);
+  EXPECT_TRUE(screen.contains(window->frameGeometry()))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+  const QWidget* status = window->statusBar();
+  const QRect statusOnScreen(status->mapToGlobal(QPoint(0, 0)), status->size());
+  EXPECT_TRUE(screen.contains(statusOnScreen));
 }
 
 TEST_F(DesktopTest, APlaceOffTheScreenIsBroughtBackOntoIt) {

@@ -124,8 +124,8 @@ TEST_F(ViewFixture, ScrollBarActsAsADial) {
       {98, ScrollCode::LineDown, 0, 3},     {2, ScrollCode::LineUp, 0, 97},
       {50, ScrollCode::PageDown, 0, 60},    {50, ScrollCode::PageUp, 0, 40},
       {50, ScrollCode::ThumbTrack, 80, 80}, {50, ScrollCode::ThumbPosition, 0, 0},
-      {95, ScrollCode::PageDown, 0, 5},     {50, ScrollCode::Top, 0, 50},
-      {50, ScrollCode::EndScroll, 0, 50},
+      {95, ScrollCode::PageDown, 0, 5},     {50, ScrollCode::Top, 0, 0},
+      {30, ScrollCode::Bottom, 0, 100},     {50, ScrollCode::EndScroll, 0, 50},
   };
   for (const Case& c : cases) {
     window.positions[int(ScrollBar::Vertical)] = c.start;
