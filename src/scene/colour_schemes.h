@@ -44,6 +44,7 @@ const ColourSchemeRow& RowOfScheme(ColourScheme scheme);
 // The values a gradient runs over (--colour-range LO,HI), Low below High.
 struct ValueRange {
   double Low = 0, High = 0;
+  friend bool operator==(const ValueRange&, const ValueRange&) = default;
 };
 
 // What the user chose: the scheme and what some schemes take.
