@@ -66,7 +66,10 @@ uint32_t NameId(Model& model, std::string_view text) {
 
 Atom* NewAtom(Model& model, MessageSink& messages) {
   try {
-    return &EnsureMolecule(model).AtomList.emplace_back();
+    std::deque<Atom>& atoms = EnsureMolecule(model).AtomList;
+    Atom& atom = atoms.emplace_back();
+    atom.Index = static_cast<uint32_t>(atoms.size() - 1);
+    return &atom;
   } catch (const std::bad_alloc&) {
     messages.DebugMessage(kNoMemoryText);
     return nullptr;

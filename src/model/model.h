@@ -51,6 +51,9 @@ struct Atom {
   uint32_t AtomName = 0, ResidueName = 0, Chain = 0;
   int32_t ResidueNumber = 0;
   float BFactor = 0.0f, Occupancy = 1.0f;
+  // The atom's place in the atom list (0 for the first), set by NewAtom:
+  // scenes and per-atom data name atoms by it.
+  uint32_t Index = 0;
 };
 
 struct Bond {
@@ -129,7 +132,8 @@ struct Model {
 // Forgets the current molecule and zeroes counters and box.
 void ResetModel(Model& model);
 
-// Appends a fresh atom (creating the molecule if there is none). Null, after
+// Appends a fresh atom (creating the molecule if there is none), its Index
+// its place in the list. Null, after
 // "Memory allocation failed", when no record can be had.
 Atom* NewAtom(Model& model, MessageSink& messages);
 

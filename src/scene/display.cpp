@@ -78,23 +78,6 @@ void AssignAtomColours(Model& model, const TypeTable& types) {
     atom.Colour = ElementTable[ElementOfAtom(types, atom)].Colour;
 }
 
-uint16_t SticksBondRadius(int32_t atomCount) {
-  return atomCount < 256 ? 40 : 80;
-}
-
-uint16_t BallStickAtomRadius(const SceneOptions& options) {
-  return static_cast<uint16_t>(RoundEven(1.5 * options.AtomBallStick));
-}
-
-uint16_t BallStickBondRadius(const SceneOptions& options) {
-  return static_cast<uint16_t>(
-      RoundEven(options.BondBallStick * options.AtomBallStick * 15 / 1000.0));
-}
-
-uint16_t BallStickCpkBondRadius(const SceneOptions& options) {
-  return static_cast<uint16_t>(RoundEven(0.8 * options.BondBallStickWaal));
-}
-
 void ApplyDisplayMode(Model& model, const TypeTable& types, DisplayState& display,
                       const SceneOptions& options, int mode) {
   switch (mode) {

@@ -11,6 +11,7 @@
 #include "model/model.h"
 #include "scene/materials.h"
 #include "scene/options.h"
+#include "scene/style.h"
 
 namespace zelto {
 
@@ -21,23 +22,13 @@ struct DisplayState {
   bool SpheresAssigned = false;
 };
 
-// The four modes of the Display menu (commands 301 to 304); 0 is "none applied
-// since the last load".
-enum DisplayMode : uint8_t {
-  DisplayNone = 0,
-  DisplaySticks = 1,
-  DisplaySpacefill = 2,
-  DisplayBallStick = 3,
-  DisplayBallStickCpk = 4,
-};
-
 // Kind argument of SetAllBonds: 0 makes cylinders, any other value line bonds.
 constexpr uint16_t BondKindCylinder = 0;
 constexpr uint16_t BondKindLine = 1;
 
 // Fixed radii the ASC export applies before it writes, whatever the mode.
-constexpr uint16_t kAscSphereRadius = 120;
-constexpr uint16_t kAscBondRadius = 40;
+constexpr uint16_t kAscSphereRadius = kAscRadii.Atom;
+constexpr uint16_t kAscBondRadius = kAscRadii.Bond;
 
 // Material names by colour index: 0 to 15 the atom materials, 16 to 18 the
 // bond materials chosen by RenderBondMat (the names of SceneMaterials). They
@@ -78,11 +69,5 @@ void ApplyDisplayMode(Model& model, const TypeTable& types, DisplayState& displa
 // What a freshly loaded molecule gets before its first mode: line bonds (when
 // it has a bond) and element colours.
 void PrepareLoadedDisplay(Model& model, const TypeTable& types);
-
-// Radii the modes compute from the percentages.
-uint16_t SticksBondRadius(int32_t atomCount);
-uint16_t BallStickAtomRadius(const SceneOptions& options);
-uint16_t BallStickBondRadius(const SceneOptions& options);
-uint16_t BallStickCpkBondRadius(const SceneOptions& options);
 
 }  // namespace zelto

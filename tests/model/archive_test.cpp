@@ -833,6 +833,8 @@ TEST(Assembly, CopiesOfTheChosenSubchainsBondedWithinEachCopy) {
     std::vector<std::tuple<int32_t, int32_t, uint16_t>> atoms;
     for (const Atom* a : run.Atoms()) atoms.emplace_back(a->X, a->Y, a->Copy);
     EXPECT_EQ(atoms, c.atoms) << c.assembly;
+    // Each copy's atoms are new atoms: their places, not the unit's.
+    for (size_t i = 0; i < atoms.size(); ++i) EXPECT_EQ(run.AtomAt(i).Index, i) << c.assembly;
     EXPECT_EQ(run.model.AtomCount, int32_t(c.atoms.size()));
     PerceiveBonds(run.model, run.types, run.messages);
     std::set<std::pair<int32_t, int32_t>> bonded;

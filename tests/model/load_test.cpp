@@ -35,8 +35,11 @@ void ExpectConsistentModel(const LoadRun& run, const std::string& what) {
   EXPECT_EQ(static_cast<size_t>(m.AtomCount), atoms.size()) << what;
   EXPECT_EQ(m.BondCount, m.CurrentMolecule->BondList.size()) << what;
   std::set<const Atom*> known;
+  uint32_t place = 0;
   for (const Atom& a : atoms) {
     known.insert(&a);
+    // Scenes name an atom by its place in the list.
+    EXPECT_EQ(a.Index, place++) << what;
     EXPECT_TRUE(a.X >= m.ModelBox.MinX && a.X <= m.ModelBox.MaxX) << what;
     EXPECT_TRUE(a.Y >= m.ModelBox.MinY && a.Y <= m.ModelBox.MaxY) << what;
     EXPECT_TRUE(a.Z >= m.ModelBox.MinZ && a.Z <= m.ModelBox.MaxZ) << what;
