@@ -267,7 +267,10 @@ bool Session::Export() {
       return false;
     }
   }
-  if (!report || !report->Ok() || !FileExists(outputPath_)) {
+  // A device or a pipe (/dev/null, /dev/stdout) was written as it is: what
+  // counts is that the output is there, not that it is a regular file.
+  std::error_code error;
+  if (!report || !report->Ok() || !fs::exists(outputPath_, error)) {
     Error(subject_, "\"" + output_ + "\" was not written");
     return false;
   }
