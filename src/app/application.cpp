@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/output_formats.h"
 #include "app/texts.h"
+#include "base/quoting.h"
 #include "model/scan.h"
 #include "scene/material_chunks.h"
 #include "scene/plot.h"
@@ -424,7 +425,7 @@ void ZeltoApp::OpenFileOfAnyType(const std::string& path) {
     return;
   }
   // Nothing was read: the molecule shown stays.
-  const std::string text = "The type of " + FileTitle(path) + " cannot be told: " + why +
+  const std::string text = "The type of " + BareName(FileTitle(path)) + " cannot be told: " + why +
                            ".\nChoose its type in the Open dialog's list of types.";
   platform.ShowMessageBox(kOpenCaption, text);
   CommandReport report;
@@ -486,7 +487,7 @@ void ZeltoApp::ShowLoadWarnings(const LoadReport& loaded) {
   std::string text;
   for (const std::string& warning : loaded.Warnings) {
     if (!text.empty()) text += "\n";
-    text += name + ": " + warning;
+    text += BareName(name) + ": " + warning;
   }
   platform.ShowMessageBox(kLoadWarningsCaption, text);
 }
@@ -500,7 +501,7 @@ void ZeltoApp::OpenRecentFile(size_t index) {
     report.Command = CmdOpenMolfile;
     report.Status = CommandStatus::Failed;
     report.Path = file.Path;
-    report.Message = "The file " + file.Path + " no longer exists.";
+    report.Message = "The file " + BareName(file.Path) + " no longer exists.";
     platform.ShowMessageBox("Open Recent", report.Message);
     platform.CommandResult(report);
     return;
@@ -705,8 +706,8 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
   // A scene with nothing in it is no fault of the file, which was not
   // touched, and neither is a refusal: the reason is all there is to say.
   if (result.Status != ExportStatus::EmptyScene && result.Status != ExportStatus::Refused &&
-      text.find(path) == std::string::npos)
-    text += "\nFile: " + path;
+      text.find(BareName(path)) == std::string::npos)
+    text += "\nFile: " + BareName(path);
   platform.ShowMessageBox(caption, text);
   report.Message = text;
   return report;

@@ -8,6 +8,7 @@
 #include "app/files.h"
 #include "app/menu.h"
 #include "app/texts.h"
+#include "base/quoting.h"
 #include "model/scan.h"
 
 namespace zelto {
@@ -31,7 +32,7 @@ std::string FirstLine(const std::string& text) {
 }
 
 std::string LoadText(const CommandReport& report) {
-  const std::string name = FileTitle(report.Path);
+  const std::string name = BareName(FileTitle(report.Path));
   if (!report.Ok()) {
     // The format could not be told: the box said why.
     if (report.Message != kLoadFailedText && !report.Message.empty())
@@ -62,7 +63,7 @@ std::string LoadText(const CommandReport& report) {
 std::string TemplateText(const CommandReport& report) {
   const bool sphere = report.Command == CmdLoadSphere;
   std::string text =
-      std::string(sphere ? "Sphere" : "Cylinder") + " template " + FileTitle(report.Path);
+      std::string(sphere ? "Sphere" : "Cylinder") + " template " + BareName(FileTitle(report.Path));
   if (report.Ok())
     return text + " loaded (" + Counted(report.Vertices, "vertex", "vertices") + ", " +
            Counted(report.Faces, "face", "faces") + ")";
@@ -76,7 +77,7 @@ std::string TemplateText(const CommandReport& report) {
 }
 
 std::string MaterialText(const CommandReport& report) {
-  const std::string name = FileTitle(report.Path);
+  const std::string name = BareName(FileTitle(report.Path));
   if (!report.Ok()) return "No material data could be read from " + name;
   if (report.Materials <= 0) return "No material data found in " + name;
   std::string copied;
@@ -90,7 +91,7 @@ std::string MaterialText(const CommandReport& report) {
 }
 
 std::string ExportText(const CommandReport& report) {
-  const std::string name = FileTitle(report.Path);
+  const std::string name = BareName(FileTitle(report.Path));
   if (report.Ok()) {
     // A printed solid says its size and triangles, then what printing
     // changed of the scene.

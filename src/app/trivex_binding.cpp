@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/quoting.h"
+
 namespace zelto {
 namespace {
 
@@ -43,15 +45,15 @@ TrivexBinding BindTrivexFile(const std::string& path) {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = ::dlerror();
-    binding.Error =
-        "Cannot load the Trivex library " + path + ": " + (reason ? reason : "unknown error") + ".";
+    binding.Error = "Cannot load the Trivex library " + BareName(path) + ": " +
+                    (reason ? reason : "unknown error") + ".";
     return binding;
   }
   std::string missing = BindAll(handle, binding.Calls);
   if (!missing.empty()) {
     ::dlclose(handle);
     binding.Calls = TrivexCalls{};
-    binding.Error = "The Trivex library " + path + " has no export " + missing + ".";
+    binding.Error = "The Trivex library " + BareName(path) + " has no export " + missing + ".";
     return binding;
   }
   binding.Handle = handle;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/live_temporaries.h"
+#include "base/quoting.h"
 
 namespace zelto {
 
@@ -104,14 +105,14 @@ ReplacingFile::~ReplacingFile() {
 }
 
 ExportResult ReplacingFile::Failure(ExportStatus status, const char* what, int error) const {
-  return {status, std::string(what) + " \"" + target_ + "\": " + Reason(error)};
+  return {status, std::string(what) + " " + QuotedName(target_) + ": " + Reason(error)};
 }
 
 ExportResult ReplacingFile::Create(const std::string& target, size_t maxPathBytes) {
   Abandon();
   target_ = target;
   if (target.empty() || target.back() == '/')
-    return {ExportStatus::CannotCreate, "Cannot create \"" + target + "\": no file name"};
+    return {ExportStatus::CannotCreate, "Cannot create " + QuotedName(target) + ": no file name"};
 
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
@@ -159,9 +160,9 @@ ExportResult ReplacingFile::StageInPlace(std::string reason, size_t maxPathBytes
   const int error = directoryFd_ < 0 ? errno : CreateTemporary(folder, maxPathBytes);
   if (error != 0) {
     Abandon();
-    return {ExportStatus::CannotCreate, "Cannot create \"" + target_ + "\": " + reason +
-                                            ", and no temporary file can be made in " + folder +
-                                            ": " + Reason(error)};
+    return {ExportStatus::CannotCreate, "Cannot create " + QuotedName(target_) + ": " + reason +
+                                            ", and no temporary file can be made in " +
+                                            BareName(folder) + ": " + Reason(error)};
   }
   inPlaceReason_ = std::move(reason);
   way_ = Way::InPlace;
@@ -293,7 +294,8 @@ int ReplacingFile::CopyIntoTarget() {
 }
 
 ExportResult ReplacingFile::Commit() {
-  if (way_ == Way::None) return {ExportStatus::CannotCreate, "Cannot create \"" + target_ + "\""};
+  if (way_ == Way::None)
+    return {ExportStatus::CannotCreate, "Cannot create " + QuotedName(target_)};
   if (!CloseStream()) {
     const ExportResult failed = Failure(ExportStatus::WriteFailed, "Cannot write", streamError_);
     Abandon();
@@ -305,10 +307,10 @@ ExportResult ReplacingFile::Commit() {
       result = Failure(ExportStatus::WriteFailed, "Cannot replace", error);
   } else if (way_ == Way::InPlace) {
     if (const int error = CopyIntoTarget())
-      result = {ExportStatus::WriteFailed, "Cannot write \"" + target_ + "\" in place (" +
+      result = {ExportStatus::WriteFailed, "Cannot write " + QuotedName(target_) + " in place (" +
                                                inPlaceReason_ + "): " + Reason(error)};
     else
-      result.Note = "\"" + target_ + "\" was written in place: " + inPlaceReason_;
+      result.Note = QuotedName(target_) + " was written in place: " + inPlaceReason_;
   }
   Abandon();
   return result;
@@ -341,7 +343,7 @@ ExportResult ReplaceFileContents(const std::string& target, std::string_view con
   if (std::fwrite(contents.data(), 1, contents.size(), file.Stream()) != contents.size()) {
     const int error = errno ? errno : EIO;
     file.Abandon();
-    return {ExportStatus::WriteFailed, "Cannot write \"" + target + "\": " + Reason(error)};
+    return {ExportStatus::WriteFailed, "Cannot write " + QuotedName(target) + ": " + Reason(error)};
   }
   return file.Commit();
 }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoting.h"
+
 namespace zelto::cli {
 namespace {
 
@@ -41,7 +43,7 @@ class Progress {
           .append("/")
           .append(std::to_string(count))
           .append("] ");
-    text.append(file).append(": ").append(stage).append("...");
+    text.append(BareName(file)).append(": ").append(stage).append("...");
     std::fprintf(stderr, "\r\033[K%s", text.c_str());
     std::fflush(stderr);
     dirty_ = true;
@@ -94,7 +96,8 @@ class Teller {
     const JobResult& result = *results_[index];
     if (result.Skipped) {
       if (!options_.Quiet)
-        PrintLine(job.Input + ": skipped: \"" + job.Output + "\" is newer than the input");
+        PrintLine(BareName(job.Input) + ": skipped: " + QuotedName(job.Output) +
+                  " is newer than the input");
       return;
     }
     const ConvertOutcome& outcome = result.Outcome;
@@ -102,8 +105,8 @@ class Teller {
       if (line.Error || !options_.Quiet) Print(line);
     if (outcome.Ok) {
       if (progress_.Shown())
-        PrintLine("wrote " + job.Output + " (" + std::to_string(outcome.Atoms) + " atoms, " +
-                  std::to_string(outcome.Bonds) + " bonds)");
+        PrintLine("wrote " + BareName(job.Output) + " (" + std::to_string(outcome.Atoms) +
+                  " atoms, " + std::to_string(outcome.Bonds) + " bonds)");
       return;
     }
     allConverted_ = false;
@@ -171,6 +174,7 @@ std::string EncodeOutcome(const ConvertOutcome& outcome) {
     PutNumber(out, uint32_t(line.Error) | uint32_t(line.Note) << 1);
     PutText(out, line.File);
     PutText(out, line.Text);
+    PutText(out, line.Part);
   }
   return out;
 }
@@ -186,7 +190,8 @@ bool DecodeOutcome(std::string_view data, ConvertOutcome& outcome) {
   for (uint32_t i = 0; i < lines; ++i) {
     Diagnostic line;
     uint32_t kind = 0;
-    if (!in.Number(kind) || !in.Text(line.File) || !in.Text(line.Text)) return false;
+    if (!in.Number(kind) || !in.Text(line.File) || !in.Text(line.Text) || !in.Text(line.Part))
+      return false;
     line.Error = kind & 1;
     line.Note = kind & 2;
     outcome.Lines.push_back(std::move(line));
@@ -481,11 +486,17 @@ void Pool::Run() {
 }  // namespace
 
 void PrintLine(const std::string& line) {
-  std::fprintf(stderr, "zelto-convert: %s\n", line.c_str());
+  // The names in a line are quoted where it was made; a text that came from
+  // elsewhere (a library's message quoting the file) cannot split it either.
+  std::fprintf(stderr, "zelto-convert: %s\n", PrintableText(line).c_str());
 }
 
 void Print(const Diagnostic& line) {
-  PrintLine(line.File + ": " + (line.Error ? "" : line.Note ? "note: " : "warning: ") + line.Text);
+  PrintLine(BareName(line.File) + line.Part + ": " +
+            (line.Error  ? ""
+             : line.Note ? "note: "
+                         : "warning: ") +
+            line.Text);
 }
 
 int MachineCores() {

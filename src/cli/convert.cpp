@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/files.h"
 #include "app/scripted_platform.h"
+#include "base/quoting.h"
 #include "base/text.h"
 #include "cli/png.h"
 #include "cli/raster_canvas.h"
@@ -121,15 +122,17 @@ class Session {
     if (progress_) progress_(stage);
   }
   void Error(const std::string& file, std::string text) {
-    outcome_.Lines.push_back({file, OneLine(std::move(text)), true});
+    outcome_.Lines.push_back({file, OneLine(std::move(text)), true, false, PartOf(file)});
   }
   void Warn(const std::string& file, const std::vector<std::string>& texts) {
     for (const std::string& text : Condense(texts))
-      outcome_.Lines.push_back({file, OneLine(text), false});
+      outcome_.Lines.push_back({file, OneLine(text), false, false, PartOf(file)});
   }
   void Note(const std::string& file, const std::string& text) {
-    outcome_.Lines.push_back({file, OneLine(text), false, true});
+    outcome_.Lines.push_back({file, OneLine(text), false, true, PartOf(file)});
   }
+  // The lines about the input of a file of several parts say which part.
+  std::string PartOf(const std::string& file) const { return file == subject_ ? part_ : ""; }
   // Runs a command and whatever it posted, and returns the report it gave.
   const CommandReport* Run(int command);
   // Runs a command and then whatever it posted, as the window's queue would.
@@ -167,7 +170,8 @@ class Session {
   ConvertOutcome outcome_;
   // The part converted now: the file named in its lines, and its output.
   std::string subject_, output_, outputPath_;
-  int parts_ = 1;  // the models or records the file holds, once it was read
+  std::string part_;  // " (model 2)" while a part of an --all conversion is converted
+  int parts_ = 1;     // the models or records the file holds, once it was read
 };
 
 const CommandReport* Session::Run(int command) {
@@ -271,7 +275,7 @@ bool Session::Export() {
   // counts is that the output is there, not that it is a regular file.
   std::error_code error;
   if (!report || !report->Ok() || !fs::exists(outputPath_, error)) {
-    Error(subject_, "\"" + output_ + "\" was not written");
+    Error(subject_, QuotedName(output_) + " was not written");
     return false;
   }
   for (const std::string& note : report->Notes) Note(subject_, note);
@@ -286,7 +290,7 @@ bool Session::FailOnWarnings() {
     line.Error = true;
   }
   if (warned)
-    Error(subject_, "\"" + output_ + "\" was not written: --strict makes its warnings failures");
+    Error(subject_, QuotedName(output_) + " was not written: --strict makes its warnings failures");
   return warned;
 }
 
@@ -351,8 +355,7 @@ ConvertOutcome Session::RunSteps() {
     const std::string kind = app_.model.Parts.Models > 0    ? "model"
                              : app_.model.Parts.Records > 0 ? "record"
                                                             : "";
-    subject_ =
-        kind.empty() ? job_.Input : job_.Input + " (" + kind + " " + std::to_string(part) + ")";
+    part_ = kind.empty() ? "" : " (" + kind + " " + std::to_string(part) + ")";
     output_ = NumberedOutput(job_.Output, part, parts_);
     outputPath_ = NumberedOutput(job_.OutputPath, part, parts_);
     // The first was read already: the lines it gave name the file alone.
@@ -391,7 +394,7 @@ const InputFormat* InputFormatOf(const std::string& path, const ConvertOptions& 
     return nullptr;
   }
   why = extension.empty() ? "unknown input format: the name has no extension, and " + tried
-                          : "unknown input format \"" + extension + "\": " + tried;
+                          : "unknown input format " + QuotedName(extension) + ": " + tried;
   return nullptr;
 }
 
@@ -435,12 +438,13 @@ JobPlan PlanJobs(const ConvertOptions& options) {
     const bool streams = input == kStandardStream || job.Output == kStandardStream;
     if (!streams &&
         (job.OutputPath == job.InputPath || fs::equivalent(job.OutputPath, job.InputPath, error))) {
-      plan.Refused.push_back({input, "the output \"" + job.Output + "\" would replace the input"});
+      plan.Refused.push_back(
+          {input, "the output " + QuotedName(job.Output) + " would replace the input"});
       continue;
     }
     if (!outputs.insert(job.OutputPath).second) {
-      plan.Refused.push_back(
-          {input, "another input already writes \"" + job.Output + "\" (rename one of them)"});
+      plan.Refused.push_back({input, "another input already writes " + QuotedName(job.Output) +
+                                         " (rename one of them)"});
       continue;
     }
     plan.Jobs.push_back(std::move(job));

@@ -27,8 +27,9 @@ namespace zelto::cli {
 struct Diagnostic {
   std::string File;  // the file concerned, as the user named it
   std::string Text;
-  bool Error = true;  // false for a warning or a note
-  bool Note = false;  // what the conversion did or changed, not a doubt
+  bool Error = true;      // false for a warning or a note
+  bool Note = false;      // what the conversion did or changed, not a doubt
+  std::string Part = {};  // the part of the file, said after its name: " (model 2)"
 };
 
 struct ConvertJob {

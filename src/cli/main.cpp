@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/trivex_binding.h"
 #include "base/live_temporaries.h"
+#include "base/quoting.h"
 #include "cli/batch.h"
 #include "cli/convert.h"
 #include "cli/options.h"
@@ -41,9 +42,10 @@ bool CheckResource(const std::string& path, const char* what) {
   const bool exists = fs::exists(path, error);
   // A name the system refuses (too long, say) is told as such.
   if (error && error != std::errc::no_such_file_or_directory)
-    PrintLine(path + ": " + what + ": " + error.message());
+    PrintLine(BareName(path) + ": " + what + ": " + error.message());
   else
-    PrintLine(path + ": " + what + (exists ? " is not a readable file" : ": no such file"));
+    PrintLine(BareName(path) + ": " + what +
+              (exists ? " is not a readable file" : ": no such file"));
   return false;
 }
 
@@ -139,7 +141,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const uint32_t version = trivex.Calls.GETVERSIONNUMBER();
   if (version != kTrivexVersion) {
-    PrintLine(trivex.LibraryPath + ": the Trivex library has version " +
+    PrintLine(BareName(trivex.LibraryPath) + ": the Trivex library has version " +
               std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
               "; this program needs " + std::to_string(kTrivexVersion >> 16) + "." +
               std::to_string(kTrivexVersion & 0xFFFF));
@@ -168,7 +170,7 @@ int Run(const std::vector<std::string>& arguments) {
     fs::create_directories(options.OutputDirectory, error);
     if (!fs::is_directory(options.OutputDirectory, statError)) {
       const std::error_code& why = error ? error : statError;
-      PrintLine(options.OutputDirectory + ": cannot make the output directory" +
+      PrintLine(BareName(options.OutputDirectory) + ": cannot make the output directory" +
                 (why ? ": " + why.message() : std::string(": a file has that name")));
       return kExitFailed;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "base/quoting.h"
 #include "print/format_number.h"
 #include "print/print_options.h"
 
@@ -105,7 +106,7 @@ struct Parser {
   bool PartNumber(const std::string& option, const std::string& value, int& field) {
     const std::optional<int64_t> number = ParseWhole(value);
     if (!number || *number < 1 || *number > 1'000'000)
-      return Fail(option + " needs a whole number from 1, not \"" + value + "\"");
+      return Fail(option + " needs a whole number from 1, not " + QuotedName(value));
     field = int(*number);
     options.PartChosen = true;
     return true;
@@ -119,7 +120,7 @@ struct Parser {
     const std::optional<double> number = ParsePrintNumber(value, zeroAllowed);
     if (!number)
       return Fail(option + " needs a number of " + unit + (zeroAllowed ? " from 0" : " above 0") +
-                  " to " + std::to_string(int(kMaxPrintSideMm)) + ", not \"" + value + "\"");
+                  " to " + std::to_string(int(kMaxPrintSideMm)) + ", not " + QuotedName(value));
     field = *number;
     return true;
   }
@@ -267,8 +268,8 @@ const std::vector<OptionRow>& OptionRows() {
        [](P& p, S&, S& value) {
          p.options.Format = InputFormatNamed(LowerCase(value));
          if (!p.options.Format)
-           return p.Fail("unknown --format \"" + value + "\" (" + JoinWithOr(InputFormatNames()) +
-                         ")");
+           return p.Fail("unknown --format " + QuotedName(value) + " (" +
+                         JoinWithOr(InputFormatNames()) + ")");
          return true;
        }},
       {{"--model"},
@@ -310,8 +311,8 @@ const std::vector<OptionRow>& OptionRows() {
          };
          auto mode = modes.find(LowerCase(value));
          if (mode == modes.end())
-           return p.Fail("unknown " + option + " \"" + value +
-                         "\" (sticks, spacefill, ball-and-stick or cpk)");
+           return p.Fail("unknown " + option + " " + QuotedName(value) +
+                         " (sticks, spacefill, ball-and-stick or cpk)");
          p.options.Mode = mode->second;
          return true;
        }},
@@ -346,7 +347,7 @@ const std::vector<OptionRow>& OptionRows() {
        [](P& p, S& option, S& value) {
          p.cpkBond = ParseWhole(value);
          if (!p.cpkBond)
-           return p.Fail(option + " needs a whole number of percent, not \"" + value + "\"");
+           return p.Fail(option + " needs a whole number of percent, not " + QuotedName(value));
          return true;
        }},
       {{"--bond-material"},
@@ -358,7 +359,8 @@ const std::vector<OptionRow>& OptionRows() {
              {"copper", BondCopper}, {"silver", BondSilver}, {"gold", BondGold}};
          auto material = materials.find(LowerCase(value));
          if (material == materials.end())
-           return p.Fail("unknown " + option + " \"" + value + "\" (copper, silver or gold)");
+           return p.Fail("unknown " + option + " " + QuotedName(value) +
+                         " (copper, silver or gold)");
          p.scene.RenderBondMat = material->second;
          return true;
        }},
@@ -371,7 +373,7 @@ const std::vector<OptionRow>& OptionRows() {
          static const std::map<std::string, bool> colourings = {{"metal", false}, {"atoms", true}};
          auto colouring = colourings.find(LowerCase(value));
          if (colouring == colourings.end())
-           return p.Fail("unknown " + option + " \"" + value + "\" (metal or atoms)");
+           return p.Fail("unknown " + option + " " + QuotedName(value) + " (metal or atoms)");
          p.scene.BondColoursByAtoms = colouring->second;
          return true;
        }},
@@ -419,8 +421,8 @@ const std::vector<OptionRow>& OptionRows() {
        [](P& p, S& option, S& value) {
          const std::optional<double> scale = ParseScale(value);
          if (!scale)
-           return p.Fail(option + " needs a number from " + kScaleRangeText + ", not \"" + value +
-                         "\"");
+           return p.Fail(option + " needs a number from " + kScaleRangeText + ", not " +
+                         QuotedName(value));
          p.scene.Scale = *scale;
          return true;
        }},
@@ -438,7 +440,7 @@ const std::vector<OptionRow>& OptionRows() {
            h = ParseWhole(value.substr(comma + 1));
          }
          if (!v || !h)
-           return p.Fail("--turn needs two whole numbers of steps, V,H, not \"" + value + "\"");
+           return p.Fail("--turn needs two whole numbers of steps, V,H, not " + QuotedName(value));
          if (std::max(std::abs(*v), std::abs(*h)) > kMaxTurnSteps)
            return p.Fail("--turn takes at most " + std::to_string(kMaxTurnSteps) +
                          " steps either way");
@@ -539,7 +541,7 @@ const std::vector<OptionRow>& OptionRows() {
          if (!number || *number < kMinPrintTriangles || *number > int64_t(UINT32_MAX))
            return p.Fail(option + " needs a whole number from " +
                          std::to_string(kMinPrintTriangles) + " to " + std::to_string(UINT32_MAX) +
-                         ", not \"" + value + "\"");
+                         ", not " + QuotedName(value));
          p.scene.Print.MaxTriangles = uint64_t(*number);
          return true;
        }},
@@ -563,7 +565,8 @@ const std::vector<OptionRow>& OptionRows() {
            w = ParseWhole(value.substr(0, x));
            h = ParseWhole(value.substr(x + 1));
          }
-         if (!w || !h) return p.Fail("--size needs WIDTHxHEIGHT in pixels, not \"" + value + "\"");
+         if (!w || !h)
+           return p.Fail("--size needs WIDTHxHEIGHT in pixels, not " + QuotedName(value));
          if (*w < kMinPreviewSide || *h < kMinPreviewSide || *w > kMaxPreviewSide ||
              *h > kMaxPreviewSide)
            return p.Fail("--size takes " + std::to_string(kMinPreviewSide) + " to " +
@@ -582,7 +585,7 @@ const std::vector<OptionRow>& OptionRows() {
          const std::optional<int64_t> number = ParseWhole(value);
          if (!number || *number < 1 || *number > kMaxJobs)
            return p.Fail(option + " needs a whole number from 1 to " + std::to_string(kMaxJobs) +
-                         ", not \"" + value + "\"");
+                         ", not " + QuotedName(value));
          p.options.Jobs = int(*number);
          return true;
        }},
@@ -622,7 +625,7 @@ const OptionRow* FindOption(const std::string& name) {
 bool Parser::Percentage(const std::string& option, const std::string& value, int64_t lo, int64_t hi,
                         uint8_t& field) {
   const std::optional<int64_t> number = ParseWhole(value);
-  if (!number) return Fail(option + " needs a whole number of percent, not \"" + value + "\"");
+  if (!number) return Fail(option + " needs a whole number of percent, not " + QuotedName(value));
   const int64_t clamped = ClampSetting(*number, lo, hi);
   if (clamped != *number)
     result.Notes.push_back(option + " " + value + " is outside " + std::to_string(lo) + ".." +
@@ -634,8 +637,8 @@ bool Parser::Percentage(const std::string& option, const std::string& value, int
 bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
   const OutputFormat* format = OutputFormatOfName(name);
   if (!format)
-    return Fail("unknown " + option + " \"" + name + "\" (" + JoinWithOr(OutputFormatNames()) +
-                ")");
+    return Fail("unknown " + option + " " + QuotedName(name) + " (" +
+                JoinWithOr(OutputFormatNames()) + ")");
   if (options.Output && options.Output != format)
     return Fail(outputChoice + " and " + option + " ask for different output formats");
   options.Output = format;
@@ -646,7 +649,7 @@ bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
 
 bool Parser::Option(const std::string& option, std::optional<std::string> inlineValue) {
   const OptionRow* row = FindOption(option);
-  if (!row) return Fail("unknown option " + option + " (see --help)");
+  if (!row) return Fail("unknown option " + BareName(option) + " (see --help)");
   std::string value;
   if (row->Value.empty()) {
     if (inlineValue) return Fail(option + " takes no value");
@@ -683,8 +686,8 @@ bool Parser::Finish() {
       std::count(options.Inputs.begin(), options.Inputs.end(), std::string(kStandardStream));
   if (standardInputs > 1) return Fail("standard input (-) is given more than once");
   if (standardInputs > 0 && !options.OutputDirectory.empty())
-    return Fail("standard input has no name to name its output in " + options.OutputDirectory +
-                " by: give -o FILE");
+    return Fail("standard input has no name to name its output in " +
+                BareName(options.OutputDirectory) + " by: give -o FILE");
   if (options.All && options.PartChosen)
     return Fail("--all converts every model and record; --model and --record choose one");
   if (options.All && !options.PreviewFile.empty())
@@ -715,20 +718,21 @@ bool Parser::Finish() {
                   " inputs are given (use -d DIRECTORY)");
     const OutputFormat* byName = OutputFormatOfPath(options.OutputFile);
     if (!byName && (!options.Output || outputChoice == "--asc"))
-      return Fail("cannot tell the output format of \"" + options.OutputFile + "\": name it " +
-                  OutputExtensions() + " (or give --to)");
+      return Fail("cannot tell the output format of " + QuotedName(options.OutputFile) +
+                  ": name it " + OutputExtensions() + " (or give --to)");
     if (outputChoice == "--asc" && byName != options.Output)
       return Fail("--asc goes with -d; with -o the output's extension decides");
     if (byName && options.Output && byName != options.Output)
-      return Fail(outputChoice + " " + std::string(options.Output->Name) + " does not match \"" +
-                  options.OutputFile + "\": with -o the output's extension decides");
+      return Fail(outputChoice + " " + std::string(options.Output->Name) + " does not match " +
+                  QuotedName(options.OutputFile) + ": with -o the output's extension decides");
   }
   return FinishPreview();
 }
 
 bool Parser::FinishPreview() {
   if (!options.PreviewFile.empty() && !LowerCase(options.PreviewFile).ends_with(".png"))
-    return Fail("--preview writes a PNG image: name it .png, not \"" + options.PreviewFile + "\"");
+    return Fail("--preview writes a PNG image: name it .png, not " +
+                QuotedName(options.PreviewFile));
   if (!options.PreviewFile.empty() && options.Inputs.size() > 1)
     return Fail("--preview draws one molecule, but " + std::to_string(options.Inputs.size()) +
                 " inputs are given");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 
 namespace zelto::cli {
@@ -42,15 +43,16 @@ ExportResult WritePng(const std::string& path, uint32_t width, uint32_t height,
                       const std::vector<uint8_t>& rgb) {
   std::string why;
   const std::vector<uint8_t> bytes = EncodePng(width, height, rgb, &why);
-  if (bytes.empty()) return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + why};
+  if (bytes.empty())
+    return {ExportStatus::WriteFailed, "Cannot write " + QuotedName(path) + ": " + why};
   ReplacingFile file;
   if (ExportResult created = file.Create(path); !created.Ok()) return created;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
     const int error = errno;
     file.Abandon();
-    return {ExportStatus::WriteFailed,
-            "Cannot write \"" + path + "\": " + (error ? std::strerror(error) : "write failed")};
+    return {ExportStatus::WriteFailed, "Cannot write " + QuotedName(path) + ": " +
+                                           (error ? std::strerror(error) : "write failed")};
   }
   return file.Commit();
 }

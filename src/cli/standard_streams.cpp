@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/live_temporaries.h"
+#include "base/quoting.h"
 
 namespace zelto::cli {
 namespace {
@@ -47,12 +48,12 @@ bool PrivateTemporary::Create(const std::string& suffix, std::string& error) {
   StopSignalsHeld held;
   const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
-    error = "cannot use the temporary folder " + folder + ": " + ErrorText();
+    error = "cannot use the temporary folder " + BareName(folder) + ": " + ErrorText();
     return false;
   }
   const int fd = ::mkstemps(pattern.data(), int(suffix.size()));
   if (fd < 0) {
-    error = "cannot make a temporary file in " + folder + ": " + ErrorText();
+    error = "cannot make a temporary file in " + BareName(folder) + ": " + ErrorText();
     ::close(directory);
     return false;
   }
@@ -66,7 +67,7 @@ bool PrivateTemporary::Create(const std::string& suffix, std::string& error) {
 bool KeepStream(std::FILE* from, const PrivateTemporary& into, std::string& error) {
   std::FILE* out = std::fopen(into.Path().c_str(), "wb");
   if (!out) {
-    error = "cannot keep standard input in " + into.Path() + ": " + ErrorText();
+    error = "cannot keep standard input in " + BareName(into.Path()) + ": " + ErrorText();
     return false;
   }
   std::vector<char> block(kCopyBlock);
@@ -75,7 +76,7 @@ bool KeepStream(std::FILE* from, const PrivateTemporary& into, std::string& erro
     errno = 0;
     const size_t got = std::fread(block.data(), 1, block.size(), from);
     if (got > 0 && std::fwrite(block.data(), 1, got, out) != got) {
-      error = "cannot keep standard input in " + into.Path() + ": " + ErrorText();
+      error = "cannot keep standard input in " + BareName(into.Path()) + ": " + ErrorText();
       ok = false;
       break;
     }
@@ -89,7 +90,7 @@ bool KeepStream(std::FILE* from, const PrivateTemporary& into, std::string& erro
   }
   errno = 0;
   if (std::fclose(out) != 0 && ok) {
-    error = "cannot keep standard input in " + into.Path() + ": " + ErrorText();
+    error = "cannot keep standard input in " + BareName(into.Path()) + ": " + ErrorText();
     ok = false;
   }
   return ok;
@@ -98,7 +99,7 @@ bool KeepStream(std::FILE* from, const PrivateTemporary& into, std::string& erro
 bool CopyFileToStream(const std::string& path, std::FILE* to, std::string& error) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
-    error = "cannot read the scene back from " + path + ": " + ErrorText();
+    error = "cannot read the scene back from " + BareName(path) + ": " + ErrorText();
     return false;
   }
   std::vector<char> block(kCopyBlock);
@@ -113,7 +114,7 @@ bool CopyFileToStream(const std::string& path, std::FILE* to, std::string& error
     }
     if (got < block.size()) {
       if (std::ferror(in)) {
-        error = "cannot read the scene back from " + path + ": " + ErrorText();
+        error = "cannot read the scene back from " + BareName(path) + ": " + ErrorText();
         ok = false;
       }
       break;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "base/quoting.h"
 #include "model/readers.h"
 
 namespace zelto {
@@ -239,7 +240,7 @@ const InputFormat* InputFormatOfFile(const std::string& path, std::string& why) 
   if (const InputFormat* format = DetectFormat(path)) return format;
   const std::string tried = "its content is none of " + titles({});
   why = extension.empty() ? "unknown input format: the name has no extension, and " + tried
-                          : "unknown input format \"" + extension + "\": " + tried;
+                          : "unknown input format " + QuotedName(extension) + ": " + tried;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 
 namespace zelto {
@@ -69,7 +70,8 @@ ExportResult WriteStl(const std::string& path, const SolidMesh& mesh) {
   }
   if (!ok) {
     file.Abandon();
-    return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + std::strerror(errno)};
+    return {ExportStatus::WriteFailed,
+            "Cannot write " + QuotedName(path) + ": " + std::strerror(errno)};
   }
   return file.Commit();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 #include "print/zip_writer.h"
 
@@ -160,8 +161,9 @@ ExportResult Write3mf(const std::string& path, const SolidMesh& mesh) {
     file.Abandon();
     if (error == 0)
       return {ExportStatus::SceneTooLarge,
-              "Cannot write \"" + path + "\": the 3MF package would pass 4 GiB"};
-    return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + std::strerror(error)};
+              "Cannot write " + QuotedName(path) + ": the 3MF package would pass 4 GiB"};
+    return {ExportStatus::WriteFailed,
+            "Cannot write " + QuotedName(path) + ": " + std::strerror(error)};
   }
   return file.Commit();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 #include "scene/lights.h"
 
@@ -367,7 +368,8 @@ ExportResult ExportAsc(const SceneExportRequest& request) {
   }
   SetAllSpheres(model, display, kAscSphereRadius);
   SetAllBonds(model, BondKindCylinder, kAscBondRadius);
-  if (!copied) return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + path + "\""};
+  if (!copied)
+    return {ExportStatus::OutOfMemory, "Not enough memory to export " + QuotedName(path)};
   // Only known once the fixed radii are set; the temporary goes with `file`.
   if (!SceneHasObjects(model, options)) {
     switches.SinkAsc = false;
@@ -388,7 +390,7 @@ ExportResult ExportAsc(const SceneExportRequest& request) {
   if (!written) {
     file.Abandon();
     return {ExportStatus::WriteFailed,
-            "Cannot write \"" + path + "\": " + std::strerror(writer.Error())};
+            "Cannot write " + QuotedName(path) + ": " + std::strerror(writer.Error())};
   }
   return file.Commit();
 }

@@ -1,6 +1,7 @@
 // The program's side of the two-pass .3DS protocol.
 #include "scene/export3ds.h"
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 #include "scene/display.h"
 #include "scene/lights.h"
@@ -94,18 +95,18 @@ ExportResult OpenRefused(uint16_t code, const std::string& path) {
   switch (code) {
     case TRIVEX_OPEN_NOTHING_COUNTED:
       return {ExportStatus::LibraryRefused,
-              "The 3DS library refused \"" + path + "\": the scene is empty"};
+              "The 3DS library refused " + QuotedName(path) + ": the scene is empty"};
     case TRIVEX_OPEN_ALREADY_OPEN:
       return {ExportStatus::LibraryRefused,
-              "The 3DS library refused \"" + path + "\": it is writing another file"};
+              "The 3DS library refused " + QuotedName(path) + ": it is writing another file"};
     case TRIVEX_OPEN_CANNOT_CREATE:
-      return {ExportStatus::CannotCreate, "Cannot create \"" + path + "\""};
+      return {ExportStatus::CannotCreate, "Cannot create " + QuotedName(path)};
     case TRIVEX_OPEN_TOO_LARGE:
       return {ExportStatus::SceneTooLarge,
-              "The scene is too large for a 3DS file (4 GiB at most): \"" + path + "\""};
+              "The scene is too large for a 3DS file (4 GiB at most): " + QuotedName(path)};
     default:
-      return {ExportStatus::LibraryRefused,
-              "The 3DS library refused \"" + path + "\" (result " + std::to_string(code) + ")"};
+      return {ExportStatus::LibraryRefused, "The 3DS library refused " + QuotedName(path) +
+                                                " (result " + std::to_string(code) + ")"};
   }
 }
 
@@ -132,7 +133,8 @@ ExportResult Export3ds(const SceneExportRequest& request) {
   WorkingCopies work;
   const bool copied = MakeWorkingCopies(templates, work);
   counters.Restart();
-  if (!copied) return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + path + "\""};
+  if (!copied)
+    return {ExportStatus::OutOfMemory, "Not enough memory to export " + QuotedName(path)};
   switches.Sink3ds = true;
   request.messages.Beep();
 
@@ -156,13 +158,14 @@ ExportResult Export3ds(const SceneExportRequest& request) {
   counters.Restart();
   if (!trivex.WRITE3DSHEADER(materials.CurrentMaterials, materials.MaterialCount)) {
     trivex.CLOSE3DSFILE();
-    return {ExportStatus::LibraryRefused, "The 3DS library refused the header of \"" + path + "\""};
+    return {ExportStatus::LibraryRefused,
+            "The 3DS library refused the header of " + QuotedName(path)};
   }
   sink.Sizing = false;
   EmitScene(view.ModelRadius, model, options, switches, counters, trivex, definitions, sink);
   const bool closed = trivex.CLOSE3DSFILE() != 0;
   ReleaseWorkingCopies(work);
-  if (!closed) return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\""};
+  if (!closed) return {ExportStatus::WriteFailed, "Cannot write " + QuotedName(path)};
   return file.Commit();
 }
 

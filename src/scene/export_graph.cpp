@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/quoting.h"
 #include "base/text.h"
 #include "scene/obj_writer.h"
 #include "scene/scene_graph.h"
@@ -23,7 +24,7 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
 
   SceneGraph graph;
   if (!BuildSceneGraph(model, templates, options, view, {request.Scale}, graph))
-    return {ExportStatus::OutOfMemory, "Not enough memory to export \"" + request.Path + "\""};
+    return {ExportStatus::OutOfMemory, "Not enough memory to export " + QuotedName(request.Path)};
   if (graph.Atoms.empty() && graph.Bonds.empty())
     return {ExportStatus::EmptyScene, kNothingToExportText};
   if ((!graph.Atoms.empty() && graph.Sphere.Indices.empty()) ||

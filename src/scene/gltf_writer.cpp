@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 #include "base/threads.h"
 
@@ -630,14 +631,13 @@ std::string SizeText(uint64_t bytes) {
 }
 
 ExportResult TooLarge(const std::string& path, uint64_t needed) {
-  return {ExportStatus::SceneTooLarge,
-          "The scene is too large for a glTF file (4 GiB at most): \"" + path + "\" would need " +
-              SizeText(needed)};
+  return {ExportStatus::SceneTooLarge, "The scene is too large for a glTF file (4 GiB at most): " +
+                                           QuotedName(path) + " would need " + SizeText(needed)};
 }
 
 ExportResult WriteFailure(const std::string& path, int error) {
   return {ExportStatus::WriteFailed,
-          "Cannot write \"" + path + "\": " + std::strerror(error ? error : EIO)};
+          "Cannot write " + QuotedName(path) + ": " + std::strerror(error ? error : EIO)};
 }
 
 // Writes through `file` with `write`, then replaces the target; the target

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 
 namespace zelto {
@@ -175,8 +176,8 @@ ExportResult WriteObjFile(const std::string& path, const SceneGraph& graph,
   if (ExportResult created = obj.Create(path); !created.Ok()) return created;
   if (ExportResult created = mtl.Create(mtlPath); !created.Ok()) return created;
   auto fail = [](const std::string& where, int error) {
-    return ExportResult{ExportStatus::WriteFailed,
-                        "Cannot write \"" + where + "\": " + std::strerror(error ? error : EIO)};
+    return ExportResult{ExportStatus::WriteFailed, "Cannot write " + QuotedName(where) + ": " +
+                                                       std::strerror(error ? error : EIO)};
   };
   {
     ByteSink out(mtl.Stream());

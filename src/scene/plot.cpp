@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/quoting.h"
 #include "base/replace_file.h"
 #include "view/view.h"
 
@@ -49,7 +50,8 @@ ExportResult PlotCylinderTemplate(const TemplateStore& cylinder, const std::stri
   if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
     const int error = errno ? errno : EIO;
     file.Abandon();
-    return {ExportStatus::WriteFailed, "Cannot write \"" + path + "\": " + std::strerror(error)};
+    return {ExportStatus::WriteFailed,
+            "Cannot write " + QuotedName(path) + ": " + std::strerror(error)};
   }
   return file.Commit();
 }

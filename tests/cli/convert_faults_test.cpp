@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base/quoting.h"
 #include "cli_test_support.h"
 
 namespace zelto {
@@ -42,6 +43,65 @@ TEST_F(FaultsTest, DevicesAreWrittenAsTheyAreAndReportSuccess) {
     const std::string streamed = ReadFile(dir / "streamed");
     EXPECT_FALSE(streamed.empty());
     EXPECT_EQ(streamed, ReadFile(plain));
+  }
+}
+
+// A name with a newline or an escape character would split a message or
+// reach the terminal as a sequence: every message shows it as the shell
+// quotes it, and each message stays one line.
+TEST_F(FaultsTest, NamesThatWouldBreakAMessageAreQuotedAsTheShellQuotesThem) {
+  const std::string odd = "a\nb\x1b[31m";  // a newline and the escape that turns text red
+  const std::string input = dir / (odd + ".pdb");
+  std::filesystem::copy_file(kHelix, input);
+  const std::string cut = dir / (odd + "-cut.xyz");
+  WriteFile(cut, "3\ncut\nC 0 0 0\n");
+  const std::string older = dir / (odd + "-old.glb");
+  WriteFile(older, "kept");
+  std::filesystem::last_write_time(input,
+                                   std::filesystem::last_write_time(older) - std::chrono::hours(1));
+  const std::string missing = dir / (odd + "-missing.pdb");
+  const std::string noFolder = dir / (odd + "-no-folder") + "/x.glb";
+  const std::string strange = dir / ("x.f" + odd);
+  WriteFile(strange, "whatever\n");
+  const std::string out = dir / "out.glb";
+  struct Case {
+    std::vector<std::string> Args;
+    std::vector<std::string> Lines;  // each line in order holds its text
+  };
+  const std::vector<Case> cases = {
+      {{missing, "-o", out}, {BareName(missing) + ": no such file"}},
+      {{input, "-o", noFolder},
+       {BareName(input) + ": Cannot create " + QuotedName(noFolder) + ": No such file"}},
+      {{cut, "-o", out}, {BareName(cut) + ": warning: ended after 1 of 3 atoms"}},
+      {{cut, "-o", out, "--strict"},
+       {BareName(cut) + ": ended after 1 of 3 atoms",
+        BareName(cut) + ": " + QuotedName(out) + " was not written: --strict"}},
+      {{input, "-o", older, "--skip-existing"},
+       {BareName(input) + ": skipped: " + QuotedName(older) + " is newer than the input"}},
+      {{input, "--format", "pdb", "--to", "glb", "-o", input},
+       {BareName(input) + ": the output " + QuotedName(input) + " would replace the input"}},
+      {{strange, "-o", out},
+       {BareName(strange) + ": unknown input format " + QuotedName(".f" + odd) +
+        ": its content is none of"}},
+      {{input, "-o", out, "--sphere", missing},
+       {BareName(missing) + ": the sphere template: no such file"}},
+      {{input, "-o", dir / "x.unknown" + odd},
+       {"cannot tell the output format of " + QuotedName(dir / "x.unknown" + odd)}},
+      {{input, "--format", odd, "-o", out}, {"unknown --format " + QuotedName(odd)}},
+      {{input, "-o", out, "--preview", dir / odd}, {"name it .png, not " + QuotedName(dir / odd)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PrintableText(::testing::PrintToString(c.Args)));
+    const RunResult run = Convert(c.Args);
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_GE(lines.size(), c.Lines.size()) << run.Err;
+    for (size_t i = 0; i < c.Lines.size(); ++i)
+      EXPECT_NE(lines[i].find(c.Lines[i]), std::string::npos)
+          << PrintableText(lines[i]) << "\n does not hold " << PrintableText(c.Lines[i]);
+    // Nothing but the line ends is a control character.
+    for (const char ch : run.Err)
+      EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f))
+          << PrintableText(run.Err);
   }
 }
 

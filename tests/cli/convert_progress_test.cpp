@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "cli_test_support.h"
 
 namespace zelto {
@@ -56,6 +58,19 @@ TEST(ProgressTest, ATerminalSeesEachStageAndTheResult) {
   const RunResult quiet = ConvertOnTerminal({kExamples + "/ethanol.mol2", "-d", dir.Path(), "-q"});
   EXPECT_EQ(quiet.Status, 0);
   EXPECT_EQ(quiet.Err, "");
+}
+
+// A name with an escape character of its own is quoted in the progress
+// line too: the only sequences the terminal gets are the line's own.
+TEST(ProgressTest, ANameWithAnEscapeCharacterReachesTheTerminalQuoted) {
+  TempDir dir;
+  const std::string odd = dir / "red\x1b[31m.mol2";
+  std::filesystem::copy_file(kExamples + "/ethanol.mol2", odd);
+  const RunResult run = ConvertOnTerminal({odd, kExamples + "/benzene.xyz", "-d", dir / "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::string quoted = "'" + dir.Path() + "/red'$'\\x1b''[31m.mol2'";
+  EXPECT_NE(run.Err.find("[1/2] " + quoted + ": reading..."), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("\x1b[31m"), std::string::npos) << run.Err;
 }
 
 }  // namespace
