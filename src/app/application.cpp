@@ -254,6 +254,7 @@ void ZeltoApp::OnCommand(int command, int marker) {
 
 void ZeltoApp::RecoverFromNoMemory(int command) {
   switches.AllOff();
+  SceneChanged();
   if (command == CmdOpenMolfile) {
     ResetModel(model);
     DisplayMode = DisplayNone;
@@ -316,6 +317,13 @@ void ZeltoApp::RunCommand(int command, int marker) {
     case CmdChoosePart:
       ChoosePart();
       break;
+    case CmdResetView:
+      ResetViewCommand();
+      break;
+    case CmdThreeDView:
+      settings.ThreeDView = !settings.ThreeDView;
+      platform.InvalidateAll();
+      break;
     case CmdExit:
       platform.PostClose();
       break;
@@ -345,6 +353,7 @@ void ZeltoApp::OnInitMenu() {
                               model.CurrentMolecule && !MoleculeFile.empty() &&
                                   (model.Parts.Models > 1 || model.Parts.Records > 1));
   platform.SetMenuItemChecked(CmdDepthSortedPreview, settings.DepthSortedPreview);
+  platform.SetMenuItemChecked(CmdThreeDView, settings.ThreeDView);
 }
 
 void ZeltoApp::OnPaint(Canvas& canvas) {
@@ -360,7 +369,7 @@ void ZeltoApp::OnSize(int width, int height) {
   RefreshView(view, model, platform);
 }
 
-void ZeltoApp::OnScroll(ScrollBar bar, ScrollCode code, int thumb) {
+void ZeltoApp::OnScroll(ScrollBar bar, ScrollCode code, double thumb) {
   TurnFromScroll(view, model, platform, bar, code, thumb);
 }
 
@@ -373,20 +382,74 @@ void ZeltoApp::OnTurnKey(TurnKey key, bool shift) {
   Turn({StepOfKey(key, shift)});
 }
 
-void ZeltoApp::OnWheel(int angleX, int angleY) {
-  Turn(WheelSteps(gestures, angleX, angleY));
+void ZeltoApp::OnWheel(int angle, int x, int y) {
+  if (!model.CurrentMolecule || angle == 0) return;
+  ZoomView(view, WheelZoom(angle), x, y);
+  platform.InvalidateAll();
 }
 
-void ZeltoApp::OnDragStart(int x, int y) {
-  StartDrag(gestures, x, y);
+void ZeltoApp::OnDragStart(int x, int y, DragKind kind) {
+  StartDrag(gestures, x, y, kind);
 }
 
 void ZeltoApp::OnDragMove(int x, int y) {
-  Turn(DragSteps(gestures, x, y));
+  const std::optional<DragKind> kind = gestures.Dragging;
+  const DragMove move = MoveDrag(gestures, x, y);
+  if (!kind || (move.Dx == 0 && move.Dy == 0)) return;
+  if (*kind == DragKind::Pan) {
+    PanView(view, move.Dx, move.Dy);
+    platform.InvalidateAll();
+    return;
+  }
+  const DragTurn turn = TurnOfDrag(move);
+  TurnBy(view, model, platform, ScrollBar::Horizontal, turn.Horizontal);
+  TurnBy(view, model, platform, ScrollBar::Vertical, turn.Vertical);
 }
 
 void ZeltoApp::OnDragEnd() {
   EndDrag(gestures);
+}
+
+const Atom* ZeltoApp::AtomAt(int x, int y) {
+  if (!model.CurrentMolecule || !ShowModel) return nullptr;
+  const ViewSphere* sphere = PickSphere(Instances(), view, x, y);
+  return sphere ? sphere->Source : nullptr;
+}
+
+void ZeltoApp::OnDoubleClick(int x, int y) {
+  const Atom* atom = AtomAt(x, y);
+  if (!atom) return;
+  CentreViewOn(view, atom->X, atom->Y, atom->Z);
+  UpdateView(view);
+  platform.ShowPointed(AtomDescription(model, types, *atom));
+  platform.InvalidateAll();
+}
+
+void ZeltoApp::OnPointAt(int x, int y) {
+  const Atom* atom = AtomAt(x, y);
+  platform.ShowPointed(atom ? AtomDescription(model, types, *atom) : std::string());
+}
+
+void ZeltoApp::ResetViewCommand() {
+  CentreScrollBars();
+  view.VerticalTurn = view.HorizontalTurn = 0;
+  ResetView(view);
+  ResetCamera(view);
+  view.ChangeFlags |= VerticalTurnChanged | HorizontalTurnChanged;
+  RefreshView(view, model, platform);
+}
+
+void ZeltoApp::SceneChanged() {
+  instancesStale_ = true;
+  ++generation_;
+}
+
+const ViewInstances& ZeltoApp::Instances() {
+  if (instancesStale_) {
+    instances_ = CollectViewInstances(model, settings.Scene, switches);
+    instancesStale_ = false;
+  }
+  return instances_;
 }
 
 void ZeltoApp::OpenMolfile() {
@@ -439,6 +502,7 @@ void ZeltoApp::OpenFileOfAnyType(const std::string& path) {
 void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_view readAs) {
   FileName = path;
   PrepareLoad(model, view);
+  SceneChanged();
   // The turn starts again from none, and the bars with it: the next step
   // turns by one step.
   CentreScrollBars();
@@ -715,6 +779,7 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
 
 void ZeltoApp::SetDisplayMode(int mode) {
   ApplyDisplayMode(model, types, display, settings.Scene, mode);
+  SceneChanged();
   view.ChangeFlags |= StyleChanged;
   RefreshView(view, model, platform);
   DisplayMode = uint8_t(mode);
@@ -737,6 +802,7 @@ void ZeltoApp::EditRenderingOptions() {
   RenderingDialogState state = SetUpRenderingDialog(settings.Scene);
   if (!platform.RunRenderingDialog(state)) return;
   ApplyRenderingDialog(state, settings.Scene);
+  SceneChanged();
   view.ChangeFlags |= StyleChanged;  // the preview draws bonds by their atoms or grey
   RefreshView(view, model, platform);
 }
@@ -744,6 +810,7 @@ void ZeltoApp::EditRenderingOptions() {
 void ZeltoApp::EditDisplayOptions() {
   DisplayDialogState state = SetUpDisplayDialog(settings.Scene);
   if (platform.RunDisplayDialog(state)) ApplyDisplayDialog(state, settings.Scene);
+  SceneChanged();
   view.ChangeFlags |= StyleChanged;
   RefreshView(view, model, platform);
 }

@@ -27,6 +27,7 @@
 #include "scene/preview.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"
+#include "scene/view_instances.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -107,14 +108,29 @@ class ZeltoApp {
   void OnPaint(Canvas& canvas);
   // The client area has a new size.
   void OnSize(int width, int height);
-  void OnScroll(ScrollBar bar, ScrollCode code, int thumb);
-  // Turning from the preview: keys, the wheel and dragging, each as the
-  // matching steps of the scroll bars.
+  void OnScroll(ScrollBar bar, ScrollCode code, double thumb);
+  // The view's keys and mouse: a key is the matching step of a scroll bar;
+  // the wheel zooms about the pointer; a drag turns the molecule (the front
+  // following the mouse, the bars following the turn) or, with the right or
+  // middle button, moves the picture; a double click turns the molecule
+  // about the atom under the pointer, brought to the middle; pointing at an
+  // atom says what it is in the status line. Points are window pixels.
   void OnTurnKey(TurnKey key, bool shift);
-  void OnWheel(int angleX, int angleY);
-  void OnDragStart(int x, int y);
+  void OnWheel(int angle, int x, int y);
+  void OnDragStart(int x, int y, DragKind kind = DragKind::Turn);
   void OnDragMove(int x, int y);
   void OnDragEnd();
+  void OnDoubleClick(int x, int y);
+  void OnPointAt(int x, int y);
+  // Back to the molecule unturned and fitted to the window (Home).
+  void ResetViewCommand();
+
+  // What the 3-D view draws, made again after the molecule or the way it is
+  // shown changed; the generation counts those changes.
+  const ViewInstances& Instances();
+  uint64_t InstancesGeneration() const { return generation_; }
+  // The atom under the window point, or null.
+  const Atom* AtomAt(int x, int y);
   // The window closes: settings written, templates released. False when the
   // settings file could not be written (nothing else is affected).
   bool OnClose();
@@ -181,6 +197,11 @@ class ZeltoApp {
 
  private:
   void Turn(const std::vector<ScrollStep>& steps);
+  // The molecule or its display changed: the view's instances are stale.
+  void SceneChanged();
+  ViewInstances instances_;
+  bool instancesStale_ = true;
+  uint64_t generation_ = 0;
   // Loads `path` with the reader of format `code`, then shows it as the
   // Open command does. `readAs` names the format when no one chose it.
   void LoadMoleculeFile(const std::string& path, int code, std::string_view readAs = {});

@@ -9,6 +9,8 @@
 #include "app/menu.h"
 #include "app/texts.h"
 #include "base/quoting.h"
+#include "model/elements.h"
+#include "model/model.h"
 #include "model/scan.h"
 
 namespace zelto {
@@ -106,6 +108,26 @@ std::string ExportText(const CommandReport& report) {
 }
 
 }  // namespace
+
+std::string AtomDescription(const Model& model, const TypeTable& types, const Atom& atom) {
+  const int element = ElementOfAtom(types, atom);
+  std::string symbol(ElementTable[size_t(element)].Symbol, 2);
+  while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\0')) symbol.pop_back();
+  std::string text = "Atom " + std::to_string(atom.Number) + ": " + symbol;
+  if (!HasArchiveData(atom)) return text;
+  // The file's texts, with anything that would break the line escaped.
+  text += " " + BareName(NameText(model, atom.AtomName));
+  const std::string_view residue = NameText(model, atom.ResidueName);
+  if (!residue.empty()) {
+    text += ", " + BareName(residue) + " " + std::to_string(atom.ResidueNumber);
+    if (atom.InsertionCode > ' ' && atom.InsertionCode < 127) text += atom.InsertionCode;
+  }
+  if (const std::string_view chain = NameText(model, atom.Chain); !chain.empty())
+    text += " chain " + BareName(chain);
+  char bfactor[32];
+  std::snprintf(bfactor, sizeof bfactor, ", B-factor %.2f", double(atom.BFactor));
+  return text + bfactor;
+}
 
 std::string SizeText(uint64_t bytes) {
   if (bytes < 1000) return Counted(bytes, "byte", "bytes");

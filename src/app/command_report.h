@@ -51,6 +51,13 @@ struct CommandReport {
 // Empty for a cancelled command, which did nothing.
 std::string StatusText(const CommandReport& report);
 
+// An atom as the status line says it: "Atom 12: C CA, ALA 76 chain A,
+// B-factor 12.34" for an archive atom, "Atom 3: O" for others.
+struct Atom;
+struct Model;
+struct TypeTable;
+std::string AtomDescription(const Model& model, const TypeTable& types, const Atom& atom);
+
 // A file size in bytes, kilobytes, megabytes or gigabytes (of 1000):
 // "512 bytes", "5.0 MB".
 std::string SizeText(uint64_t bytes);

@@ -37,7 +37,9 @@ const std::vector<MenuPopup>& MainMenu() {
              {CmdBallStick, "&Ball and Stick", true},
              {CmdBallStickCpk, "Ball and Stick CP&K", true},
              {0, ""},
+             {CmdThreeDView, "&3-D view", true},
              {CmdDepthSortedPreview, "&Depth-sorted preview", true},
+             {CmdResetView, "&Reset view\tHome"},
          }},
         {"&Options",
          {

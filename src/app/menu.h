@@ -33,6 +33,8 @@ enum Command : int {
   CmdBallStick = 303,
   CmdBallStickCpk = 304,
   CmdDepthSortedPreview = 305,  // a check item: the preview's drawing style
+  CmdThreeDView = 306,          // a check item: the 3-D view, else the flat preview
+  CmdResetView = 307,           // the turn, zoom and pan back to the fitted molecule
   CmdBallStickRadii = 401,
   CmdCpkRadii = 402,
   CmdRenderingOptions = 403,

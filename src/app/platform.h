@@ -92,6 +92,9 @@ class Platform : public MessageSink, public ViewWindow {
   // A load, template load, material load or export has ended, after its
   // boxes were shown. The window may show it; by default it is dropped.
   virtual void CommandResult(const CommandReport& report) { (void)report; }
+  // What the pointer is over in the view ("Atom 12: C CA, ALA 76 chain A,
+  // B-factor 12.34"); empty when it is over no atom.
+  virtual void ShowPointed(std::string_view text) { (void)text; }
 };
 
 }  // namespace zelto

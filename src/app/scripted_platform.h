@@ -55,7 +55,8 @@ class ScriptedPlatform : public Platform {
   std::deque<PostedCommand> Queue;    // posted and not yet run
   std::vector<PostedCommand> Posted;  // every post, in order
   std::map<int, bool> MenuEnabled, MenuChecked;
-  std::array<int, 2> ScrollPositions{kScrollStart, kScrollStart};  // horizontal, vertical
+  std::array<double, 2> ScrollPositions{kScrollStart, kScrollStart};  // horizontal, vertical
+  std::string Pointed;                                                // the last ShowPointed text
   int Repaints = 0;
   int WaitCursorDepth = 0;  // above 0 while the wait cursor shows
   int WaitCursorShown = 0;  // how often it was shown
@@ -88,8 +89,9 @@ class ScriptedPlatform : public Platform {
   void ConsoleLine(std::string_view line) override;
 
   // ViewWindow.
-  int ScrollPosition(ScrollBar bar) const override { return ScrollPositions[size_t(bar)]; }
-  void SetScrollPosition(ScrollBar bar, int position) override {
+  void ShowPointed(std::string_view text) override { Pointed = text; }
+  double ScrollPosition(ScrollBar bar) const override { return ScrollPositions[size_t(bar)]; }
+  void SetScrollPosition(ScrollBar bar, double position) override {
     ScrollPositions[size_t(bar)] = position;
   }
   void SetWaitCursor(bool waiting) override;

@@ -55,6 +55,7 @@ void LoadWindow(const IniDocument& ini, Settings& settings) {
   }
   settings.DepthSortedPreview = ReadBoolSetting(ini, kWindow, "DepthSortedPreview", true);
   settings.DiagnosticBoxes = ReadBoolSetting(ini, kWindow, "DiagnosticBoxes", false);
+  settings.ThreeDView = ReadBoolSetting(ini, kWindow, "ThreeDView", true);
 }
 
 void SaveWindow(IniDocument& ini, const Settings& settings) {
@@ -67,6 +68,7 @@ void SaveWindow(IniDocument& ini, const Settings& settings) {
   }
   WriteBoolSetting(ini, kWindow, "DepthSortedPreview", settings.DepthSortedPreview);
   WriteBoolSetting(ini, kWindow, "DiagnosticBoxes", settings.DiagnosticBoxes);
+  WriteBoolSetting(ini, kWindow, "ThreeDView", settings.ThreeDView);
 }
 
 // A real setting: `fallback` when absent or not a number, else clamped.

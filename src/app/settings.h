@@ -53,6 +53,7 @@ struct Settings {
   // Kept in sections of their own, "Window" and "Recent Files".
   WindowPlacement Window;
   bool DepthSortedPreview = true;  // Display > "Depth-sorted preview"
+  bool ThreeDView = true;          // Display > "3-D view"; off: the flat preview
   // The "Debugger" boxes of Load Material/View data (the count the library
   // reported); off, the status line says what was copied.
   bool DiagnosticBoxes = false;

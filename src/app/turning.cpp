@@ -1,21 +1,9 @@
-// Keys, wheel and drag as scroll steps of the two bars.
+// Keys as scroll steps, the wheel as a zoom, drags as turns and moves.
 #include "app/turning.h"
 
-#include <cstdlib>
+#include <cmath>
 
 namespace zelto {
-namespace {
-
-// Whole units of `unit` in `rest` become steps; the remainder stays.
-void TakeSteps(int& rest, int unit, ScrollBar bar, ScrollCode negative, ScrollCode positive,
-               std::vector<ScrollStep>& steps) {
-  while (std::abs(rest) >= unit) {
-    steps.push_back({bar, rest > 0 ? positive : negative});
-    rest += rest > 0 ? -unit : unit;
-  }
-}
-
-}  // namespace
 
 ScrollStep StepOfKey(TurnKey key, bool shift) {
   switch (key) {
@@ -35,39 +23,33 @@ ScrollStep StepOfKey(TurnKey key, bool shift) {
   return {ScrollBar::Vertical, ScrollCode::EndScroll};
 }
 
-std::vector<ScrollStep> WheelSteps(TurnGestures& gestures, int angleX, int angleY) {
-  std::vector<ScrollStep> steps;
-  gestures.WheelRestX += angleX;
-  gestures.WheelRestY += angleY;
-  TakeSteps(gestures.WheelRestX, kWheelNotch, ScrollBar::Horizontal, ScrollCode::LineDown,
-            ScrollCode::LineUp, steps);
-  TakeSteps(gestures.WheelRestY, kWheelNotch, ScrollBar::Vertical, ScrollCode::LineDown,
-            ScrollCode::LineUp, steps);
-  return steps;
+double WheelZoom(int angle) {
+  return std::pow(kZoomPerNotch, double(angle) / kWheelNotch);
 }
 
-void StartDrag(TurnGestures& gestures, int x, int y) {
-  gestures.Dragging = true;
+void StartDrag(TurnGestures& gestures, int x, int y, DragKind kind) {
+  gestures.Dragging = kind;
   gestures.DragX = x;
   gestures.DragY = y;
 }
 
-std::vector<ScrollStep> DragSteps(TurnGestures& gestures, int x, int y) {
-  std::vector<ScrollStep> steps;
-  if (!gestures.Dragging) return steps;
-  int dx = x - gestures.DragX, dy = y - gestures.DragY;
-  TakeSteps(dx, kDragPixelsPerStep, ScrollBar::Horizontal, ScrollCode::LineUp, ScrollCode::LineDown,
-            steps);
-  TakeSteps(dy, kDragPixelsPerStep, ScrollBar::Vertical, ScrollCode::LineUp, ScrollCode::LineDown,
-            steps);
-  // The pixels not yet worth a step count towards the next one.
-  gestures.DragX = x - dx;
-  gestures.DragY = y - dy;
-  return steps;
+DragMove MoveDrag(TurnGestures& gestures, int x, int y) {
+  if (!gestures.Dragging) return {};
+  const DragMove move{x - gestures.DragX, y - gestures.DragY};
+  gestures.DragX = x;
+  gestures.DragY = y;
+  return move;
+}
+
+DragTurn TurnOfDrag(DragMove move) {
+  // A turn of the horizontal bar towards its end moves the front of the
+  // molecule to the left (view.h), so the mouse going right turns it back.
+  const double unitsPerPixel = kDragDegreesPerPixel / kDegreesPerScrollUnit;
+  return {-move.Dx * unitsPerPixel, -move.Dy * unitsPerPixel};
 }
 
 void EndDrag(TurnGestures& gestures) {
-  gestures.Dragging = false;
+  gestures.Dragging.reset();
 }
 
 }  // namespace zelto

@@ -1,7 +1,9 @@
-// Turning the molecule without touching the scroll bars: keys, the mouse
-// wheel and dragging in the preview. Each gesture becomes the scroll actions
-// of the two bars, which then go through the bars' own logic, so a key or a
-// drag turns exactly as the matching clicks on the bars would.
+// Moving the view without touching the scroll bars: keys, the mouse wheel
+// and dragging in the view. Keys become the scroll actions of the two bars
+// (a key turns exactly as the matching click on a bar); a drag with the left
+// button turns the molecule by fractions of the bars' steps, the front of
+// the molecule following the mouse; the right or middle button moves the
+// picture; the wheel zooms.
 #pragma once
 
 #include <optional>
@@ -17,7 +19,7 @@ struct ScrollStep {
   friend bool operator==(const ScrollStep&, const ScrollStep&) = default;
 };
 
-// The keys that turn the molecule while the preview has the keyboard.
+// The keys that turn the molecule while the view has the keyboard.
 enum class TurnKey { Left, Right, Up, Down, PageUp, PageDown };
 
 // Left and Right are the horizontal bar's line steps, Up and Down the
@@ -25,29 +27,38 @@ enum class TurnKey { Left, Right, Up, Down, PageUp, PageDown };
 // with Shift held the horizontal bar's.
 ScrollStep StepOfKey(TurnKey key, bool shift);
 
-// One wheel notch (an angle of 120 eighths of a degree) is one line step.
+// One wheel notch (an angle of 120 eighths of a degree) zooms by this
+// factor: in when turned away from the user, out towards.
 constexpr int kWheelNotch = 120;
-// Dragging this many pixels in the preview is one line step.
-constexpr int kDragPixelsPerStep = 12;
+constexpr double kZoomPerNotch = 1.2;
+// A drag of one pixel turns the molecule this far.
+constexpr double kDragDegreesPerPixel = 0.6;
 
-// What is left over of the wheel and drag gestures between events: a
-// touchpad's small wheel deltas add up to notches, a slow drag to steps.
+enum class DragKind { Turn, Pan };
+
+// What a drag needs between events: where it last was.
 struct TurnGestures {
-  int WheelRestX = 0, WheelRestY = 0;
-  bool Dragging = false;
-  int DragX = 0, DragY = 0;  // where the last whole step was taken
+  std::optional<DragKind> Dragging;
+  int DragX = 0, DragY = 0;
 };
 
-// A wheel turn over the preview: the vertical wheel moves the vertical bar,
-// the horizontal wheel the horizontal bar; turning the wheel away from the
-// user (a positive angle) is a step up, as on the bars.
-std::vector<ScrollStep> WheelSteps(TurnGestures& gestures, int angleX, int angleY);
+// The zoom factor of a wheel turn of `angle` eighths of a degree.
+double WheelZoom(int angle);
 
-// A drag in the preview: horizontal movement as the horizontal bar (to the
-// right is a step down the bar), vertical movement as the vertical bar
-// (downwards is a step down).
-void StartDrag(TurnGestures& gestures, int x, int y);
-std::vector<ScrollStep> DragSteps(TurnGestures& gestures, int x, int y);
+// The bar units a turning drag moves each bar by when the mouse goes from
+// the last point to (x, y): the front follows the mouse, so a drag to the
+// right moves the horizontal bar towards its start and a drag down the
+// vertical one towards its start.
+struct DragTurn {
+  double Horizontal = 0, Vertical = 0;
+};
+void StartDrag(TurnGestures& gestures, int x, int y, DragKind kind);
+// The pixels moved since the last call (zero without a drag).
+struct DragMove {
+  int Dx = 0, Dy = 0;
+};
+DragMove MoveDrag(TurnGestures& gestures, int x, int y);
+DragTurn TurnOfDrag(DragMove move);
 void EndDrag(TurnGestures& gestures);
 
 }  // namespace zelto

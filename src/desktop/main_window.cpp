@@ -22,6 +22,7 @@
 
 #include "app/menu.h"
 #include "desktop/icons.h"
+#include "desktop/molecule_view.h"
 #include "desktop/painter_canvas.h"
 #include "desktop/scroll_actions.h"
 
@@ -31,7 +32,9 @@ namespace {
 std::optional<TurnKey> TurnKeyOf(int key);
 }  // namespace
 
-// The client area: black, painted by the application, sized by the layout.
+// The client area: black, sized by the layout; it shows the 3-D view (a
+// child over all of it) or paints the flat preview, and takes the mouse and
+// the keys for both.
 class ClientArea : public QWidget {
  public:
   explicit ClientArea(MainWindow& window) : QWidget(&window), window_(window) {
@@ -41,60 +44,101 @@ class ClientArea : public QWidget {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // pointing at an atom says what it is
+    if (!MoleculeView::Supported()) return;
+    view_ = new MoleculeView(this);
+    view_->SetSource({[this]() -> const ViewState* {
+                        return window_.Ready() && window_.app_->ShowModel ? &window_.app_->view
+                                                                          : nullptr;
+                      },
+                      [this]() -> const ViewInstances& { return window_.app_->Instances(); },
+                      [this] { return window_.app_->InstancesGeneration(); }});
+    view_->hide();
+  }
+
+  // Null where the display has no OpenGL windows.
+  MoleculeView* View() { return view_; }
+
+  // The 3-D view is shown when chosen and its OpenGL works; otherwise the
+  // flat preview is painted.
+  bool ShowsView() const {
+    return view_ && window_.Ready() && window_.app_->settings.ThreeDView && view_->Working();
+  }
+  void Refresh() {
+    if (view_) {
+      view_->setVisible(ShowsView());
+      if (view_->isVisible()) view_->update();
+    }
+    update();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!window_.app_) return;
+    if (!window_.app_ || (ShowsView() && view_->isVisible())) return;
     QPainter painter(this);
     PainterCanvas canvas(painter, sprites_);
     window_.app_->OnPaint(canvas);
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    if (view_) view_->setGeometry(rect());
     if (window_.app_) window_.app_->OnSize(width(), height());
   }
 
   void keyPressEvent(QKeyEvent* event) override {
+    if (!window_.Ready()) return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Home) return window_.app_->OnCommand(CmdResetView);
     const std::optional<TurnKey> key = TurnKeyOf(event->key());
-    if (!key || !window_.Ready()) return QWidget::keyPressEvent(event);
+    if (!key) return QWidget::keyPressEvent(event);
     window_.app_->OnTurnKey(*key, event->modifiers().testFlag(Qt::ShiftModifier));
   }
 
   void wheelEvent(QWheelEvent* event) override {
     if (!window_.Ready()) return QWidget::wheelEvent(event);
-    QPoint angle = event->angleDelta();
-    // Shift turns the vertical wheel into the horizontal one, as over any
-    // scrolled view.
-    if (event->modifiers().testFlag(Qt::ShiftModifier) && angle.x() == 0)
-      angle = QPoint(angle.y(), 0);
-    window_.app_->OnWheel(angle.x(), angle.y());
+    const QPoint angle = event->angleDelta();
+    const QPoint at = event->position().toPoint();
+    window_.app_->OnWheel(angle.y() != 0 ? angle.y() : angle.x(), at.x(), at.y());
   }
 
   void mousePressEvent(QMouseEvent* event) override {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton || !window_.Ready())
-      return QWidget::mousePressEvent(event);
+    if (!window_.Ready()) return QWidget::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
-    window_.app_->OnDragStart(at.x(), at.y());
+    if (event->button() == Qt::LeftButton) {
+      window_.app_->OnPointAt(at.x(), at.y());
+      window_.app_->OnDragStart(at.x(), at.y(), DragKind::Turn);
+    } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+      window_.app_->OnDragStart(at.x(), at.y(), DragKind::Pan);
+    } else {
+      QWidget::mousePressEvent(event);
+    }
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (!event->buttons().testFlag(Qt::LeftButton) || !window_.Ready())
-      return QWidget::mouseMoveEvent(event);
+    if (!window_.Ready()) return QWidget::mouseMoveEvent(event);
     const QPoint at = event->position().toPoint();
-    window_.app_->OnDragMove(at.x(), at.y());
+    if (event->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton))
+      window_.app_->OnDragMove(at.x(), at.y());
+    else
+      window_.app_->OnPointAt(at.x(), at.y());
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !window_.Ready())
-      return QWidget::mouseReleaseEvent(event);
+    if (!window_.Ready()) return QWidget::mouseReleaseEvent(event);
     window_.app_->OnDragEnd();
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (!window_.Ready() || event->button() != Qt::LeftButton)
+      return QWidget::mouseDoubleClickEvent(event);
+    const QPoint at = event->position().toPoint();
+    window_.app_->OnDoubleClick(at.x(), at.y());
   }
 
  private:
   MainWindow& window_;
   SpriteCache sprites_;
+  MoleculeView* view_ = nullptr;
 };
 
 namespace {
@@ -190,17 +234,27 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() = default;
 
-int MainWindow::ScrollPosition(ScrollBar bar) const {
+double MainWindow::ScrollPosition(ScrollBar bar) const {
   return positions_[bar == ScrollBar::Vertical ? 1 : 0];
 }
 
-void MainWindow::SetScrollPosition(ScrollBar bar, int position) {
+void MainWindow::SetScrollPosition(ScrollBar bar, double position) {
   positions_[bar == ScrollBar::Vertical ? 1 : 0] = position;
   QScrollBar& widget = Bar(bar);
-  // Inside an action Qt commits the slider position once the action is
-  // handled; outside one the value moves the bar at once.
-  widget.setSliderPosition(position);
-  widget.setValue(position);
+  // The bar shows the turn to its nearest whole unit. Inside an action Qt
+  // commits the slider position once the action is handled; outside one
+  // the value moves the bar at once.
+  const int shown = ShownPosition(bar);
+  widget.setSliderPosition(shown);
+  widget.setValue(shown);
+}
+
+int MainWindow::ShownPosition(ScrollBar bar) const {
+  return int(std::lround(ScrollPosition(bar)));
+}
+
+MoleculeView* MainWindow::View() {
+  return clientArea_->View();
 }
 
 QScrollBar& MainWindow::Bar(ScrollBar bar) {
@@ -238,7 +292,7 @@ void MainWindow::PressAccelerator(int command) {
 }
 
 void MainWindow::Repaint() {
-  clientArea_->update();
+  clientArea_->Refresh();
 }
 
 void MainWindow::ShowStatus(const QString& text) {
@@ -414,17 +468,17 @@ void MainWindow::HookScrollBar(ScrollBar which) {
     if (const auto code = ScrollCodeForAction(action)) Scroll(which, *code);
     // Whatever Qt proposed, the bar shows what the logic decided (an action
     // the view ignores leaves the bar where it was).
-    Bar(which).setSliderPosition(ScrollPosition(which));
+    Bar(which).setSliderPosition(ShownPosition(which));
   });
   connect(&bar, &QScrollBar::sliderReleased, this, [this, which] {
     Scroll(which, ScrollCode::ThumbPosition);
-    Bar(which).setValue(ScrollPosition(which));
+    Bar(which).setValue(ShownPosition(which));
   });
   // Qt also sets a bar's value without an action (its context menu's
   // "Scroll here"); such a value is a thumb position for the logic too, and
   // the bar then shows what the logic made of it.
   connect(&bar, &QScrollBar::valueChanged, this, [this, which](int value) {
-    if (value == ScrollPosition(which)) return;
+    if (value == ShownPosition(which)) return;
     if (app_ && !closed_) app_->OnScroll(which, ScrollCode::ThumbPosition, value);
     SetScrollPosition(which, ScrollPosition(which));
   });

@@ -22,6 +22,7 @@
 namespace zelto {
 
 class ClientArea;
+class MoleculeView;
 
 class MainWindow : public QMainWindow {
  public:
@@ -33,10 +34,15 @@ class MainWindow : public QMainWindow {
 
   // The position the command logic last gave the bar; Qt's own notion of
   // the thumb is only a proposal until the logic has moved the bar.
-  int ScrollPosition(ScrollBar bar) const;
-  void SetScrollPosition(ScrollBar bar, int position);
+  double ScrollPosition(ScrollBar bar) const;
+  void SetScrollPosition(ScrollBar bar, double position);
+  // What the bar shows of its position: the nearest whole unit.
+  int ShownPosition(ScrollBar bar) const;
   QScrollBar& Bar(ScrollBar bar);
   QWidget& Client();
+  // The 3-D view over the client area (hidden when the flat preview shows);
+  // null where the display has no OpenGL windows.
+  MoleculeView* View();
 
   // The menu item of a command, or null for commands without one.
   QAction* MenuAction(int command) const;
@@ -89,7 +95,7 @@ class MainWindow : public QMainWindow {
   QScrollBar* horizontal_ = nullptr;
   QScrollBar* vertical_ = nullptr;
   QLabel* status_ = nullptr;
-  int positions_[2] = {kScrollStart, kScrollStart};
+  double positions_[2] = {kScrollStart, kScrollStart};
   std::map<int, QAction*> actions_;
   std::vector<QMenu*> popups_;
   bool closed_ = false;

@@ -67,11 +67,11 @@ void QtPlatform::Beep() {
   QApplication::beep();
 }
 
-int QtPlatform::ScrollPosition(ScrollBar bar) const {
+double QtPlatform::ScrollPosition(ScrollBar bar) const {
   return window_.ScrollPosition(bar);
 }
 
-void QtPlatform::SetScrollPosition(ScrollBar bar, int position) {
+void QtPlatform::SetScrollPosition(ScrollBar bar, double position) {
   window_.SetScrollPosition(bar, position);
 }
 
@@ -170,6 +170,11 @@ void QtPlatform::OpenHelp(const std::string& indexPath) {
 
 void QtPlatform::CommandResult(const CommandReport& report) {
   window_.ShowStatus(QString::fromStdString(StatusText(report)));
+}
+
+void QtPlatform::ShowPointed(std::string_view text) {
+  // Pointing at nothing leaves what the last command said.
+  if (!text.empty()) window_.ShowStatus(ToQString(text));
 }
 
 void QtPlatform::ConsoleLine(std::string_view line) {

@@ -24,8 +24,8 @@ class QtPlatform : public Platform {
   void Beep() override;
 
   // ViewWindow
-  int ScrollPosition(ScrollBar bar) const override;
-  void SetScrollPosition(ScrollBar bar, int position) override;
+  double ScrollPosition(ScrollBar bar) const override;
+  void SetScrollPosition(ScrollBar bar, double position) override;
   void SetWaitCursor(bool waiting) override;
   void InvalidateAll() override;
 
@@ -50,6 +50,7 @@ class QtPlatform : public Platform {
   void ConsoleLine(std::string_view line) override;
   // The status bar says what the command did.
   void CommandResult(const CommandReport& report) override;
+  void ShowPointed(std::string_view text) override;
 
  private:
   void ShowBox(const QString& caption, const QString& text);

@@ -8,6 +8,8 @@ void PrepareLoad(Model& model, ViewState& view) {
   view.HorizontalTurn = 0;
   ResetModel(model);
   ResetView(view);
+  view.Zoom = 1;
+  CentreViewOn(view, 0, 0, 0);
   view.ChangeFlags = 0;
 }
 

@@ -73,10 +73,40 @@ void SetViewSize(ViewState& view, uint16_t width, uint16_t height) {
   view.HalfWidth = view.ViewWidth / 2;
 }
 
+namespace {
+
+// Puts the bar at `p` (brought round into the dial) and turns with it.
+void SetTurn(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar, double p) {
+  if (p > kScrollMax)
+    p -= 100;
+  else if (p < kScrollMin)
+    p += 100;
+  window.SetScrollPosition(bar, p);
+
+  const double turn = p / 50.0 - 1.0;
+  if (bar == ScrollBar::Vertical) {
+    view.VerticalTurn = turn;
+    view.ChangeFlags |= VerticalTurnChanged;
+  } else {
+    view.HorizontalTurn = turn;
+    view.ChangeFlags |= HorizontalTurnChanged;
+  }
+  RefreshView(view, model, window);
+}
+
+}  // namespace
+
+void TurnBy(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar, double units) {
+  if (units == 0 || !std::isfinite(units)) return;
+  // More than a whole turn either way is the same as its remainder.
+  units = std::fmod(units, 100.0);
+  SetTurn(view, model, window, bar, window.ScrollPosition(bar) + units);
+}
+
 void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar,
-                    ScrollCode code, int thumb) {
-  const int current = window.ScrollPosition(bar);
-  int p = current;
+                    ScrollCode code, double thumb) {
+  const double current = window.ScrollPosition(bar);
+  double p = current;
   switch (code) {
     case ScrollCode::LineUp:
       p -= 5;
@@ -105,21 +135,38 @@ void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, Scr
       return;
   }
   if (p == current) return;
-  if (p > kScrollMax)
-    p -= 100;
-  else if (p < kScrollMin)
-    p += 100;
-  window.SetScrollPosition(bar, p);
+  SetTurn(view, model, window, bar, p);
+}
 
-  const double turn = p / 50.0 - 1.0;
-  if (bar == ScrollBar::Vertical) {
-    view.VerticalTurn = turn;
-    view.ChangeFlags |= VerticalTurnChanged;
-  } else {
-    view.HorizontalTurn = turn;
-    view.ChangeFlags |= HorizontalTurnChanged;
-  }
-  RefreshView(view, model, window);
+void ZoomView(ViewState& view, double factor, double x, double y) {
+  if (!(factor > 0) || !std::isfinite(factor)) return;
+  const double zoom = std::clamp(view.Zoom * factor, kMinZoom, kMaxZoom);
+  const double f = zoom / view.Zoom;
+  // The point under (x, y) stays there: its offset from the picture's
+  // origin grows by the factor.
+  view.PanX = x - view.OriginX - f * (x - view.OriginX - view.PanX);
+  view.PanY = y - view.OriginY - f * (y - view.OriginY - view.PanY);
+  view.Zoom = zoom;
+  UpdateView(view);
+}
+
+void PanView(ViewState& view, double dx, double dy) {
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  view.PanX += dx;
+  view.PanY += dy;
+}
+
+void CentreViewOn(ViewState& view, double x, double y, double z) {
+  view.CentreX = x;
+  view.CentreY = y;
+  view.CentreZ = z;
+  view.PanX = view.PanY = 0;
+}
+
+void ResetCamera(ViewState& view) {
+  view.Zoom = 1;
+  CentreViewOn(view, 0, 0, 0);
+  UpdateView(view);
 }
 
 void RefreshView(ViewState& view, const Model& model, ViewWindow& window) {
@@ -139,10 +186,11 @@ void UpdateView(ViewState& view) {
   const uint16_t f = view.ChangeFlags;
   if (f & (ModelChanged | SizeChanged)) view.Scale = view.FitFactor * view.ViewSize;
   if (f & (VerticalTurnChanged | HorizontalTurnChanged)) ApplyTurns(view);
-  if (f & (VerticalTurnChanged | HorizontalTurnChanged | ModelChanged | SizeChanged)) {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) view.Projection[i][j] = view.Scale * view.Rotation[i][j];
-  }
+  // The zoom may change without a flag, so the projection is always made
+  // anew (nine products).
+  const double scale = view.Scale * view.Zoom;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) view.Projection[i][j] = scale * view.Rotation[i][j];
   view.OriginX = view.HalfWidth;
   view.OriginY = view.HalfHeight;
 }
@@ -177,17 +225,28 @@ void ApplyTurns(ViewState& view) {
 
 ScreenPoint Project(const ViewState& view, int32_t x, int32_t y, int32_t z) {
   const auto& p = view.Projection;
-  const double sx = p[0][0] * x + p[0][1] * y + p[0][2] * z;
-  const double sy = p[1][0] * x + p[1][1] * y + p[1][2] * z;
-  auto clampTo32 = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  const double dx = x - view.CentreX, dy = y - view.CentreY, dz = z - view.CentreZ;
+  const double sx = p[0][0] * dx + p[0][1] * dy + p[0][2] * dz + view.PanX;
+  const double sy = p[1][0] * dx + p[1][1] * dy + p[1][2] * dz + view.PanY;
+  auto clampTo32 = [](int32_t origin, double v) {
+    const double limit = INT32_MAX / 2;
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        origin + RoundEven(std::clamp(v, -limit, limit)), INT32_MIN / 2, INT32_MAX / 2));
   };
-  return {clampTo32(view.OriginX + RoundEven(sx)), clampTo32(view.OriginY + RoundEven(sy))};
+  return {clampTo32(view.OriginX, sx), clampTo32(view.OriginY, sy)};
 }
 
 int32_t ProjectLength(const ViewState& view, double length) {
   return static_cast<int32_t>(
-      std::clamp<int64_t>(RoundEven(view.Scale * length), 0, INT32_MAX / 2));
+      std::clamp<int64_t>(RoundEven(view.Scale * view.Zoom * length), 0, INT32_MAX / 2));
+}
+
+ViewPoint ProjectExactly(const ViewState& view, double x, double y, double z) {
+  const auto& p = view.Projection;
+  const double dx = x - view.CentreX, dy = y - view.CentreY, dz = z - view.CentreZ;
+  return {view.OriginX + view.PanX + p[0][0] * dx + p[0][1] * dy + p[0][2] * dz,
+          view.OriginY + view.PanY + p[1][0] * dx + p[1][1] * dy + p[1][2] * dz,
+          p[2][0] * dx + p[2][1] * dy + p[2][2] * dz};
 }
 
 }  // namespace zelto

@@ -25,8 +25,8 @@ constexpr uint16_t AllChangedAfterLoad = 0xD7F;  // what the Open command adds
 
 struct ViewState {
   Matrix3 Rotation{};       // zero until the first ResetView
-  Matrix3 Projection{};     // Scale x Rotation
-  double Scale = 1.0;       // pixels per model unit
+  Matrix3 Projection{};     // Scale x Zoom x Rotation
+  double Scale = 1.0;       // pixels per model unit, the molecule fitted to the window
   double FitFactor = 0;     // Scale = FitFactor x ViewSize
   int64_t ModelRadius = 0;  // centre to farthest atom, model units
   int64_t ModelDiameter = 0;
@@ -37,6 +37,13 @@ struct ViewState {
   uint16_t ViewSize = 400;
   int32_t OriginX = 0, OriginY = 0;
   uint16_t ChangeFlags = 0;
+  // The window's own camera on top of the fit, which no export follows (an
+  // export follows the turn alone): the zoom on the fitted scale, the
+  // picture moved by (PanX, PanY) pixels, and the model point the molecule
+  // turns about, which lies at the window's centre before any pan.
+  double Zoom = 1.0;
+  double PanX = 0, PanY = 0;
+  double CentreX = 0, CentreY = 0, CentreZ = 0;
 };
 
 enum class ScrollBar { Horizontal, Vertical };
@@ -54,13 +61,17 @@ enum class ScrollCode {
 };
 
 constexpr int kScrollMin = 0, kScrollMax = 100, kScrollStart = 50;
+// A bar's whole length is a full turn.
+constexpr double kDegreesPerScrollUnit = 3.6;
 
-// What the view needs of the main window.
+// What the view needs of the main window. A bar's position is a real number:
+// a drag turns by fractions of a step, and the position is always the turn
+// shown (a bar on the screen shows it to its nearest whole unit).
 class ViewWindow {
  public:
   virtual ~ViewWindow() = default;
-  virtual int ScrollPosition(ScrollBar bar) const = 0;
-  virtual void SetScrollPosition(ScrollBar bar, int position) = 0;  // redraws the bar
+  virtual double ScrollPosition(ScrollBar bar) const = 0;
+  virtual void SetScrollPosition(ScrollBar bar, double position) = 0;  // redraws the bar
   virtual void SetWaitCursor(bool waiting) = 0;
   virtual void InvalidateAll() = 0;  // whole client area, background erased
 };
@@ -78,7 +89,21 @@ void SetViewSize(ViewState& view, uint16_t width, uint16_t height);
 // One scroll action: moves the bar (as a dial that wraps; Top and Bottom
 // to its ends), sets the turn value and refreshes the view.
 void TurnFromScroll(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar,
-                    ScrollCode code, int thumb);
+                    ScrollCode code, double thumb);
+
+// Moves the bar by `units` (fractions too, either way, wrapping as a dial)
+// and turns the molecule with it.
+void TurnBy(ViewState& view, const Model& model, ViewWindow& window, ScrollBar bar, double units);
+
+// The window's camera: zoom by `factor` keeping the window point (x, y)
+// where it is (the zoom stays between kMinZoom and kMaxZoom); move the
+// picture; turn about a model point brought to the window's centre; back to
+// the fitted molecule, turned as it is.
+constexpr double kMinZoom = 0.05, kMaxZoom = 400;
+void ZoomView(ViewState& view, double factor, double x, double y);
+void PanView(ViewState& view, double dx, double dy);
+void CentreViewOn(ViewState& view, double x, double y, double z);
+void ResetCamera(ViewState& view);
 
 // Applies the pending changes and asks the window for a full repaint.
 void RefreshView(ViewState& view, const Model& model, ViewWindow& window);
@@ -95,5 +120,12 @@ struct ScreenPoint {
 
 ScreenPoint Project(const ViewState& view, int32_t x, int32_t y, int32_t z);
 int32_t ProjectLength(const ViewState& view, double length);
+
+// A model point in window pixels, unrounded, and its depth in pixels along
+// the viewing direction (larger farther away).
+struct ViewPoint {
+  double X = 0, Y = 0, Depth = 0;
+};
+ViewPoint ProjectExactly(const ViewState& view, double x, double y, double z);
 
 }  // namespace zelto

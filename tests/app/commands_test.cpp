@@ -128,7 +128,7 @@ TEST_F(AppTest, StartUpReadsSettingsCentresTheBarsAndPostsTheTemplateLoads) {
   platform.ScrollPositions = {10, 90};
   ASSERT_TRUE(app->StartUp());
   EXPECT_EQ(app->settings.Scene.AtomBallStick, 55);
-  EXPECT_EQ(platform.ScrollPositions, (std::array<int, 2>{50, 50}));
+  EXPECT_EQ(platform.ScrollPositions, (std::array<double, 2>{50, 50}));
   EXPECT_TRUE(platform.Boxes.empty());
   EXPECT_EQ(platform.SplashBoxes, 1);
   const std::vector<PostedCommand> expected = {{CmdLoadCylinder, kAutomaticMarker, false},
@@ -235,6 +235,7 @@ TEST_F(AppTest, CheckMarksFollowTheDisplayMode) {
   const auto modeMarks = [this] {
     std::map<int, bool> marks = platform.MenuChecked;
     marks.erase(CmdDepthSortedPreview);
+    marks.erase(CmdThreeDView);
     return marks;
   };
   app->OnInitMenu();

@@ -96,13 +96,13 @@ TEST_F(FirstUseTest, AfterOpeningAFileTheNextStepTurnsOneStep) {
          app->OnDragMove(160, 100);
          app->OnDragEnd();
        },
-       90},
+       60 * kDragDegreesPerPixel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     app->OnScroll(ScrollBar::Horizontal, ScrollCode::ThumbPosition, 20);
     Open(kCorpus + "pdb/00T_ideal_het.pdb", 1);
-    EXPECT_EQ(platform.ScrollPositions, (std::array<int, 2>{kScrollStart, kScrollStart}));
+    EXPECT_EQ(platform.ScrollPositions, (std::array<double, 2>{kScrollStart, kScrollStart}));
     EXPECT_NEAR(TurnedDegrees(app->view.Rotation), 0, 1e-9);
     c.Gesture();
     EXPECT_NEAR(TurnedDegrees(app->view.Rotation), c.Degrees, 1e-6);

@@ -75,7 +75,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
           "\nCylinder ASCFile=\nSphere ASCFile=\n"
           "Header 3DSFile=\n\n[Print]\nScale=1\nLongestSide=0\nMinThickness=1.5\n"
           "KeepUnbonded=0\nDetail=0.1\nMaxTriangles=1000000\n\n[Window]\nDepthSortedPreview=1\n"
-          "DiagnosticBoxes=0\n");
+          "DiagnosticBoxes=0\nThreeDView=1\n");
 }
 
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {

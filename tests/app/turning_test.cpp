@@ -1,8 +1,10 @@
-// Keys, wheel and drag as the scroll steps of the two bars: which bar, which
-// way, and how partial wheel deltas and slow drags add up.
+// Keys as the scroll steps of the two bars, the wheel as a zoom, and drags
+// as turns that the bars follow.
 #include "app/turning.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zelto {
 namespace {
@@ -31,39 +33,29 @@ TEST(TurnKeys, EachKeyIsTheStepOfItsBar) {
         << "key " << int(c.Key) << (c.Shift ? " with Shift" : "");
 }
 
-TEST(TurnWheel, NotchesAreLineStepsAndPartsAddUp) {
-  TurnGestures gestures;
-  using Steps = std::vector<ScrollStep>;
-  EXPECT_EQ(WheelSteps(gestures, 0, -240),
-            (Steps{{V, ScrollCode::LineDown}, {V, ScrollCode::LineDown}}));
-  EXPECT_EQ(WheelSteps(gestures, 0, 40), Steps{});
-  EXPECT_EQ(WheelSteps(gestures, 0, 40), Steps{});
-  EXPECT_EQ(WheelSteps(gestures, 0, 40), (Steps{{V, ScrollCode::LineUp}}));
-  EXPECT_EQ(gestures.WheelRestY, 0);
-  // A turn back cancels the part not yet spent.
-  EXPECT_EQ(WheelSteps(gestures, 100, 0), Steps{});
-  EXPECT_EQ(WheelSteps(gestures, -100, 0), Steps{});
-  EXPECT_EQ(WheelSteps(gestures, 130, -10), (Steps{{H, ScrollCode::LineUp}}));
-  EXPECT_EQ(gestures.WheelRestX, 10);
-  EXPECT_EQ(gestures.WheelRestY, -10);
+TEST(TurnWheel, ANotchAwayZoomsInAndTowardsZoomsOut) {
+  EXPECT_DOUBLE_EQ(WheelZoom(120), kZoomPerNotch);
+  EXPECT_DOUBLE_EQ(WheelZoom(-240), 1 / (kZoomPerNotch * kZoomPerNotch));
+  EXPECT_DOUBLE_EQ(WheelZoom(0), 1);
+  // A touchpad's small deltas make the same zoom in small parts.
+  EXPECT_NEAR(WheelZoom(40) * WheelZoom(40) * WheelZoom(40), kZoomPerNotch, 1e-12);
 }
 
-TEST(TurnDrag, WholeStepsOfPixelsAndTheRestCarriesOver) {
+TEST(TurnDrag, EveryPixelTurnsAndTheFrontFollows) {
   TurnGestures gestures;
-  using Steps = std::vector<ScrollStep>;
-  EXPECT_EQ(DragSteps(gestures, 50, 50), Steps{}) << "no drag started";
-  StartDrag(gestures, 100, 100);
-  EXPECT_EQ(DragSteps(gestures, 100 + kDragPixelsPerStep - 1, 100), Steps{});
-  EXPECT_EQ(DragSteps(gestures, 100 + kDragPixelsPerStep, 100), (Steps{{H, ScrollCode::LineDown}}));
-  EXPECT_EQ(DragSteps(gestures, 100 + kDragPixelsPerStep, 100 - 2 * kDragPixelsPerStep - 3),
-            (Steps{{V, ScrollCode::LineUp}, {V, ScrollCode::LineUp}}));
-  // The three pixels left over count: nine more make a step.
-  EXPECT_EQ(DragSteps(gestures, 100 + kDragPixelsPerStep, 100 - 3 * kDragPixelsPerStep),
-            (Steps{{V, ScrollCode::LineUp}}));
-  EXPECT_EQ(DragSteps(gestures, 100 - kDragPixelsPerStep, 100 - 3 * kDragPixelsPerStep),
-            (Steps{{H, ScrollCode::LineUp}, {H, ScrollCode::LineUp}}));
+  EXPECT_EQ(MoveDrag(gestures, 50, 50).Dx, 0) << "no drag started";
+  StartDrag(gestures, 100, 100, DragKind::Turn);
+  const DragMove move = MoveDrag(gestures, 101, 97);
+  EXPECT_EQ(move.Dx, 1);
+  EXPECT_EQ(move.Dy, -3);
+  const DragTurn turn = TurnOfDrag(move);
+  const double unit = kDragDegreesPerPixel / kDegreesPerScrollUnit;
+  EXPECT_DOUBLE_EQ(turn.Horizontal, -unit) << "right: the horizontal bar back";
+  EXPECT_DOUBLE_EQ(turn.Vertical, 3 * unit) << "up: the vertical bar on";
+  EXPECT_EQ(MoveDrag(gestures, 101, 97).Dx, 0) << "measured from the last point";
   EndDrag(gestures);
-  EXPECT_EQ(DragSteps(gestures, 0, 0), Steps{});
+  EXPECT_FALSE(gestures.Dragging);
+  EXPECT_EQ(MoveDrag(gestures, 0, 0).Dy, 0);
 }
 
 }  // namespace

@@ -49,7 +49,11 @@ inline QApplication& Qt() {
   static char name[] = "desktop_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The 3-D view's tests choose a platform with OpenGL windows (xcb).
+    if (!qEnvironmentVariableIsSet("ZELTO_TEST_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    else
+      qputenv("QT_QPA_PLATFORM", qgetenv("ZELTO_TEST_PLATFORM"));
     return new QApplication(argc, argv);
   }();
   return *app;
@@ -149,9 +153,12 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Built, started up (the splash box is answered at once) and shown.
+  // The flat preview shows, whose pictures the tests compute exactly; the
+  // 3-D view has tests of its own under a display with OpenGL.
   void Start(const TrivexCalls& calls = Trivex().Calls) {
     Build(calls);
     app->StartUp();
+    app->settings.ThreeDView = false;
     window->show();
     Pump();
   }

@@ -3,13 +3,17 @@
 // focused bar, the wheel and dragging over the preview. Each must move the
 // bars through their logic, so a later click continues from where the bar
 // really is.
+#include "app/turning.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 
+#include "app/command_report.h"
 #include "app/dialogs.h"
 #include "desktop/resource_dialog.h"
 #include "desktop_test_support.h"
@@ -152,46 +156,109 @@ void Wheel(QWidget& widget, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::
   QApplication::sendEvent(&widget, &wheel);
 }
 
-TEST_F(DesktopTest, TheWheelOverThePreviewTurnsALineStepANotch) {
+TEST_F(DesktopTest, TheWheelOverTheViewZoomsAboutThePointer) {
   Start();
   Open(kLigand, 1);
   QWidget& client = window->Client();
+  const double scale = app->view.Scale;
+  const QImage before = Picture();
+  const Atom& atom = app->model.CurrentMolecule->AtomList.front();
+  const ViewPoint was = ProjectExactly(app->view, atom.X, atom.Y, atom.Z);
+  Wheel(client, QPoint(0, 120));
+  EXPECT_DOUBLE_EQ(app->view.Zoom, kZoomPerNotch);
+  EXPECT_EQ(app->view.Scale, scale) << "the fit stays; the zoom is on top";
+  // Every point moves away from the pointer (the middle here) by the
+  // zoom's factor, so the point under the pointer stays.
+  const QPoint pointer = QPointF(client.width() / 2.0, client.height() / 2.0).toPoint();
+  const double cx = pointer.x(), cy = pointer.y();
+  const ViewPoint now = ProjectExactly(app->view, atom.X, atom.Y, atom.Z);
+  EXPECT_NEAR(now.X - cx, kZoomPerNotch * (was.X - cx), 1e-6);
+  EXPECT_NEAR(now.Y - cy, kZoomPerNotch * (was.Y - cy), 1e-6);
+  EXPECT_NE(Picture(), before);
+  // The bars do not move: zooming is no turn.
+  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 50);
   Wheel(client, QPoint(0, -120));
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 55);
-  // A touchpad's small deltas add up to a notch.
-  Wheel(client, QPoint(0, 60));
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 55);
-  Wheel(client, QPoint(0, 60));
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 50);
-  // Shift turns the vertical wheel into the horizontal one.
-  Wheel(client, QPoint(0, -240), Qt::ShiftModifier);
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Horizontal, 60);
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 50);
+  EXPECT_DOUBLE_EQ(app->view.Zoom, 1);
 }
 
-TEST_F(DesktopTest, DraggingInThePreviewTurnsAsTheBars) {
+TEST_F(DesktopTest, DraggingInTheViewTurnsWithTheFrontFollowingAndTheBarsFollowTheTurn) {
   Start();
   Open(kLigand, 1);
   QWidget& client = window->Client();
   const QPoint start(100, 100);
   const QImage before = Picture();
+  // The atom nearest the viewer, on the screen before the drag.
+  const Atom* front = nullptr;
+  for (const Atom& atom : app->model.CurrentMolecule->AtomList)
+    if (!front || ProjectExactly(app->view, atom.X, atom.Y, atom.Z).Depth <
+                      ProjectExactly(app->view, front->X, front->Y, front->Z).Depth)
+      front = &atom;
+  const ViewPoint was = ProjectExactly(app->view, front->X, front->Y, front->Z);
+
   QTest::mousePress(&client, Qt::LeftButton, Qt::NoModifier, start);
-  // 30 pixels right: two whole steps of the horizontal bar; 13 up: one step
-  // up the vertical bar.
-  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, -13)),
-                   client.mapToGlobal(QPointF(start + QPoint(30, -13))), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)),
+                   client.mapToGlobal(QPointF(start + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(&client, &move);
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Horizontal, 60);
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 45);
-  QTest::mouseRelease(&client, Qt::LeftButton, Qt::NoModifier, start + QPoint(30, -13));
+  QTest::mouseRelease(&client, Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
+  // 30 pixels to the right: the front atom moved right, and the horizontal
+  // bar stands where that turn is.
+  const ViewPoint now = ProjectExactly(app->view, front->X, front->Y, front->Z);
+  EXPECT_GT(now.X, was.X);
+  const double units = 30 * kDragDegreesPerPixel / kDegreesPerScrollUnit;
+  EXPECT_DOUBLE_EQ(platform->ScrollPosition(ScrollBar::Horizontal), 50 - units);
+  EXPECT_NEAR(app->view.HorizontalTurn, (50 - units) / 50 - 1, 1e-12);
+  EXPECT_EQ(window->Bar(ScrollBar::Horizontal).value(), std::lround(50 - units));
   EXPECT_NE(Picture(), before);
 
-  // Moving without the button held turns nothing.
-  QMouseEvent hover(QEvent::MouseMove, QPointF(start), client.mapToGlobal(QPointF(start)),
+  // An arrow click now turns one step from there.
+  window->Bar(ScrollBar::Horizontal).triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_DOUBLE_EQ(platform->ScrollPosition(ScrollBar::Horizontal), 55 - units);
+
+  // The right button moves the picture and turns nothing.
+  const double h = platform->ScrollPosition(ScrollBar::Horizontal);
+  QTest::mousePress(&client, Qt::RightButton, Qt::NoModifier, start);
+  QMouseEvent pan(QEvent::MouseMove, QPointF(start + QPoint(-7, 11)),
+                  client.mapToGlobal(QPointF(start + QPoint(-7, 11))), Qt::NoButton,
+                  Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&client, &pan);
+  QTest::mouseRelease(&client, Qt::RightButton, Qt::NoModifier, start + QPoint(-7, 11));
+  EXPECT_EQ(platform->ScrollPosition(ScrollBar::Horizontal), h);
+  EXPECT_DOUBLE_EQ(app->view.PanX, -7);
+  EXPECT_DOUBLE_EQ(app->view.PanY, 11);
+
+  // Home: the molecule unturned and fitted again.
+  QTest::keyClick(&client, Qt::Key_Home);
+  EXPECT_EQ(platform->ScrollPosition(ScrollBar::Horizontal), 50);
+  EXPECT_DOUBLE_EQ(app->view.PanX, 0);
+  EXPECT_DOUBLE_EQ(app->view.Zoom, 1);
+  EXPECT_EQ(Picture(), before);
+}
+
+TEST_F(DesktopTest, PointingAtAnAtomSaysWhatItIsAndADoubleClickCentresOnIt) {
+  Start();
+  Open(kCorpus + "/pdb/1ubq.pdb", 1);
+  QWidget& client = window->Client();
+  // The atom nearest the viewer is under its own centre.
+  const Atom* front = nullptr;
+  for (const Atom& atom : app->model.CurrentMolecule->AtomList)
+    if (!front || ProjectExactly(app->view, atom.X, atom.Y, atom.Z).Depth <
+                      ProjectExactly(app->view, front->X, front->Y, front->Z).Depth)
+      front = &atom;
+  const ViewPoint at = ProjectExactly(app->view, front->X, front->Y, front->Z);
+  const QPoint pixel(int(std::lround(at.X)), int(std::lround(at.Y)));
+  QMouseEvent hover(QEvent::MouseMove, QPointF(pixel), client.mapToGlobal(QPointF(pixel)),
                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&client, &hover);
-  ExpectBarAt(*window, *platform, *app, ScrollBar::Horizontal, 60);
+  const std::string said = window->StatusLine().toStdString();
+  EXPECT_EQ(said, AtomDescription(app->model, app->types, *front));
+  EXPECT_NE(said.find(", B-factor "), std::string::npos) << said;
+  EXPECT_NE(said.find(" chain A"), std::string::npos) << said;
+
+  QTest::mouseDClick(&client, Qt::LeftButton, Qt::NoModifier, pixel);
+  const ViewPoint centred = ProjectExactly(app->view, front->X, front->Y, front->Z);
+  EXPECT_NEAR(centred.X, app->view.OriginX, 1e-6);
+  EXPECT_NEAR(centred.Y, app->view.OriginY, 1e-6);
 }
 
 TEST_F(DesktopTest, TabReachesTheRadiusBarsAndTheArrowKeysMoveThem) {

@@ -1,7 +1,8 @@
 // Takes the README's pictures: the real main window, platform and
 // application, a protein opened through the Open command (the file dialog
 // answered with the given file), turned a little by the scroll bars, in the
-// depth-sorted preview, grabbed into a PNG; with a prefix, also the File
+// 3-D view (OpenGL; the depth-sorted preview where there is none), grabbed
+// into a PNG; with a prefix, also the File
 // menu and each dialog as the user sees them (PREFIX-file-menu.png,
 // PREFIX-open.png, PREFIX-radius.png, ...). Run it
 // under a display, e.g. xvfb-run; QT_FONT_DPI sets the dpi.
@@ -20,6 +21,7 @@
 #include "app/application.h"
 #include "app/trivex_binding.h"
 #include "desktop/main_window.h"
+#include "desktop/option_dialogs.h"
 #include "desktop/qt_platform.h"
 
 namespace {
@@ -28,7 +30,7 @@ namespace {
 const std::map<QString, QString> kDialogNames = {
     {"openDialog", "open"},     {"dialog101", "radius"},  {"dialog102", "cpk-radius"},
     {"dialog103", "rendering"}, {"dialog104", "display"}, {"dialog501", "about"},
-    {"messageBox", "message"},
+    {"messageBox", "message"},  {"printDialog", "print"}, {"partDialog", "model"},
 };
 
 bool Shoot(QWidget& widget, const QString& path) {
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   window.Attach(&app);
   app.StartUp();
   window.show();
-  window.resize(520, 520);
+  window.resize(760, 600);
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
   shooting = true;
@@ -108,7 +110,13 @@ int main(int argc, char** argv) {
          {zelto::CmdBallStickRadii, zelto::CmdCpkRadii, zelto::CmdRenderingOptions,
           zelto::CmdDisplayOptions, zelto::CmdAbout})
       window.MenuAction(command)->trigger();
-    platform.DebugNumber(0);  // the box a material load shows its count in
+    zelto::PrintDialogState print;
+    zelto::RunPrintDialog(&window, print, platform.RunModal);
+    zelto::PartDialogState part{false, 20, 1};
+    zelto::RunPartDialog(&window, part, platform.RunModal);
+    // The box a failed material load shows.
+    platform.ShowMessageBox("Load Material/View data",
+                            "No material data could be read from notes.3ds.");
   }
   window.Attach(nullptr);
   std::filesystem::remove_all(scratch);

@@ -64,8 +64,8 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
         "&Save 3DS file\tShift-F12", "Save &glTF file...", "Save O&BJ file...",
         "Save for &3-D printing...", "-", "E&xit\tCtrl-Q"}},
       {"&Display",
-       {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-",
-        "&Depth-sorted preview"}},
+       {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-", "&3-D view",
+        "&Depth-sorted preview", "&Reset view\tHome"}},
       {"&Options", {"&Ball and Stick", "Ball and Stick &CPK", "-", "&Rendering", "-", "&Display"}},
       {"&Help", {"Index\tF1", "&About..."}},
   };

@@ -12,10 +12,10 @@ namespace {
 
 // A window whose scroll bars and repaints are recorded.
 struct RecordingWindow : ViewWindow {
-  int positions[2] = {kScrollStart, kScrollStart};
+  double positions[2] = {kScrollStart, kScrollStart};
   int repaints = 0, cursorChanges = 0;
-  int ScrollPosition(ScrollBar bar) const override { return positions[int(bar)]; }
-  void SetScrollPosition(ScrollBar bar, int p) override { positions[int(bar)] = p; }
+  double ScrollPosition(ScrollBar bar) const override { return positions[int(bar)]; }
+  void SetScrollPosition(ScrollBar bar, double p) override { positions[int(bar)] = p; }
   void SetWaitCursor(bool) override { ++cursorChanges; }
   void InvalidateAll() override { ++repaints; }
 };
