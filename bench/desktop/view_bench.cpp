@@ -129,7 +129,8 @@ void Run(int64_t atoms) {
 }  // namespace zelto
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // An OpenGL widget needs a platform with windows (xcb), not offscreen.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   std::vector<int64_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::stoll(argv[i]));
