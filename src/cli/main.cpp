@@ -14,6 +14,7 @@
 #include "base/quoting.h"
 #include "cli/batch.h"
 #include "cli/convert.h"
+#include "cli/info.h"
 #include "cli/options.h"
 #include "cli/standard_streams.h"
 
@@ -113,6 +114,20 @@ class StandardStreams {
   PrivateTemporary input_, output_;
 };
 
+// --info: the inputs read and described, nothing written.
+int Describe(const ConvertOptions& options) {
+  JobPlan plan;
+  for (const std::string& input : options.Inputs) {
+    ConvertJob job;
+    job.Input = input;
+    job.InputPath = Absolute(input);
+    plan.Jobs.push_back(std::move(job));
+  }
+  StandardStreams streams;
+  if (!streams.Prepare(plan, options)) return kExitFailed;
+  return PrintInfo(plan.Jobs, options) ? kExitOk : kExitFailed;
+}
+
 int Run(const std::vector<std::string>& arguments) {
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   switch (parsed.What) {
@@ -126,6 +141,8 @@ int Run(const std::vector<std::string>& arguments) {
       PrintLine(parsed.Error);
       std::fprintf(stderr, "%s\nTry 'zelto-convert --help' for more.\n", UsageLine().c_str());
       return kExitUsage;
+    case ParsedCommandLine::Action::Info:
+      return Describe(parsed.Options);
     case ParsedCommandLine::Action::Convert:
       break;
   }

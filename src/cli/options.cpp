@@ -126,6 +126,7 @@ struct Parser {
   }
   bool Option(const std::string& option, std::optional<std::string> inlineValue);
   bool Finish();
+  bool FinishInfo();
   bool FinishPreview();
 
   const std::vector<std::string>& args;
@@ -295,6 +296,31 @@ const std::vector<OptionRow>& OptionRows() {
        {"the biological assembly ID of an mmCIF file, built", "from its operators"},
        [](P& p, S&, S& value) {
          p.options.Assembly = value;
+         return true;
+       }},
+      {{"--info"},
+       "",
+       kInputsOutputs,
+       Wrapped("describe each input as JSON on standard output instead of converting it: "
+               "counts, models, chains, residues with their secondary structure, and the "
+               "load's warnings (several inputs: an array)"),
+       [](P& p, S&, S&) { return p.options.Info = true; }},
+      {{"--secondary-structure"},
+       "FROM",
+       kScene,
+       Wrapped("file (the HELIX and SHEET records or their mmCIF tables), compute (from the "
+               "backbone's hydrogen bonds) or auto (the file's records when it has any; the "
+               "default)"),
+       [](P& p, S& option, S& value) {
+         static const std::map<std::string, StructureSource> sources = {
+             {"auto", StructureSource::Auto},
+             {"file", StructureSource::File},
+             {"compute", StructureSource::Compute},
+         };
+         const auto source = sources.find(LowerCase(value));
+         if (source == sources.end())
+           return p.Fail("unknown " + option + " \"" + value + "\" (file, compute or auto)");
+         p.options.SecondaryStructure = source->second;
          return true;
        }},
       {{"--mode"},
@@ -688,6 +714,7 @@ bool Parser::Finish() {
   if (standardInputs > 0 && !options.OutputDirectory.empty())
     return Fail("standard input has no name to name its output in " +
                 BareName(options.OutputDirectory) + " by: give -o FILE");
+  if (options.Info) return FinishInfo();
   if (options.All && options.PartChosen)
     return Fail("--all converts every model and record; --model and --record choose one");
   if (options.All && !options.PreviewFile.empty())
@@ -727,6 +754,15 @@ bool Parser::Finish() {
                   QuotedName(options.OutputFile) + ": with -o the output's extension decides");
   }
   return FinishPreview();
+}
+
+bool Parser::FinishInfo() {
+  if (!options.OutputFile.empty() || !options.OutputDirectory.empty())
+    return Fail("--info describes the inputs on standard output: it takes no -o or -d");
+  if (options.All)
+    return Fail("--info describes one model or record: choose it with --model or --record");
+  if (!options.PreviewFile.empty()) return Fail("--info draws no preview");
+  return true;
 }
 
 bool Parser::FinishPreview() {
@@ -775,7 +811,8 @@ ParsedCommandLine Parser::Run() {
       return result;
     }
     if (Finish()) {
-      result.What = ParsedCommandLine::Action::Convert;
+      result.What =
+          options.Info ? ParsedCommandLine::Action::Info : ParsedCommandLine::Action::Convert;
       return result;
     }
   }

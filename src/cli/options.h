@@ -12,6 +12,7 @@
 #include "app/output_formats.h"
 #include "base/text.h"
 #include "model/formats.h"
+#include "model/secondary_structure.h"
 #include "scene/display.h"
 #include "scene/options.h"
 
@@ -46,6 +47,10 @@ struct ConvertOptions {
   // --all: every model or record to its own output, numbered (NumberedOutput).
   bool All = false;
   std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
+  // --secondary-structure: the file's records, computed, or the file's when it has any.
+  StructureSource SecondaryStructure = StructureSource::Auto;
+  // --info: each input is described as JSON on standard output, not converted.
+  bool Info = false;
 
   // -j: how many inputs are converted at a time; 0 means one per core of
   // the machine (those this process may run on).
@@ -62,7 +67,7 @@ struct ConvertOptions {
 // What the command line asked for. Notes are things to tell the user that do
 // not stop the run (a value clamped into its range).
 struct ParsedCommandLine {
-  enum class Action { Convert, Help, Version, Error } What = Action::Error;
+  enum class Action { Convert, Info, Help, Version, Error } What = Action::Error;
   ConvertOptions Options;
   std::string Error;  // one line, for Action::Error
   std::vector<std::string> Notes;

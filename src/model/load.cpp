@@ -1,7 +1,8 @@
-// The load sequence: open, read, close, perceive.
+// The load sequence: open, read, close, perceive, list the residues.
 #include "model/load.h"
 
 #include <cerrno>
+#include <new>
 
 #include "model/perceive.h"
 
@@ -41,6 +42,13 @@ LoadReport LoadModel(Model& model, TypeTable& types, InputScanner& input, Messag
   } else if (model.CurrentMolecule && int64_t{model.BondCount} < int64_t{model.AtomCount} - 1) {
     PerceiveBonds(model, types, messages);
     report.BondsPerceived = true;
+  }
+  try {
+    BuildResidues(model);
+  } catch (const std::bad_alloc&) {
+    // Without its residue table the molecule still shows; only its
+    // secondary structure is lost.
+    std::vector<Residue>().swap(model.Residues);
   }
   report.Atoms = model.AtomCount;
   report.Bonds = model.BondCount;

@@ -47,6 +47,8 @@ void ResetModel(Model& model) {
   model.Numbers = AtomNumberIndex{};
   model.Names = NameTable{};
   model.Parts = PartsFound{};
+  model.Residues.clear();
+  model.StructureRanges.clear();
 }
 
 uint32_t NameId(Model& model, std::string_view text) {

@@ -14,6 +14,7 @@
 
 #include "model/elements.h"
 #include "model/messages.h"
+#include "model/secondary_structure.h"
 
 namespace zelto {
 
@@ -127,6 +128,10 @@ struct Model {
   NameTable Names;
   PartChoice Choice;
   PartsFound Parts;
+  // The residues in file order (built at the end of a load) and the helix
+  // and strand ranges the file states (secondary_structure.h).
+  std::vector<Residue> Residues;
+  std::vector<StructureRange> StructureRanges;
 };
 
 // Forgets the current molecule and zeroes counters and box.

@@ -1,6 +1,7 @@
 // The mmCIF (PDBx) reader: gemmi parses the file; the atoms of one model
 // come from its _atom_site table (first alternate location of each atom),
-// covalent bonds from _struct_conn. A biological assembly is built with
+// covalent bonds from _struct_conn, helices and strands from _struct_conf
+// and _struct_sheet_range. A biological assembly is built with
 // gemmi from _pdbx_struct_assembly_gen: each copy is its own set of atoms
 // (Atom::Copy), so perception never bonds two copies.
 //
@@ -473,6 +474,40 @@ void AddListedBonds(CifReader& r, Place place) {
   }
 }
 
+// The ranges of _struct_conf (helices, turns, strands as DSSP writes them)
+// and _struct_sheet_range (strands), named by author chain and number as
+// the atoms are.
+const std::vector<std::string> kConfTags = {
+    "conf_type_id",      "?beg_auth_asym_id",      "?beg_label_asym_id",
+    "?beg_auth_seq_id",  "?beg_label_seq_id",      "?pdbx_beg_PDB_ins_code",
+    "?end_auth_asym_id", "?end_label_asym_id",     "?end_auth_seq_id",
+    "?end_label_seq_id", "?pdbx_end_PDB_ins_code", "?pdbx_PDB_helix_class"};
+
+char InsertionOf(std::string_view text) {
+  return text.empty() ? ' ' : text.front();
+}
+
+void ListRanges(Model& model, cif::Block& block, const std::string& category, bool sheets) {
+  std::vector<std::string> tags = kConfTags;
+  if (sheets) tags.front() = "sheet_id";
+  cif::Table table = block.find(category, tags);
+  if (!table.ok()) return;
+  RowReader row = MakeRowReader(table);
+  const size_t rows = RowCount(row);
+  for (row.row = 0; row.row < rows; ++row.row) {
+    StructureRange range;
+    range.Kind = sheets ? Structure::Strand : KindOfConfType(row.Text(0), row.Text(11));
+    const std::string_view first = row.First(3, 4), last = row.First(8, 9);
+    if (range.Kind == Structure::Loop || first.empty() || last.empty()) continue;
+    range.Chain.assign(row.First(1, 2));
+    range.FirstNumber = IntOfWord(first);
+    range.LastNumber = IntOfWord(last);
+    range.FirstInsertion = InsertionOf(row.Text(5));
+    range.LastInsertion = InsertionOf(row.Text(10));
+    model.StructureRanges.push_back(std::move(range));
+  }
+}
+
 void Fail(MessageSink& messages, std::string_view why) {
   messages.DebugMessage(std::string("mmCIF: ") + std::string(why));
 }
@@ -606,6 +641,8 @@ bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable
     r.forAssembly = true;
   }
   ListBonds(r, block);
+  ListRanges(model, block, "_struct_conf.", false);
+  ListRanges(model, block, "_struct_sheet_range.", true);
   if (!ReadAtoms(r, atomRows)) {
     irregular = atomRows.irregular;
     return false;

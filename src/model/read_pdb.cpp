@@ -1,5 +1,6 @@
 // The Brookhaven PDB reader: atoms from ATOM and HETATM records of the first
-// model, bonds and bond orders from its CONECT records. Of an atom given in
+// model, bonds and bond orders from its CONECT records, helices and strands
+// from the HELIX and SHEET records of the header. Of an atom given in
 // several alternate locations (a character in column 17) only the first
 // record is kept, so that one conformer is read and no bond joins two.
 //
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int32_t kMissingCoordinate = 9999000;  // 9999.000, a position the file lacks
 
-enum class RecordKind : uint8_t { Other, Atom, Connect, Model, EndModel, End };
+enum class RecordKind : uint8_t { Other, Atom, Connect, Model, EndModel, End, Helix, Sheet };
 
 // What a coordinate record gives: an atom, or the reason it gives none.
 enum class AtomState : uint8_t {
@@ -70,10 +71,16 @@ struct PdbRecord {
       int32_t ResidueNumber;
     } Place;
     int32_t Partners[4];  // CONECT: the partners in columns 12, 17, 22 and 27
+    struct {
+      int32_t First, Last;  // residue numbers
+      int32_t Class;        // HELIX: the helix class
+    } Range;
   } Values{};
   float Occupancy = 1.0f, BFactor = 0.0f;
   PackedName AtomName = 0, ResidueName = 0, Chain = 0;
-  char Head[15] = {};  // columns 13 to 27 (atom name to insertion code), blank-padded
+  // Columns 13 to 27 (atom name to insertion code), blank-padded; HELIX and
+  // SHEET: the chain and the first and last insertion codes.
+  char Head[15] = {};
 };
 
 bool StartsWith(std::string_view line, std::string_view text) {
@@ -86,6 +93,8 @@ RecordKind KindOf(std::string_view line) {
   if (StartsWith(line, "MODEL")) return RecordKind::Model;
   if (StartsWith(line, "ENDM")) return RecordKind::EndModel;
   if (StartsWith(line, "END")) return RecordKind::End;
+  if (StartsWith(line, "HELIX")) return RecordKind::Helix;
+  if (StartsWith(line, "SHEET")) return RecordKind::Sheet;
   return RecordKind::Other;
 }
 
@@ -262,9 +271,34 @@ void ScanConnectFields(std::string_view line, PdbRecord& record) {
     record.Values.Partners[++record.FurtherPartners] = ColumnInt(line, col, 5);
 }
 
+// HELIX: chain in column 20, first residue in 22-26, last in 34-38, class
+// in 39-40. SHEET: chain in 22, first residue in 23-27, last in 34-38. A
+// record cut before its last residue states nothing and is left out.
+void ScanRangeFields(std::string_view line, PdbRecord& record) {
+  if (line.size() < 37) {
+    record.Kind = RecordKind::Other;
+    return;
+  }
+  const bool helix = record.Kind == RecordKind::Helix;
+  const int chain = helix ? 20 : 22, first = helix ? 22 : 23;
+  record.Head[0] = ColumnChar(line, chain);
+  record.Head[1] = ColumnChar(line, first + 4);
+  record.Head[2] = ColumnChar(line, 38);
+  record.Values.Range.First = IntOfText(Columns(line, first, 4));
+  record.Values.Range.Last = IntOfText(Columns(line, 34, 4));
+  record.Values.Range.Class = helix ? IntOfText(Columns(line, 39, 2)) : 0;
+}
+
 void ScanFields(std::string_view line, PdbRecord& record) {
   if (record.Kind == RecordKind::Atom) ScanAtomFields(line, record);
   if (record.Kind == RecordKind::Connect) ScanConnectFields(line, record);
+  if (record.Kind == RecordKind::Helix || record.Kind == RecordKind::Sheet)
+    ScanRangeFields(line, record);
+}
+
+// HELIX and SHEET records hold for every model of the file.
+bool IsHeaderRecord(RecordKind kind) {
+  return kind == RecordKind::Helix || kind == RecordKind::Sheet;
 }
 
 // Remembers the id of each archive text met: most atoms repeat the names of
@@ -423,6 +457,22 @@ void ApplyAtom(PdbReader& r, const PdbRecord& record, uint64_t line) {
   FinishAtomOfElement(r.model, *atom, record.Element);
 }
 
+void ApplyRange(PdbReader& r, const PdbRecord& record) {
+  StructureRange range;
+  range.Kind = record.Kind == RecordKind::Helix ? HelixOfPdbClass(record.Values.Range.Class)
+                                                : Structure::Strand;
+  if (record.Head[0] != ' ') range.Chain.assign(1, record.Head[0]);
+  range.FirstNumber = record.Values.Range.First;
+  range.LastNumber = record.Values.Range.Last;
+  range.FirstInsertion = record.Head[1];
+  range.LastInsertion = record.Head[2];
+  try {
+    r.model.StructureRanges.push_back(std::move(range));
+  } catch (const std::bad_alloc&) {
+    // Only a range is lost; the atoms are still read.
+  }
+}
+
 // Applies one record found on line `line`. False at an END record: the
 // reading stops there.
 bool Apply(PdbReader& r, const PdbRecord& record, uint64_t line) {
@@ -443,6 +493,10 @@ bool Apply(PdbReader& r, const PdbRecord& record, uint64_t line) {
       return true;
     case RecordKind::End:
       return false;
+    case RecordKind::Helix:
+    case RecordKind::Sheet:
+      ApplyRange(r, record);
+      return true;
     case RecordKind::Other:
       return true;
   }
@@ -485,7 +539,8 @@ bool ReadLineByLine(InputScanner& in, PdbReader& r, LoadReport& report) {
     PdbRecord record;
     record.Kind = KindOf(CurrentLine(in));
     if (record.Kind == RecordKind::Other) continue;
-    if (r.taking) ScanFields(CurrentLine(in), record);  // fields of other models are not used
+    // Fields of other models are not used.
+    if (r.taking || IsHeaderRecord(record.Kind)) ScanFields(CurrentLine(in), record);
     if (!Apply(r, record, lineNumber)) break;
   }
   return Finish(r, report);
