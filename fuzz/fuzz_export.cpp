@@ -1,12 +1,13 @@
 // Loads a molecule and writes it in both scene formats with the bundled
 // templates, so the emission and both writers meet whatever strange
 // molecules the readers produce. The first byte picks the format and the
-// display mode; the rest is the file.
+// display mode (export_seed.h); the rest is the file.
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
+#include "export_seed.h"
 #include "fuzz_input_file.h"
 #include "model/formats.h"
 #include "scene/asc_writer.h"
@@ -38,10 +39,7 @@ const zelto::TemplateStores& BundledTemplates() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  // The format byte counts the format rows from 0.
-  const auto& formats = zelto::InputFormats();
-  const int format = formats[data[0] % formats.size()].Code;
-  const int mode = 1 + int(data[0] / formats.size()) % 4;
+  const zelto::fuzz::ExportChoice choice = zelto::fuzz::ExportChoiceOfByte(data[0]);
   zelto::fuzz::InputFile input(data + 1, size - 1);
 
   zelto::Model model;
@@ -50,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelto::InputScanner scanner;
   zelto::CollectingMessages messages;
   zelto::PrepareLoad(model, view);
-  zelto::LoadMolecule(model, types, view, scanner, messages, format, input.Path());
+  zelto::LoadMolecule(model, types, view, scanner, messages, choice.FormatCode, input.Path());
   if (!model.CurrentMolecule) return 0;
 
   zelto::DisplayState display;
   zelto::SceneOptions options;
-  options.HideUnbonded = (data[0] & 0x40) != 0;
+  options.HideUnbonded = choice.HideUnbonded;
   zelto::PrepareLoadedDisplay(model, types);
-  zelto::ApplyDisplayMode(model, types, display, options, mode);
+  zelto::ApplyDisplayMode(model, types, display, options, choice.Mode);
 
   zelto::OutputSwitches switches;
   zelto::ObjectCounters counters;

@@ -105,7 +105,7 @@ const std::vector<ExportCommand>& ExportCommands() {
        &Settings::ExportDir3DS,
        "&Save 3DS file\tShift-F12"},
       {CmdSaveGltfFile,
-       {&GltfOutput()},
+       {&GlbOutput(), &GltfOutput()},
        "Save glTF file",
        "*.glb",
        &Settings::ExportDirGltf,
@@ -142,6 +142,12 @@ const ExportCommand* ExportCommandOf(int command) {
 const ExportCommand* ExportCommandFor(const OutputFormat& format) {
   for (const ExportCommand& row : ExportCommands())
     if (FilterOfFormat(row, format) > 0) return &row;
+  return nullptr;
+}
+
+const OutputFormat* OutputRowWithoutCommand() {
+  for (const OutputFormat& format : OutputFormats())
+    if (!ExportCommandFor(format)) return &format;
   return nullptr;
 }
 
@@ -453,14 +459,16 @@ const ViewInstances& ZeltoApp::Instances() {
 }
 
 void ZeltoApp::OpenMolfile() {
-  FileName = MoleculePattern(settings.ImportFormat);
+  const int lastFilter = FilterOfFormatCode(settings.ImportFormatCode);
+  FileName = MoleculePattern(lastFilter);
   ChangeDirectory(settings.ImportDir);
-  const int filter = OpenFormatDialog(platform, MoleculeFilters(), FileName, settings.ImportFormat);
+  const int filter = OpenFormatDialog(platform, MoleculeFilters(), FileName, lastFilter);
   if (filter < 0) {
     platform.CommandResult(Cancelled(CmdOpenMolfile));
     return;
   }
-  settings.ImportFormat = uint8_t(filter);
+  settings.ImportFormatCode =
+      filter == AllFilesFilter() ? kAllFilesCode : FormatCodeOfFilter(filter);
   settings.ImportDir = CurrentDirectory();
   ForgetChosenPart();
   if (filter == AllFilesFilter())

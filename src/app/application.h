@@ -75,6 +75,10 @@ const std::vector<ExportCommand>& ExportCommands();
 // The row of a command, or of an output format; null when none has it.
 const ExportCommand* ExportCommandOf(int command);
 const ExportCommand* ExportCommandFor(const OutputFormat& format);
+// The first output row that no export command writes, or null. The
+// converter writes every row through the window's commands, so it checks
+// at start that each row has one.
+const OutputFormat* OutputRowWithoutCommand();
 // The save dialog's type (1 to n) of one of the command's formats.
 int FilterOfFormat(const ExportCommand& row, const OutputFormat& format);
 // The format a save writes: the one the chosen name's extension names, else

@@ -101,6 +101,13 @@ int FormatCodeOfFilter(int filterIndex) {
   return format ? format->Code : 0;
 }
 
+int FilterOfFormatCode(int code) {
+  if (code == kAllFilesCode) return AllFilesFilter();
+  const InputFormat* format = FindInputFormat(code);
+  const int filter = format ? FilterOfInputFormat(*format) : 0;
+  return filter > 0 ? filter : 1;
+}
+
 std::string MoleculePattern(int filterIndex) {
   if (filterIndex == AllFilesFilter()) return MoleculeFilters().back().Patterns;
   const InputFormat* format = InputFormatOfFilter(filterIndex);

@@ -29,9 +29,16 @@ std::vector<FileFilter> OutputFilters(const OutputFormat& format);
 const std::vector<FileFilter>& AscFilters();
 const std::vector<FileFilter>& ThreeDsFilters();
 
+// The format code kept for the Open dialog's last type "All files", whose
+// files are read as their names and content say.
+constexpr int kAllFilesCode = 0;
+
 // The loader's format code of a molecule filter index from 1 (0 outside and
 // for "All files").
 int FormatCodeOfFilter(int filterIndex);
+// The molecule filter index of a format code: "All files" for
+// kAllFilesCode, the first type for a code the dialog does not offer.
+int FilterOfFormatCode(int code);
 // The pattern shown for a molecule filter index ("*.PDB;*.ENT", "*").
 std::string MoleculePattern(int filterIndex);
 

@@ -171,6 +171,27 @@ uint8_t ReadClamped(const IniDocument& ini, const char* section, const char* key
   return uint8_t(ClampSetting(GetProfileInt(ini, section, key, fallback), lo, hi));
 }
 
+constexpr const char* kImportFormatCode = "ImportFormatCode";
+
+// The Open dialog's last type: its format code; in a file of an older
+// version, which kept the type's position in the dialog instead
+// ("ImportFormat", from 1), the code of that position's row. A code no row
+// of the dialog has gives the first type.
+int LoadImportFormatCode(const IniDocument& ini) {
+  constexpr int32_t kAbsent = INT32_MIN;
+  const int32_t code = GetProfileInt(ini, kFormat, kImportFormatCode, kAbsent);
+  if (code == kAllFilesCode) return kAllFilesCode;
+  if (code != kAbsent) {
+    const InputFormat* format = FindInputFormat(code);
+    if (format && FilterOfInputFormat(*format) > 0) return code;
+  } else {
+    const int filter = ReadClamped(ini, kFormat, "ImportFormat", 1, 1, AllFilesFilter());
+    if (filter == AllFilesFilter()) return kAllFilesCode;
+    return FormatCodeOfFilter(filter);
+  }
+  return OpenDialogFormats().front()->Code;
+}
+
 }  // namespace
 
 void ForgetRecentFile(Settings& settings, const std::string& path) {
@@ -233,7 +254,7 @@ void LoadSettings(Settings& settings, const std::string& file,
   scene.BondBallStickWaal = ReadClamped(ini, kVariable, "BondBallStickWaal", 40, 20,
                                         BondBallStickWaalLimit(scene.AtomBallStickWaal));
 
-  settings.ImportFormat = ReadClamped(ini, kFormat, "ImportFormat", 0, 1, AllFilesFilter());
+  settings.ImportFormatCode = LoadImportFormatCode(ini);
 
   for (const auto& entry : kPathKeys)
     settings.*entry.Field = GetProfileString(ini, kDefault, entry.Key, "", kSettingsTextLimit);
@@ -256,7 +277,7 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   IniDocument ini = LoadIni(file);
   for (const auto& entry : kDirectoryKeys)
     WriteProfileString(ini, kDirectory, entry.Key, settings.*entry.Field);
-  WriteIntSetting(ini, kFormat, "ImportFormat", settings.ImportFormat);
+  WriteIntSetting(ini, kFormat, kImportFormatCode, settings.ImportFormatCode);
 
   const SceneOptions& scene = settings.Scene;
   WriteIntSetting(ini, kVariable, "BondBallStick", scene.BondBallStick);

@@ -46,7 +46,11 @@ struct Settings {
   std::string ExportDirGltf;      // glTF exports
   std::string ExportDirObj;       // OBJ exports
   std::string ExportDirPrint;     // STL and 3MF solids for printing
-  uint8_t ImportFormat = 1;       // Open dialog filter index, 1 to 6
+  // The Open dialog's type last chosen: the format row's code (FormatCode),
+  // kAllFilesCode (file_dialogs.h) for
+  // "All files". Stored as the code, so a new row or a
+  // new order of the dialog's types keeps the choice.
+  int ImportFormatCode = 1;
   std::string CylinderPath, SpherePath, HeaderPath;
   SceneOptions Scene;  // the radius percentages, shadows and bond material
 

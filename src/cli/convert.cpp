@@ -259,7 +259,12 @@ void Session::Turn(ScrollBar bar, int steps) {
 
 bool Session::Export() {
   Stage("writing");
-  const ExportCommand& command = *ExportCommandFor(*job_.Format);
+  const ExportCommand* row = ExportCommandFor(*job_.Format);
+  if (!row) {
+    Error(subject_, "no export command writes " + std::string(job_.Format->Title) + " files");
+    return false;
+  }
+  const ExportCommand& command = *row;
   // The dialog's type of the job's format decides a name that names none.
   platform_.SaveAnswers.push_back(FileChoice{outputPath_, FilterOfFormat(command, *job_.Format)});
   const CommandReport* report = Run(command.Command);

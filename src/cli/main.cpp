@@ -83,12 +83,7 @@ class StandardStreams {
       }
       if (options.OutputFile == kStandardStream) {
         std::string error;
-        // A one-file .gltf is named .gltf; every other format by its first
-        // extension.
-        const std::string suffix = options.Scene.OneFileGltf
-                                       ? std::string(".gltf")
-                                       : std::string(job.Format->Extensions.front());
-        if (!output_.Create(suffix, error)) {
+        if (!output_.Create(std::string(job.Format->Extensions.front()), error)) {
           PrintLine(error);
           return false;
         }
@@ -145,6 +140,12 @@ int Run(const std::vector<std::string>& arguments) {
       return Describe(parsed.Options);
     case ParsedCommandLine::Action::Convert:
       break;
+  }
+  // Every output is written through one of the window's export commands.
+  if (const OutputFormat* row = OutputRowWithoutCommand()) {
+    PrintLine("internal error: no export command writes the output format \"" +
+              std::string(row->Name) + "\"");
+    return kExitFailed;
   }
   const ConvertOptions& options = parsed.Options;
   if (!options.Quiet)

@@ -66,30 +66,32 @@ std::vector<std::string> InputFormatNames() {
   return names;
 }
 
-// --to glb: the glTF row, whose first extension, .glb, is what it writes.
-constexpr std::string_view kGlbName = "glb";
-
-const OutputFormat* OutputFormatOfName(const std::string& name) {
-  return OutputFormatNamed(name == kGlbName ? std::string_view("gltf") : std::string_view(name));
-}
-
-// The --to names standard output can take: formats written as one file. A
-// .gltf for standard output carries its buffer inside (a data: URI) rather
-// than in a .bin beside it; an .obj keeps its materials in an .mtl, which
-// one stream cannot hold beside it.
+// The --to names standard output can take (StreamForm): a .gltf for
+// standard output carries its buffer inside (a data: URI) rather than in a
+// .bin beside it; an .obj keeps its materials in an .mtl, which one stream
+// cannot hold beside it.
 std::vector<std::string> StreamableOutputNames() {
   std::vector<std::string> names;
   for (const OutputFormat& format : OutputFormats())
-    if (format.Name != "obj") names.emplace_back(format.Name);
-  names.emplace_back(kGlbName);
+    if (Streamable(format)) names.emplace_back(format.Name);
   return names;
 }
 
 std::vector<std::string> OutputFormatNames() {
   std::vector<std::string> names;
   for (const OutputFormat& format : OutputFormats()) names.emplace_back(format.Name);
-  names.emplace_back(kGlbName);
   return names;
+}
+
+// What a row refused by standard output writes: "two files, the .obj and
+// its .mtl".
+std::string FilesWrittenText(const OutputFormat& format) {
+  std::string text = format.SideFiles.size() == 1 ? "two files, the " : "several files, the ";
+  text += format.Extensions.front();
+  for (size_t i = 0; i < format.SideFiles.size(); ++i)
+    text.append(i + 1 == format.SideFiles.size() ? " and its " : ", its ")
+        .append(format.SideFiles[i].Extension);
+  return text;
 }
 
 // Parses the arguments in order; each option's row takes its value.
@@ -661,7 +663,7 @@ bool Parser::Percentage(const std::string& option, const std::string& value, int
 }
 
 bool Parser::ChooseOutput(const std::string& option, const std::string& name) {
-  const OutputFormat* format = OutputFormatOfName(name);
+  const OutputFormat* format = OutputFormatNamed(name);
   if (!format)
     return Fail("unknown " + option + " " + QuotedName(name) + " (" +
                 JoinWithOr(OutputFormatNames()) + ")");
@@ -726,14 +728,13 @@ bool Parser::Finish() {
     if (!options.Output || outputChoice == "--asc")
       return Fail("-o - writes the scene to standard output: give its format with --to " +
                   JoinWithOr(StreamableOutputNames()));
-    const std::vector<std::string> streamable = StreamableOutputNames();
-    if (std::find(streamable.begin(), streamable.end(), outputName) == streamable.end())
-      return Fail("--to " + outputName +
-                  " writes two files, which standard output cannot hold: use --to " +
-                  JoinWithOr(streamable));
+    if (!Streamable(*options.Output))
+      return Fail("--to " + outputName + " writes " + FilesWrittenText(*options.Output) +
+                  ", which standard output cannot hold: use --to " +
+                  JoinWithOr(StreamableOutputNames()));
     if (options.All)
       return Fail("--all writes one scene for each model, standard output holds one");
-    scene.OneFileGltf = outputName == "gltf";
+    scene.OneFile = options.Output->Stream == StreamForm::OneFile;
     return FinishPreview();
   }
   if (options.OutputFile.empty() == options.OutputDirectory.empty())

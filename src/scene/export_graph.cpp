@@ -36,7 +36,7 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
       return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Binary);
     case GraphFormat::Gltf:
       return WriteGltfFile(request.Path, graph, types, request.Layout,
-                           request.OneFileGltf ? GltfContainer::Embedded : GltfContainer::Separate);
+                           request.OneFile ? GltfContainer::Embedded : GltfContainer::Separate);
     case GraphFormat::Obj:
       return WriteObjFile(request.Path, graph, types);
   }
@@ -51,17 +51,19 @@ ExportResult ExportAs(const SceneExportRequest& request, GraphFormat format) {
   // Without the type table every name is blank: no element symbol is named.
   TypeTable blank;
   blank.Names.fill(TypeName{' ', ' ', ' ', ' '});
-  return ExportGraph(
-      {request.path, format, layout, request.options.Scale, request.options.OneFileGltf},
-      request.model, request.types ? *request.types : blank, request.templates, request.options,
-      request.view, request.messages);
+  return ExportGraph({request.path, format, layout, request.options.Scale, request.options.OneFile},
+                     request.model, request.types ? *request.types : blank, request.templates,
+                     request.options, request.view, request.messages);
 }
 
 }  // namespace
 
+ExportResult ExportGlb(const SceneExportRequest& request) {
+  return ExportAs(request, GraphFormat::Glb);
+}
+
 ExportResult ExportGltf(const SceneExportRequest& request) {
-  return ExportAs(
-      request, EndsWithIgnoringCase(request.path, ".gltf") ? GraphFormat::Gltf : GraphFormat::Glb);
+  return ExportAs(request, GraphFormat::Gltf);
 }
 
 ExportResult ExportObj(const SceneExportRequest& request) {

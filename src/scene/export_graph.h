@@ -25,16 +25,17 @@ struct GraphExportRequest {
   GraphFormat Format = GraphFormat::Glb;
   GltfLayout Layout = GltfLayout::NodePerObject;  // glTF only
   double Scale = 1.0;                             // scene units per Angstrom
-  bool OneFileGltf = false;                       // .gltf: the buffer inside
+  bool OneFile = false;                           // .gltf: the buffer inside
 };
 
 ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
                          const TypeTable& types, const TemplateStores& templates,
                          const SceneOptions& options, const ViewState& view, MessageSink& messages);
 
-// The writers of the output rows: glTF (a .gltf name gives the .gltf and
-// .bin pair, any other a .glb) and OBJ, in the layout (Instancing) and at the
-// scale the scene options give.
+// The writers of the output rows: a .glb, a .gltf and its .bin (or one
+// .gltf with the buffer inside, as the options' OneFile asks) and OBJ, in the
+// layout (Instancing) and at the scale the scene options give.
+ExportResult ExportGlb(const SceneExportRequest& request);
 ExportResult ExportGltf(const SceneExportRequest& request);
 ExportResult ExportObj(const SceneExportRequest& request);
 

@@ -57,10 +57,11 @@ struct SceneOptions {
   // glTF scenes: one instanced node per mesh instead of a node per atom and
   // bond ("Instancing" in the rendering options, --instancing).
   bool Instancing = false;
-  // glTF scenes named .gltf: the buffer inside the JSON as a base64 data:
-  // URI instead of a .bin beside it, so the scene is one file (standard
-  // output). Not a setting: the converter asks for it for -o -.
-  bool OneFileGltf = false;
+  // An output with side files carries them inside, so the scene is one file
+  // (standard output): a .gltf's buffer inside the JSON as a base64 data:
+  // URI instead of a .bin beside it. Not a setting: the converter asks for
+  // it for -o -.
+  bool OneFile = false;
   // glTF and OBJ scenes: scene units per Angstrom (--scale; glTF reads its
   // units as metres, so 0.1 gives nanometres, 0.01 one centimetre per
   // Angstrom).

@@ -286,7 +286,7 @@ TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
     EXPECT_TRUE(platform.DebugTexts().empty()) << c.File;
     EXPECT_EQ(app->model.AtomCount, expected.AtomCount) << c.File;
     EXPECT_EQ(app->model.BondCount, expected.BondCount) << c.File;
-    EXPECT_EQ(app->settings.ImportFormat, c.Filter);
+    EXPECT_EQ(app->settings.ImportFormatCode, c.Code);
     EXPECT_EQ(app->settings.ImportDir,
               std::filesystem::canonical(std::filesystem::path(path).parent_path()).string());
     EXPECT_EQ(app->DisplayMode, DisplayBallStick);
@@ -312,7 +312,7 @@ TEST_F(AppTest, ACancelledOpenChangesNothing) {
   platform.OpenAnswers.push_back(std::nullopt);
   app->OnCommand(CmdOpenMolfile);
   EXPECT_EQ(app->model.AtomCount, atoms);
-  EXPECT_EQ(app->settings.ImportFormat, 5);
+  EXPECT_EQ(app->settings.ImportFormatCode, FormatXyz);
   EXPECT_TRUE(platform.Posted.empty());
 }
 
@@ -335,7 +335,8 @@ TEST_F(AppTest, AFailedLoadShowsProblemeAndTheIoResult) {
     EXPECT_EQ(platform.Queue.back(), (PostedCommand{CmdBallStick, kUserMarker, false}));
     RunPosted(platform, *app);
     EXPECT_EQ(app->DisplayMode, DisplayBallStick);
-    EXPECT_EQ(app->settings.ImportFormat, c.Filter);  // the choice is kept all the same
+    EXPECT_EQ(app->settings.ImportFormatCode,
+              FormatCodeOfFilter(c.Filter));  // the choice is kept all the same
   }
 }
 
@@ -608,11 +609,25 @@ TEST_F(AppTest, GltfAndObjSavesWriteTheirFilesInTheLayoutTheOptionsSay) {
     EXPECT_EQ(test_files::FolderEntries(written.parent_path().string()), c.files) << c.answer;
     EXPECT_NE(ReadFile(written.string()).find(c.inside), std::string::npos) << c.answer;
   }
-  // The glTF dialog offers both glTF names.
+  // The glTF dialog offers both glTF files, the .glb first.
   platform.SaveAnswers.push_back(std::nullopt);
   app->OnCommand(CmdSaveGltfFile);
-  EXPECT_EQ(platform.SaveRequests.back().Filters.front().Patterns, "*.glb *.gltf");
+  ASSERT_EQ(platform.SaveRequests.back().Filters.size(), 2u);
+  EXPECT_EQ(platform.SaveRequests.back().Filters[0].Patterns, "*.glb");
+  EXPECT_EQ(platform.SaveRequests.back().Filters[1].Patterns, "*.gltf");
   EXPECT_EQ(platform.SaveRequests.back().InitialDirectory, dir / "out/gltf");
+}
+
+// The converter writes every output row through the window's command that
+// offers it as a type of its save dialog.
+TEST(ExportRows, EveryOutputRowHasACommandThatOffersIt) {
+  EXPECT_EQ(OutputRowWithoutCommand(), nullptr);
+  for (const OutputFormat& format : OutputFormats()) {
+    const ExportCommand* row = ExportCommandFor(format);
+    ASSERT_NE(row, nullptr) << format.Name;
+    EXPECT_EQ(&FormatOfChoice(*row, "scene" + std::string(format.Extensions.front()), 1), &format);
+    EXPECT_EQ(&FormatOfChoice(*row, "scene", FilterOfFormat(*row, format)), &format);
+  }
 }
 
 // Two carbons and an oxygen, bonded when read, and a sodium far away.
@@ -1090,7 +1105,7 @@ TEST_F(AppTest, ShutDownWritesWhatTheRunChanged) {
   EXPECT_FALSE(app->templates.Sphere.Loaded);
   EXPECT_FALSE(app->templates.Cylinder.Loaded);
   IniDocument ini = LoadIni(settingsFile);
-  EXPECT_EQ(GetProfileInt(ini, "Format", "ImportFormat", 0), 5);
+  EXPECT_EQ(GetProfileInt(ini, "Format", "ImportFormatCode", -1), FormatXyz);
   EXPECT_EQ(GetProfileInt(ini, "Variable", "RenderBondMat", 0), 1);
   EXPECT_EQ(GetProfileString(ini, "Directory", "ImportDir", "", 4095),
             std::filesystem::canonical(kCorpus + "xyz").string());
@@ -1300,7 +1315,7 @@ TEST_F(AppTest, AllFilesReadsEachFileAsItsNameAndContentSay) {
     EXPECT_NE(StatusText(report).find(", read as " + c.Title), std::string::npos)
         << StatusText(report);
   }
-  EXPECT_EQ(app->settings.ImportFormat, AllFilesFilter()) << "the next Open starts there";
+  EXPECT_EQ(app->settings.ImportFormatCode, kAllFilesCode) << "the next Open starts there";
 
   // A chosen type is the reader, whatever the name or content: an XYZ file
   // read as PDB holds no atom records.
@@ -1346,13 +1361,13 @@ TEST_F(AppTest, AllFilesSaysWhyWhenNeitherNameNorContentTellsAndKeepsTheMolecule
 
 TEST_F(AppTest, ADroppedFileOpensWithTheReaderItsNameAndContentSay) {
   WriteFile(dir / "dioxin.mol", ReadFile(kCorpus + "mol2/dioxin.mol2"));
-  const uint8_t type = app->settings.ImportFormat;
+  const int type = app->settings.ImportFormatCode;
   app->OpenDroppedFile(dir / "dioxin.mol");
   RunPosted(platform, *app);
   EXPECT_GT(app->model.AtomCount, 0);
   EXPECT_EQ(app->DisplayMode, DisplayBallStick) << "shown as Open shows it";
   EXPECT_EQ(app->settings.RecentFiles.front(), (RecentFile{dir / "dioxin.mol", FormatMol2}));
-  EXPECT_EQ(app->settings.ImportFormat, type) << "the Open dialog's type is the user's choice";
+  EXPECT_EQ(app->settings.ImportFormatCode, type) << "the Open dialog's type is the user's choice";
   ASSERT_EQ(platform.Reports.size(), 1u);
   EXPECT_EQ(platform.Reports[0].ReadAs, "MOL2");
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/ini.h"
 #include "app_test_support.h"
+#include "model/formats.h"
 
 namespace zelto {
 namespace {
@@ -39,14 +41,14 @@ struct SettingsTest : ::testing::Test {
 
 TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
   Settings settings;
-  settings.ImportFormat = 4;
+  settings.ImportFormatCode = FormatMol2;
   settings.ImportDir = "stale";
   LoadSettings(settings, file);
   EXPECT_EQ(settings.Scene.AtomBallStick, 80);
   EXPECT_EQ(settings.Scene.BondBallStick, 33);
   EXPECT_EQ(settings.Scene.AtomBallStickWaal, 30);
   EXPECT_EQ(settings.Scene.BondBallStickWaal, 40);
-  EXPECT_EQ(settings.ImportFormat, 1);
+  EXPECT_EQ(settings.ImportFormatCode, FormatPdb);
   EXPECT_TRUE(settings.Scene.AtomCastShadow);
   EXPECT_FALSE(settings.Scene.AtomRecvShadow);
   EXPECT_EQ(settings.Scene.RenderBondMat, 0);
@@ -69,7 +71,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
       "[Directory]\nImportDir=" + d + "\nImportDirMaterial=" + d + "\nImportDirMeshes=" + d +
           "\nExportDir=" + d + "\nExportDir3DS=" + d + "\nExportDirGltf=" + d +
           "\nExportDirObj=" + d + "\nExportDirPrint=" + d +
-          "\n\n[Format]\nImportFormat=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
+          "\n\n[Format]\nImportFormatCode=1\n\n[Variable]\nBondBallStick=33\nAtomBallStick=80\n"
           "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
           "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\nInstancing=0\n\n[Default]"
           "\nCylinder ASCFile=\nSphere ASCFile=\n"
@@ -81,22 +83,19 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
   struct Case {
     const char* Lines;
-    int AtomBallStick, BondBallStick, AtomWaal, BondWaal, ImportFormat, RenderBondMat;
+    int AtomBallStick, BondBallStick, AtomWaal, BondWaal, RenderBondMat;
   };
   const Case cases[] = {
-      {"[Variable]\nAtomBallStick=150\nBondBallStick=5\n", 100, 10, 30, 40, 1, 0},
-      {"[Variable]\nAtomBallStick=-3\nBondBallStick=99\n", 30, 80, 30, 40, 1, 0},
-      {"[Format]\nImportFormat=0\n", 80, 33, 30, 40, 1, 0},
-      // The last type, "All files", is 8.
-      {"[Format]\nImportFormat=9\n[Variable]\nRenderBondMat=7\n", 80, 33, 30, 40, 8, 2},
-      {"[Format]\nImportFormat=8\n", 80, 33, 30, 40, 8, 0},
-      {"[Format]\nImportFormat=5\n[Variable]\nRenderBondMat=1\n", 80, 33, 30, 40, 5, 1},
-      {"[Variable]\nAtomBallStickWaal=20\nBondBallStickWaal=60\n", 80, 33, 20, 35, 1, 0},
-      {"[Variable]\nAtomBallStickWaal=5\nBondBallStickWaal=60\n", 80, 33, 10, 18, 1, 0},
+      {"[Variable]\nAtomBallStick=150\nBondBallStick=5\n", 100, 10, 30, 40, 0},
+      {"[Variable]\nAtomBallStick=-3\nBondBallStick=99\n", 30, 80, 30, 40, 0},
+      {"[Variable]\nRenderBondMat=7\n", 80, 33, 30, 40, 2},
+      {"[Variable]\nRenderBondMat=1\n", 80, 33, 30, 40, 1},
+      {"[Variable]\nAtomBallStickWaal=20\nBondBallStickWaal=60\n", 80, 33, 20, 35, 0},
+      {"[Variable]\nAtomBallStickWaal=5\nBondBallStickWaal=60\n", 80, 33, 10, 18, 0},
       // With the upper bound 18 below the lower 20: below 20 gives 20.
-      {"[Variable]\nAtomBallStickWaal=10\nBondBallStickWaal=19\n", 80, 33, 10, 20, 1, 0},
-      {"[Variable]\nAtomBallStickWaal=70\nBondBallStickWaal=200\n", 80, 33, 60, 105, 1, 0},
-      {"[Variable]\nAtomBallStick=junk\n", 30, 33, 30, 40, 1, 0},  // not a number reads 0
+      {"[Variable]\nAtomBallStickWaal=10\nBondBallStickWaal=19\n", 80, 33, 10, 20, 0},
+      {"[Variable]\nAtomBallStickWaal=70\nBondBallStickWaal=200\n", 80, 33, 60, 105, 0},
+      {"[Variable]\nAtomBallStick=junk\n", 30, 33, 30, 40, 0},  // not a number reads 0
   };
   for (const Case& c : cases) {
     Settings s = Load(c.Lines);
@@ -104,9 +103,44 @@ TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {
     EXPECT_EQ(s.Scene.BondBallStick, c.BondBallStick) << c.Lines;
     EXPECT_EQ(s.Scene.AtomBallStickWaal, c.AtomWaal) << c.Lines;
     EXPECT_EQ(s.Scene.BondBallStickWaal, c.BondWaal) << c.Lines;
-    EXPECT_EQ(s.ImportFormat, c.ImportFormat) << c.Lines;
     EXPECT_EQ(s.Scene.RenderBondMat, c.RenderBondMat) << c.Lines;
   }
+}
+
+// The Open dialog's last type is kept as its format's code, so that a new
+// type in the list does not move the choice to another format. A file of an
+// older version kept the type's position (ImportFormat, from 1), which reads
+// as that position's format.
+TEST_F(SettingsTest, TheLastOpenTypeIsKeptAsItsFormatCode) {
+  struct Case {
+    const char* Lines;
+    int Code;
+  };
+  const Case cases[] = {
+      {"", FormatPdb},
+      {"[Format]\nImportFormatCode=3\n", FormatAlchemy},
+      {"[Format]\nImportFormatCode=8\n", FormatCif},
+      {"[Format]\nImportFormatCode=0\n", kAllFilesCode},
+      {"[Format]\nImportFormatCode=6\n", FormatPdb},  // no format has code 6
+      {"[Format]\nImportFormatCode=-4\n", FormatPdb},
+      {"[Format]\nImportFormatCode=junk\n", kAllFilesCode},  // not a number reads 0
+      // The dialog's order: PDB, Alchemy, MOL2, MDL, XYZ, CHARMm, mmCIF, All files.
+      {"[Format]\nImportFormat=1\n", FormatPdb},
+      {"[Format]\nImportFormat=2\n", FormatAlchemy},
+      {"[Format]\nImportFormat=5\n", FormatXyz},
+      {"[Format]\nImportFormat=7\n", FormatCif},
+      {"[Format]\nImportFormat=8\n", kAllFilesCode},
+      {"[Format]\nImportFormat=9\n", kAllFilesCode},
+      {"[Format]\nImportFormat=0\n", FormatPdb},
+      {"[Format]\nImportFormat=5\nImportFormatCode=4\n", FormatCharmm},  // the code wins
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.Lines).ImportFormatCode, c.Code) << c.Lines;
+
+  Settings saved = Load("[Format]\nImportFormat=5\n");
+  ASSERT_TRUE(SaveSettings(saved, file));
+  const IniDocument ini = LoadIni(file);
+  EXPECT_EQ(GetProfileInt(ini, "Format", "ImportFormatCode", -1), FormatXyz);
+  EXPECT_EQ(Load(ReadFile(file)).ImportFormatCode, FormatXyz);
 }
 
 TEST_F(SettingsTest, ClampedValuesAreWrittenBackClamped) {
@@ -175,7 +209,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   saved.ExportDirObj = d2;
   saved.ExportDirPrint = d1;
   saved.Scene.Instancing = true;
-  saved.ImportFormat = 6;
+  saved.ImportFormatCode = FormatCharmm;
   saved.CylinderPath = cylinder;
   saved.SpherePath = sphere;
   saved.HeaderPath = header;
@@ -204,7 +238,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_EQ(loaded.ExportDirObj, d2);
   EXPECT_EQ(loaded.ExportDirPrint, d1);
   EXPECT_TRUE(loaded.Scene.Instancing);
-  EXPECT_EQ(loaded.ImportFormat, 6);
+  EXPECT_EQ(loaded.ImportFormatCode, FormatCharmm);
   EXPECT_EQ(loaded.CylinderPath, cylinder);
   EXPECT_EQ(loaded.SpherePath, sphere);
   EXPECT_EQ(loaded.HeaderPath, header);

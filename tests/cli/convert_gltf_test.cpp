@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "app/output_formats.h"
 #include "cli_test_support.h"
 
 namespace zelto {
@@ -33,7 +34,9 @@ TEST(ConvertGltf, TheOutputNameOrToChoosesTheFilesWritten) {
       {{"-o", "DIR/scene.glb"}, {"scene.glb"}},
       {{"-o", "DIR/scene.GLTF"}, {"scene.GLTF", "scene.bin"}},
       {{"-o", "DIR/scene.obj"}, {"scene.mtl", "scene.obj"}},
-      {{"--to", "gltf", "-d", "DIR"}, {"ethanol.glb"}},
+      {{"--to", "glb", "-d", "DIR"}, {"ethanol.glb"}},
+      {{"--to", "gltf", "-d", "DIR"}, {"ethanol.bin", "ethanol.gltf"}},
+      {{"--to", "GLTF", "-d", "DIR"}, {"ethanol.bin", "ethanol.gltf"}},
       {{"--to", "obj", "-d", "DIR"}, {"ethanol.mtl", "ethanol.obj"}},
   };
   for (const Case& c : cases) {
@@ -44,6 +47,35 @@ TEST(ConvertGltf, TheOutputNameOrToChoosesTheFilesWritten) {
     const RunResult run = Convert(arguments);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(dir.Entries(), c.files) << c.arguments[1];
+  }
+}
+
+// Every output row names the files it writes: what --to NAME writes into an
+// empty folder is that list, and standard output takes a row exactly when its
+// side files can go inside or it has none.
+TEST(ConvertGltf, EveryRowWritesTheFilesItNames) {
+  for (const OutputFormat& row : OutputFormats()) {
+    SCOPED_TRACE(std::string(row.Name));
+    TempDir dir;
+    const RunResult run = Convert({kEthanol, "--to", std::string(row.Name), "-d", dir.Path()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> named;
+    for (const std::string& file :
+         FilesWritten(row, dir / ("ethanol" + std::string(row.Extensions.front()))))
+      named.push_back(std::filesystem::path(file).filename().string());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(dir.Entries(), named);
+
+    TempDir streamed;
+    const RunResult piped = RunProgram({"/bin/sh", "-c", "\"$0\" \"$1\" -o - --to \"$2\" >out",
+                                        ZELTO_CONVERT_PATH, kEthanol, std::string(row.Name)},
+                                       streamed.Path());
+    EXPECT_EQ(piped.Status, Streamable(row) ? 0 : 2) << piped.Err;
+    EXPECT_EQ(streamed.Entries(), std::vector<std::string>{"out"}) << "only the stream is written";
+    if (Streamable(row)) {
+      EXPECT_EQ(FilesWritten(row, "x", true).size(), 1u);
+      EXPECT_GT(ReadFile(streamed / "out").size(), 100u);
+    }
   }
 }
 

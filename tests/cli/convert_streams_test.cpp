@@ -211,11 +211,11 @@ TEST(StandardOutput, CarriesTheSceneAndNothingElse) {
     std::string error;
   } failures[] = {
       {"$ZC '" + pdb + "' -o - > '" + dir / "out.bin" + "'", 2,
-       "-o - writes the scene to standard output: give its format with --to 3ds, asc, gltf, stl, "
-       "3mf or "
-       "glb"},
+       "-o - writes the scene to standard output: give its format with --to 3ds, asc, glb, gltf, "
+       "stl or 3mf"},
       {"$ZC '" + pdb + "' -o - --to obj > '" + dir / "out.bin" + "'", 2,
-       "--to obj writes two files"},
+       "--to obj writes two files, the .obj and its .mtl, which standard output cannot hold: use "
+       "--to 3ds, asc, glb, gltf, stl or 3mf"},
       {"$ZC '" + dir / "missing.pdb" + "' -o - --to glb > '" + dir / "out.bin" + "'", 1,
        "missing.pdb: no such file"},
       {"$ZC '" + pdb + "' --all -o - --to glb > '" + dir / "out.bin" + "'", 2,

@@ -258,7 +258,7 @@ TEST_F(DesktopTest, OpenDialogOffersEveryFormatAndStartsOnTheLastOne) {
 
   Open(kCorpus + "/xyz/test3d.xyz", 5);
   ASSERT_GT(app->model.AtomCount, 0);
-  EXPECT_EQ(app->settings.ImportFormat, 5);
+  EXPECT_EQ(app->settings.ImportFormatCode, FormatXyz);
   answers.push_back(look);
   window->MenuAction(CmdOpenMolfile)->trigger();
   EXPECT_EQ(FilterIndexOf(shownFilters, startFilter), 5) << "the next Open starts on the XYZ type";

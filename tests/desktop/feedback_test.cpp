@@ -135,7 +135,7 @@ TEST_F(DesktopTest, AllFilesEndsTheTypeListAndReadsByNameAndContent) {
   Open(mdl, int(filters.size()));
   EXPECT_GT(app->model.AtomCount, 0);
   EXPECT_EQ(app->settings.RecentFiles.front(), (RecentFile{mdl, FormatMdl}));
-  EXPECT_EQ(app->settings.ImportFormat, filters.size());
+  EXPECT_EQ(app->settings.ImportFormatCode, kAllFilesCode);
   EXPECT_TRUE(window->StatusLine().endsWith(", read as MDL Mol"))
       << window->StatusLine().toStdString();
   EXPECT_TRUE(SeenNamed("messageBox").empty());

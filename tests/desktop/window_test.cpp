@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/file_dialogs.h"
 #include "app/texts.h"
 #include "desktop/painter_canvas.h"
 #include "desktop_test_support.h"
@@ -352,7 +353,7 @@ TEST_P(OpenFormatTest, EveryFormatLoadsThroughItsTypeAndShows) {
   Start();
   Open(kCorpus + "/" + c.File, c.Filter);
   EXPECT_TRUE(SeenNamed("messageBox").empty());
-  EXPECT_EQ(app->settings.ImportFormat, c.Filter);
+  EXPECT_EQ(app->settings.ImportFormatCode, FormatCodeOfFilter(c.Filter));
   ASSERT_GT(app->model.AtomCount, 0);
   const DiscCheck check = CheckDiscs(Picture(), *app);
   EXPECT_GT(check.Checked, 0);

@@ -337,7 +337,7 @@ TEST_F(Export3dsFixture, EveryWriterRefusesASceneOfLightsAlone) {
        DisplaySticks,
        false,
        false,
-       {"3ds", "asc", "gltf", "obj", "stl", "3mf"}},
+       {"3ds", "asc", "glb", "gltf", "obj", "stl", "3mf"}},
   };
   for (const Case& c : cases) {
     for (const OutputFormat& row : OutputFormats()) {
