@@ -741,9 +741,15 @@ void ZeltoApp::SaveScene(int command) {
   CommandReport report = ReportExport(row.Caption, FileName, result);
   report.Command = command;
   report.Diagnostics = std::move(messages.Texts);
-  report.Atoms = model.AtomCount;
-  report.Bonds = model.BondCount;
-  if (report.Ok()) report.Bytes = FileSize(FileName);
+  // What the scene shows; a printed solid says its size and triangles in
+  // its figures instead.
+  const ShownCounts shown = CountShown(model, settings.Scene);
+  report.Atoms = format.Supports.Templates ? int32_t(shown.Atoms) : model.AtomCount;
+  report.Bonds = format.Supports.Templates ? shown.Bonds : model.BondCount;
+  if (report.Ok()) {
+    report.Bytes = FileSize(FileName);
+    report.Files = FilesWritten(format, FileName, settings.Scene.OneFile);
+  }
   platform.CommandResult(report);
 }
 

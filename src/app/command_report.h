@@ -20,8 +20,9 @@ struct CommandReport {
   std::string Path;                      // the file read or written; empty when cancelled
   int Stage = 0;                         // a template's failing parse stage, 0 otherwise
   int IoError = 0;                       // errno of the failed open, read or write, 0 otherwise
-  int32_t Atoms = 0;                     // a molecule load: the atoms and bonds in the model
-  uint32_t Bonds = 0;                    //
+  int32_t Atoms = 0;                     // a molecule load: the atoms and bonds in the model;
+  uint32_t Bonds = 0;                    // a scene saved: those the scene shows
+  std::vector<std::string> Files;        // a save: every file written, the named one first
   bool BondsPerceived = false;           // the file listed too few bonds; they were perceived
   std::string ReadAs;                    // a load of no chosen type: the format read ("PDB")
   uint16_t Vertices = 0;                 // a loaded template's vertices and faces

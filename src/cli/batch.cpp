@@ -76,7 +76,7 @@ class Teller {
         options_(options),
         results_(plan.Jobs.size()),
         allConverted_(plan.Refused.empty()),
-        progress_(!options.Quiet && ::isatty(STDERR_FILENO)) {}
+        progress_(options.Quiet == 0 && ::isatty(STDERR_FILENO)) {}
 
   void Stage(size_t job, std::string_view stage) {
     progress_.Show(job, plan_.Jobs.size(), plan_.Jobs[job].Input, stage);
@@ -95,20 +95,15 @@ class Teller {
     const ConvertJob& job = plan_.Jobs[index];
     const JobResult& result = *results_[index];
     if (result.Skipped) {
-      if (!options_.Quiet)
+      if (options_.Quiet < kQuietNotes)
         PrintLine(BareName(job.Input) + ": skipped: " + QuotedName(job.Output) +
                   " is newer than the input");
       return;
     }
     const ConvertOutcome& outcome = result.Outcome;
     for (const Diagnostic& line : outcome.Lines)
-      if (line.Error || !options_.Quiet) Print(line);
-    if (outcome.Ok) {
-      if (progress_.Shown())
-        PrintLine("wrote " + BareName(job.Output) + " (" + std::to_string(outcome.Atoms) +
-                  " atoms, " + std::to_string(outcome.Bonds) + " bonds)");
-      return;
-    }
+      if (Said(line)) Print(line);
+    if (outcome.Ok) return;
     allConverted_ = false;
     if (outcome.AffectsAll) {
       stopped_ = true;
@@ -116,6 +111,14 @@ class Teller {
         PrintLine("stopped: the remaining " + std::to_string(plan_.Jobs.size() - index - 1) +
                   " inputs were not converted");
     }
+  }
+
+  // Errors always; warnings unless -qq; notes unless -q; what was written
+  // on a terminal, with the progress.
+  bool Said(const Diagnostic& line) const {
+    if (line.Error) return true;
+    if (line.Wrote) return progress_.Shown();
+    return options_.Quiet < (line.Note ? kQuietNotes : kQuietErrors);
   }
 
   const JobPlan& plan_;
@@ -171,7 +174,7 @@ std::string EncodeOutcome(const ConvertOutcome& outcome) {
   PutNumber(out, outcome.Bonds);
   PutNumber(out, uint32_t(outcome.Lines.size()));
   for (const Diagnostic& line : outcome.Lines) {
-    PutNumber(out, uint32_t(line.Error) | uint32_t(line.Note) << 1);
+    PutNumber(out, uint32_t(line.Error) | uint32_t(line.Note) << 1 | uint32_t(line.Wrote) << 2);
     PutText(out, line.File);
     PutText(out, line.Text);
     PutText(out, line.Part);
@@ -194,6 +197,7 @@ bool DecodeOutcome(std::string_view data, ConvertOutcome& outcome) {
       return false;
     line.Error = kind & 1;
     line.Note = kind & 2;
+    line.Wrote = kind & 4;
     outcome.Lines.push_back(std::move(line));
   }
   return in.Data.empty();
@@ -492,6 +496,7 @@ void PrintLine(const std::string& line) {
 }
 
 void Print(const Diagnostic& line) {
+  if (line.Wrote) return PrintLine(line.Text);
   PrintLine(BareName(line.File) + line.Part + ": " +
             (line.Error  ? ""
              : line.Note ? "note: "

@@ -72,10 +72,10 @@ std::string InputStem(const std::string& path) {
   return WithoutGz(path).stem().string();
 }
 
-std::string IoResultText(int64_t result) {
-  std::string text = "I/O result " + std::to_string(result);
-  if (result > 0 && result < 4096) text += ": " + std::string(std::strerror(int(result)));
-  return text;
+// An errno in words ("Permission denied"); a number no error has, as a number.
+std::string IoErrorText(int64_t error) {
+  if (error > 0 && error < 4096) return std::strerror(int(error));
+  return "error " + std::to_string(error);
 }
 
 // A message repeated line after line (one per refused atom, say) is told once.
@@ -96,6 +96,22 @@ std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   return text;
+}
+
+// "wrote out.gltf and out.bin (3 atoms, 2 bonds)": the files as the user
+// named the output, and what the scene shows (a print: its size and
+// triangles).
+std::string WroteText(const std::string& output, const OutputFormat& format,
+                      const ConvertOptions& options, const CommandReport& report) {
+  const std::vector<std::string> files = output == "standard output"
+                                             ? std::vector<std::string>{output}
+                                             : FilesWritten(format, output, options.Scene.OneFile);
+  std::string text = "wrote " + BareName(files.front());
+  for (size_t i = 1; i < files.size(); ++i)
+    text += (i + 1 == files.size() ? " and " : ", ") + BareName(files[i]);
+  if (!report.Figures.empty()) return text + " (" + report.Figures + ")";
+  return text + " (" + std::to_string(report.Atoms) + (report.Atoms == 1 ? " atom, " : " atoms, ") +
+         std::to_string(report.Bonds) + (report.Bonds == 1 ? " bond)" : " bonds)");
 }
 
 // Drives one fresh application through the commands of one conversion.
@@ -157,6 +173,7 @@ class Session {
   bool LoadTemplate(TemplateShape shape);
   bool LoadMaterials();
   bool Open(const InputFormat& format);
+  void NoteParts(const InputFormat& format);
   void Turn(ScrollBar bar, int steps);
   bool Export();
   bool Preview();
@@ -192,9 +209,13 @@ bool Session::LoadTemplate(TemplateShape shape) {
 
   outcome_.AffectsAll = true;
   if (report && report->Stage != 0) {
-    Error(path, std::string(what) + " failed at stage " + std::to_string(report->Stage) + " (" +
-                    IoResultText(report->IoError) + ")" +
-                    (report->Message.empty() ? "" : ": " + report->Message));
+    const TemplateShape shape = sphere ? TemplateShape::Sphere : TemplateShape::Cylinder;
+    // The reader's own words where it has them, else what its stage reads.
+    std::string why =
+        report->Message.empty() ? TemplateStageText(report->Stage, shape) : report->Message;
+    if (report->IoError > 0) why += ": " + IoErrorText(report->IoError);
+    Error(path, std::string(what) + " cannot be read: " + why + " (stage " +
+                    std::to_string(report->Stage) + " of the template reader)");
   } else {
     const std::string reason = UnreadableReason(path);
     Error(path, std::string(what) + (reason.empty() ? " cannot be opened" : ": " + reason));
@@ -233,11 +254,13 @@ bool Session::Open(const InputFormat& format) {
     return false;
   }
   if (!report || !report->Ok()) {
-    std::string text = "the load failed: cannot be read as " + std::string(format.Title);
+    std::string text = "cannot be read as " + std::string(format.Title);
     if (report) {
       for (const std::string& line : Condense(report->Diagnostics)) text += ": " + line;
-      text += " (" + IoResultText(report->IoError) + ")";
+      if (report->IoError > 0) text += ": " + IoErrorText(report->IoError);
     }
+    if (!report || (report->Diagnostics.empty() && report->IoError <= 0))
+      text += ": it holds nothing that reader takes (give --format if it is another format)";
     Error(subject_, text);
     return false;
   }
@@ -249,7 +272,41 @@ bool Session::Open(const InputFormat& format) {
   }
   outcome_.Atoms = uint32_t(report->Atoms);
   outcome_.Bonds = report->Bonds;
+  NoteParts(format);
   return true;
+}
+
+// Says which part of a file of several is converted, and the choices of
+// parts that do not apply to the file's format (an SD file has records, not
+// models).
+void Session::NoteParts(const InputFormat& format) {
+  const std::string files = std::string(format.Title) + " files";
+  const auto partsText = [](PartKind kind) {
+    return kind == PartKind::Models    ? std::string("models (--model N)")
+           : kind == PartKind::Records ? std::string("records (--record N)")
+                                       : std::string("one molecule");
+  };
+  if (options_.ModelGiven && format.Parts != PartKind::Models)
+    Note(subject_,
+         "--model does not apply to " + files + ", which hold " + partsText(format.Parts));
+  if (options_.RecordGiven && format.Parts != PartKind::Records)
+    Note(subject_,
+         "--record does not apply to " + files + ", which hold " + partsText(format.Parts));
+  if (!options_.Assembly.empty() && !format.Assemblies)
+    Note(subject_, "--assembly does not apply to " + files +
+                       ": the atoms are converted as the file lists them (an mmCIF file builds "
+                       "assemblies)");
+  if (options_.All || format.Parts == PartKind::None) return;
+  const bool models = format.Parts == PartKind::Models;
+  const int count = models ? app_.model.Parts.Models : app_.model.Parts.Records;
+  if (count < 2 || (models ? options_.ModelGiven : options_.RecordGiven)) return;
+  const std::string noun = models ? "model" : "record";
+  const int chosen = models ? options_.Model : options_.Record;
+  Note(subject_, "the file holds " + std::to_string(count) + " " + noun + "s: " + noun + " " +
+                     std::to_string(chosen) + " is converted, " +
+                     (count == 2 ? std::string("the other one is")
+                                 : "the other " + std::to_string(count - 1) + " are") +
+                     " left out (--" + noun + " N for another, --all for each)");
 }
 
 void Session::Turn(ScrollBar bar, int steps) {
@@ -285,13 +342,18 @@ bool Session::Export() {
   }
   for (const std::string& note : report->Notes) Note(subject_, note);
   if (!report->Figures.empty()) Note(output_, "printed size " + report->Figures);
+  Diagnostic wrote{output_, WroteText(output_, *job_.Format, options_, *report), false};
+  wrote.Wrote = true;
+  outcome_.Lines.push_back(std::move(wrote));
   return true;
 }
 
 bool Session::FailOnWarnings() {
   bool warned = false;
+  // Warnings only: a note or a file written (an earlier part's) is no doubt.
   for (Diagnostic& line : outcome_.Lines) {
-    warned |= !line.Error;
+    if (line.Error || line.Note || line.Wrote) continue;
+    warned = true;
     line.Error = true;
   }
   if (warned)
@@ -430,7 +492,9 @@ JobPlan PlanJobs(const ConvertOptions& options) {
     job.InputPath = AbsolutePath(input);
     if (toDirectory) {
       job.Format = OutputFormatOfJob(options, {});
-      const std::string name = InputStem(input) + std::string(job.Format->Extensions.front());
+      const std::string name =
+          (options.KeepExtension ? WithoutGz(input).filename().string() : InputStem(input)) +
+          std::string(job.Format->Extensions.front());
       job.Output = (fs::path(options.OutputDirectory) / name).string();
     } else {
       job.Format = OutputFormatOfJob(options, options.OutputFile);

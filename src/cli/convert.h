@@ -30,6 +30,9 @@ struct Diagnostic {
   bool Error = true;      // false for a warning or a note
   bool Note = false;      // what the conversion did or changed, not a doubt
   std::string Part = {};  // the part of the file, said after its name: " (model 2)"
+  // "wrote out.gltf and out.bin (3 atoms, 2 bonds)": said on a terminal,
+  // as progress is.
+  bool Wrote = false;
 };
 
 struct ConvertJob {

@@ -148,7 +148,7 @@ int Run(const std::vector<std::string>& arguments) {
     return kExitFailed;
   }
   const ConvertOptions& options = parsed.Options;
-  if (!options.Quiet)
+  if (options.Quiet < kQuietNotes)
     for (const std::string& note : parsed.Notes) PrintLine("note: " + note);
 
   const std::string executableDirectory = ExecutableDirectory();

@@ -94,6 +94,8 @@ std::string FilesWrittenText(const OutputFormat& format) {
   return text;
 }
 
+struct OptionRow;
+
 // Parses the arguments in order; each option's row takes its value.
 struct Parser {
   explicit Parser(const std::vector<std::string>& arguments) : args(arguments) {}
@@ -130,7 +132,10 @@ struct Parser {
   bool Finish();
   bool FinishInfo();
   bool FinishPreview();
+  // The options given that do not change what the run writes.
+  bool CheckScopes();
 
+  std::vector<std::pair<const OptionRow*, std::string>> given;  // each row once, as named
   const std::vector<std::string>& args;
   size_t next = 0;
   ParsedCommandLine result;
@@ -143,14 +148,49 @@ struct Parser {
   bool help = false, version = false;
 };
 
+// Which outputs an option changes, by what their rows support. An option
+// made for other outputs only (--scale for a .3ds) is a mistake of the
+// command line; one of the scene that an output ignores (--mode for the
+// .asc, which is always ball and stick) is said as a note.
+enum class Scope { Any, Scale, Instancing, Print, Materials, Shadows, Mode, Turn, Templates };
+
+bool Changes(Scope scope, const OutputSupport& supports) {
+  switch (scope) {
+    case Scope::Any:
+      return true;
+    case Scope::Scale:
+      return supports.Scale;
+    case Scope::Instancing:
+      return supports.Instancing;
+    case Scope::Print:
+      return supports.Print;
+    case Scope::Materials:
+      return supports.Materials;
+    case Scope::Shadows:
+      return supports.Shadows;
+    case Scope::Mode:
+      return supports.Mode;
+    case Scope::Turn:
+      return supports.Turn;
+    case Scope::Templates:
+      return supports.Templates;
+  }
+  return true;
+}
+
+bool IsMistakeElsewhere(Scope scope) {
+  return scope != Scope::Mode && scope != Scope::Turn && scope != Scope::Templates;
+}
+
 // One option: its names, the name of its value (empty: it takes none), its
 // section and lines in the help, and what it does with the value.
 struct OptionRow {
   std::vector<std::string_view> Names;
   std::string_view Value;
   int Section;
-  std::vector<std::string> Help;
+  std::string Help;  // one text, wrapped for --help; empty: shown with the row before
   bool (*Apply)(Parser& parser, const std::string& option, const std::string& value);
+  Scope Applies = Scope::Any;  // the outputs it changes
 };
 
 enum Section { kInputsOutputs, kScene, kPrint, kPreview, kOther };
@@ -179,11 +219,10 @@ std::vector<std::string> Wrapped(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> WrappedSentences(const std::vector<std::string>& sentences) {
-  std::vector<std::string> lines;
-  for (const std::string& sentence : sentences)
-    for (std::string& line : Wrapped(sentence)) lines.push_back(std::move(line));
-  return lines;
+std::string Joined(const std::vector<std::string>& sentences) {
+  std::string text;
+  for (const std::string& sentence : sentences) text += (text.empty() ? "" : " ") + sentence;
+  return text;
 }
 
 std::string OutputExtensions() {
@@ -192,13 +231,48 @@ std::string OutputExtensions() {
   return JoinWithOr(extensions);
 }
 
+// "3ds, asc, glb, gltf (a .gltf and its .bin), obj (an .obj and its .mtl),
+// stl or 3mf".
+std::string ToHelp() {
+  std::vector<std::string> names;
+  for (const OutputFormat& format : OutputFormats()) {
+    std::string name(format.Name);
+    if (!format.SideFiles.empty()) {
+      name += " (the " + std::string(format.Extensions.front());
+      for (const SideFile& side : format.SideFiles)
+        name += " and its " + std::string(side.Extension);
+      name += ")";
+    }
+    names.push_back(name);
+  }
+  return JoinWithOr(names);
+}
+
+// What standard output does with side files: "; a .gltf carries its .bin
+// inside, and obj, whose .mtl cannot share the stream, is refused".
+std::string StreamHelp() {
+  std::string text;
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.SideFiles.empty()) continue;
+    text += text.empty() ? "; " : ", and ";
+    if (format.Stream == StreamForm::OneFile)
+      text += "a " + std::string(format.Extensions.front()) + " carries its " +
+              std::string(format.SideFiles.front().Extension) + " inside";
+    else
+      text += std::string(format.Name) + ", whose " +
+              std::string(format.SideFiles.front().Extension) +
+              " cannot share the stream, is refused";
+  }
+  return text;
+}
+
 std::string DefaultOutputExtension() {
   return std::string(OutputFormats().front().Extensions.front());
 }
 
 // "Otherwise the extension decides: .pdb .ent, .alc, ...; a .mol file is
 // recognised by its content (Alchemy, MOL2 or MDL Mol)."
-std::vector<std::string> FormatHelp() {
+std::string FormatHelp() {
   std::string extensions;
   std::map<std::string, std::vector<std::string>> shared;
   std::vector<std::string> sharedOrder;
@@ -227,7 +301,7 @@ std::vector<std::string> FormatHelp() {
   std::vector<std::string> sniffed;
   for (const InputFormat* format : SniffedFormats({})) sniffed.emplace_back(format->Title);
   sentences.push_back("and so is a file of another extension (" + JoinWithOr(sniffed) + ").");
-  return WrappedSentences(sentences);
+  return Joined(sentences);
 }
 
 const std::vector<OptionRow>& OptionRows() {
@@ -237,8 +311,10 @@ const std::vector<OptionRow>& OptionRows() {
       {{"-o", "--output"},
        "FILE",
        kInputsOutputs,
-       Wrapped("the output file; " + OutputExtensions() +
-               " (any letter case) decides the format. One input only."),
+       "the output file, one input only; its extension, " + OutputExtensions() +
+           " (any letter case), decides the format. -o - writes the scene to standard output, "
+           "in the format --to names" +
+           StreamHelp(),
        [](P& p, S&, S& value) {
          if (!p.options.OutputFile.empty()) return p.Fail("-o is given twice");
          p.options.OutputFile = value;
@@ -247,22 +323,30 @@ const std::vector<OptionRow>& OptionRows() {
       {{"-d", "--directory"},
        "DIR",
        kInputsOutputs,
-       {"each input becomes DIR/<name>" + DefaultOutputExtension() + " (created if missing)"},
+       "each input becomes DIR/<name>" + DefaultOutputExtension() +
+           ", or of the format --to names (the folder is made if missing)",
        [](P& p, S&, S& value) {
          if (!p.options.OutputDirectory.empty()) return p.Fail("-d is given twice");
          p.options.OutputDirectory = value;
          return true;
        }},
+      {{"--keep-extension"},
+       "",
+       kInputsOutputs,
+       "with -d: name each output after the whole input name, DIR/1hpv.pdb.glb rather than "
+       "DIR/1hpv.glb, so that one molecule in several formats gives distinct outputs (a final "
+       ".gz is left out)",
+       [](P& p, S&, S&) { return p.options.KeepExtension = true; }},
       {{"--asc"},
        "",
        kInputsOutputs,
-       {"with -d: write DIR/<name>.asc instead (as --to asc)"},
+       "with -d: write DIR/<name>.asc instead (as --to asc)",
        [](P& p, S& option, S&) { return p.ChooseOutput(option, "asc"); }},
       {{"--to"},
        "NAME",
        kInputsOutputs,
-       Wrapped("with -d: write every input as " + JoinWithOr(OutputFormatNames()) +
-               "; with -o: the format of a name whose extension tells none"),
+       "with -d: write every input as " + ToHelp() +
+           "; with -o: the format of -o - and of a name whose extension tells none",
        [](P& p, S& option, S& value) { return p.ChooseOutput(option, LowerCase(value)); }},
       {{"--format"},
        "NAME",
@@ -278,24 +362,28 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--model"},
        "N",
        kInputsOutputs,
-       {"the Nth model of a multi-model PDB or mmCIF file", "(default 1)"},
-       [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Model); }},
+       "the Nth model of a multi-model PDB or mmCIF file (default 1)",
+       [](P& p, S& option, S& value) {
+         return p.options.ModelGiven = p.PartNumber(option, value, p.options.Model);
+       }},
       {{"--record"},
        "N",
        kInputsOutputs,
-       {"the Nth molecule of an SD or MOL2 file (default 1)"},
-       [](P& p, S& option, S& value) { return p.PartNumber(option, value, p.options.Record); }},
+       "the Nth molecule of an SD or MOL2 file (default 1)",
+       [](P& p, S& option, S& value) {
+         return p.options.RecordGiven = p.PartNumber(option, value, p.options.Record);
+       }},
       {{"--all"},
        "",
        kInputsOutputs,
-       Wrapped("every model of a PDB or mmCIF file, or every record of an SD, MDL or MOL2 "
-               "file, to its own output, numbered: NAME-001.EXT, NAME-002.EXT, ... from the -o "
-               "name or DIR/<name>"),
+       "every model of a PDB or mmCIF file, or every record of an SD, MDL or MOL2 "
+       "file, to its own output, numbered: NAME-001.EXT, NAME-002.EXT, ... from the -o "
+       "name or DIR/<name>",
        [](P& p, S&, S&) { return p.options.All = true; }},
       {{"--assembly"},
        "ID",
        kInputsOutputs,
-       {"the biological assembly ID of an mmCIF file, built", "from its operators"},
+       "the biological assembly ID of an mmCIF file, built from its operators",
        [](P& p, S&, S& value) {
          p.options.Assembly = value;
          return true;
@@ -303,16 +391,16 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--info"},
        "",
        kInputsOutputs,
-       Wrapped("describe each input as JSON on standard output instead of converting it: "
-               "counts, models, chains, residues with their secondary structure, and the "
-               "load's warnings (several inputs: an array)"),
+       "describe each input as JSON on standard output instead of converting it: "
+       "counts, models, chains, residues with their secondary structure, and the "
+       "load's warnings (several inputs: an array)",
        [](P& p, S&, S&) { return p.options.Info = true; }},
       {{"--secondary-structure"},
        "FROM",
        kScene,
-       Wrapped("file (the HELIX and SHEET records or their mmCIF tables), compute (from the "
-               "backbone's hydrogen bonds) or auto (the file's records when it has any; the "
-               "default)"),
+       "file (the HELIX and SHEET records or their mmCIF tables), compute (from the "
+       "backbone's hydrogen bonds) or auto (the file's records when it has any; the "
+       "default)",
        [](P& p, S& option, S& value) {
          static const std::map<std::string, StructureSource> sources = {
              {"auto", StructureSource::Auto},
@@ -328,8 +416,8 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--mode"},
        "MODE",
        kScene,
-       {"sticks, spacefill, ball-and-stick (the default, as",
-        "after Open in the window) or cpk (ball and stick with", "van der Waals radii)"},
+       "sticks, spacefill, ball-and-stick (the default, as after Open in the window) or cpk (ball "
+       "and stick with van der Waals radii)",
        [](P& p, S& option, S& value) {
          static const std::map<std::string, uint8_t> modes = {
              {"sticks", DisplaySticks},
@@ -343,45 +431,48 @@ const std::vector<OptionRow>& OptionRows() {
                          " (sticks, spacefill, ball-and-stick or cpk)");
          p.options.Mode = mode->second;
          return true;
-       }},
+       },
+       Scope::Mode},
       {{"--atom-radius"},
        "P",
        kScene,
-       {"ball-and-stick atom radius, percent of the standard",
-        "radius of 0.6 A (30..100, default 80)"},
+       "ball-and-stick atom radius, percent of the standard radius of 0.6 A (30..100, default 80)",
        [](P& p, S& option, S& value) {
          return p.Percentage(option, value, 30, 100, p.scene.AtomBallStick);
-       }},
+       },
+       Scope::Mode},
       {{"--bond-radius"},
        "P",
        kScene,
-       {"ball-and-stick bond radius, percent of the atom", "radius (10..80, default 33)"},
+       "ball-and-stick bond radius, percent of the atom radius (10..80, default 33)",
        [](P& p, S& option, S& value) {
          return p.Percentage(option, value, 10, 80, p.scene.BondBallStick);
-       }},
+       },
+       Scope::Mode},
       {{"--cpk-atom-radius"},
        "P",
        kScene,
-       {"cpk atom radius, percent of the element's van der", "Waals radius (10..60, default 30)"},
+       "cpk atom radius, percent of the element's van der Waals radius (10..60, default 30)",
        [](P& p, S& option, S& value) {
          return p.Percentage(option, value, 10, 60, p.scene.AtomBallStickWaal);
-       }},
+       },
+       Scope::Mode},
       {{"--cpk-bond-radius"},
        "P",
        kScene,
-       {"cpk bond radius, percent of the standard bond radius",
-        "of 0.32 A (20..1.75 x the cpk atom radius, default 40)",
-        "Values outside a range are brought into it."},
+       "cpk bond radius, percent of the standard bond radius of 0.32 A (20..1.75 x the cpk atom "
+       "radius, default 40); values outside a range are brought into it, with a note",
        [](P& p, S& option, S& value) {
          p.cpkBond = ParseWhole(value);
          if (!p.cpkBond)
            return p.Fail(option + " needs a whole number of percent, not " + QuotedName(value));
          return true;
-       }},
+       },
+       Scope::Mode},
       {{"--bond-material"},
        "M",
        kScene,
-       {"copper (default), silver or gold"},
+       "copper (default), silver or gold",
        [](P& p, S& option, S& value) {
          static const std::map<std::string, uint8_t> materials = {
              {"copper", BondCopper}, {"silver", BondSilver}, {"gold", BondGold}};
@@ -395,8 +486,8 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--bond-colours"},
        "C",
        kScene,
-       {"metal: each bond one cylinder in the bond material",
-        "(the default); atoms: two half cylinders, each in", "the colour of its atom"},
+       "metal: each bond one cylinder in the bond material (the default); atoms: two half "
+       "cylinders, each in the colour of its atom",
        [](P& p, S& option, S& value) {
          static const std::map<std::string, bool> colourings = {{"metal", false}, {"atoms", true}};
          auto colouring = colourings.find(LowerCase(value));
@@ -408,44 +499,49 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--no-cast-shadows"},
        "",
        kScene,
-       {"atoms cast no shadows (they do by default)"},
-       [](P& p, S&, S&) { return !(p.scene.AtomCastShadow = false); }},
+       "atoms cast no shadows (they do by default)",
+       [](P& p, S&, S&) { return !(p.scene.AtomCastShadow = false); },
+       Scope::Shadows},
       {{"--cast-shadows"},
        "",
        kScene,
-       {},
-       [](P& p, S&, S&) { return p.scene.AtomCastShadow = true; }},
+       "",
+       [](P& p, S&, S&) { return p.scene.AtomCastShadow = true; },
+       Scope::Shadows},
       {{"--receive-shadows"},
        "",
        kScene,
-       {"atoms receive shadows (they do not by default)"},
-       [](P& p, S&, S&) { return p.scene.AtomRecvShadow = true; }},
+       "atoms receive shadows (they do not by default)",
+       [](P& p, S&, S&) { return p.scene.AtomRecvShadow = true; },
+       Scope::Shadows},
       {{"--no-receive-shadows"},
        "",
        kScene,
-       {},
-       [](P& p, S&, S&) { return !(p.scene.AtomRecvShadow = false); }},
+       "",
+       [](P& p, S&, S&) { return !(p.scene.AtomRecvShadow = false); },
+       Scope::Shadows},
       {{"--hide-hydrogens"},
        "",
        kScene,
-       {"leave out hydrogen atoms and their bonds"},
+       "leave out hydrogen atoms and their bonds",
        [](P& p, S&, S&) { return p.scene.HideHydrogens = true; }},
       {{"--hide-unbonded"},
        "",
        kScene,
-       {"leave out atoms without bonds"},
+       "leave out atoms without bonds",
        [](P& p, S&, S&) { return p.scene.HideUnbonded = true; }},
       {{"--instancing"},
        "",
        kScene,
-       {"glTF: one instanced node per mesh (EXT_mesh_gpu_instancing)",
-        "instead of a node per atom and bond, for big scenes"},
-       [](P& p, S&, S&) { return p.scene.Instancing = true; }},
+       "glTF: one instanced node per mesh (EXT_mesh_gpu_instancing) instead of a node per atom and "
+       "bond, for big scenes",
+       [](P& p, S&, S&) { return p.scene.Instancing = true; },
+       Scope::Instancing},
       {{"--scale"},
        "F",
        kScene,
-       {"glTF and OBJ: F scene units per Angstrom (default 1;",
-        "glTF units are metres: 0.1 gives nanometres, 0.01 a", "centimetre per Angstrom)"},
+       "glTF and OBJ: F scene units per Angstrom (default 1; glTF units are metres: 0.1 gives "
+       "nanometres, 0.01 a centimetre per Angstrom)",
        [](P& p, S& option, S& value) {
          const std::optional<double> scale = ParseScale(value);
          if (!scale)
@@ -453,13 +549,13 @@ const std::vector<OptionRow>& OptionRows() {
                          QuotedName(value));
          p.scene.Scale = *scale;
          return true;
-       }},
+       },
+       Scope::Scale},
       {{"--turn"},
        "V,H",
        kScene,
-       {"turn the molecule before the export by V steps of",
-        "the window's vertical scroll bar, then H steps of the",
-        "horizontal one; a step is 18 degrees, negative steps", "turn the other way"},
+       "turn the molecule before the export by V steps of the window's vertical scroll bar, then H "
+       "steps of the horizontal one; a step is 18 degrees, negative steps turn the other way",
        [](P& p, S&, S& value) {
          const size_t comma = value.find(',');
          std::optional<int64_t> v, h;
@@ -475,95 +571,102 @@ const std::vector<OptionRow>& OptionRows() {
          p.options.VerticalSteps = int(*v);
          p.options.HorizontalSteps = int(*h);
          return true;
-       }},
+       },
+       Scope::Turn},
       {{"--sphere"},
        "FILE.asc",
        kScene,
-       {"the sphere template (default: the bundled", "sphere-162.asc)"},
+       "the sphere template (default: the bundled sphere-162.asc)",
        [](P& p, S&, S& value) {
          p.options.SphereTemplate = value;
          return true;
-       }},
+       },
+       Scope::Templates},
       {{"--cylinder"},
        "FILE.asc",
        kScene,
-       {"the cylinder template (default: the bundled", "cylinder-16.asc)"},
+       "the cylinder template (default: the bundled cylinder-16.asc)",
        [](P& p, S&, S& value) {
          p.options.CylinderTemplate = value;
          return true;
-       }},
+       },
+       Scope::Templates},
       {{"--materials"},
        "FILE.3ds",
        kScene,
-       {"copy the first material and the viewport layout of",
-        "this .3ds file into every .3ds file written"},
+       "copy the first material and the viewport layout of this .3ds file into every .3ds file "
+       "written",
        [](P& p, S&, S& value) {
          p.options.MaterialsFile = value;
          return true;
-       }},
+       },
+       Scope::Materials},
       {{"--no-material-definitions"},
        "",
        kScene,
-       {"name the materials in a .3ds file without defining",
-        "their colours (by default every material the scene",
-        "uses is defined, a copied one taking its place)"},
-       [](P& p, S&, S&) { return !(p.scene.MaterialDefinitions = false); }},
+       "name the materials in a .3ds file without defining their colours (by default every "
+       "material the scene uses is defined, a copied one taking its place)",
+       [](P& p, S&, S&) { return !(p.scene.MaterialDefinitions = false); },
+       Scope::Materials},
       {{"--material-definitions"},
        "",
        kScene,
-       {},
-       [](P& p, S&, S&) { return p.scene.MaterialDefinitions = true; }},
+       "",
+       [](P& p, S&, S&) { return p.scene.MaterialDefinitions = true; },
+       Scope::Materials},
       {{"--print-scale"},
        "MM_PER_ANGSTROM",
        kPrint,
-       {"millimetres of the print per Angstrom (default " + FormatMm(PrintOptions{}.MmPerAngstrom) +
-            ": a",
-        "small protein prints a few centimetres across)"},
+       "millimetres of the print per Angstrom (default " + FormatMm(PrintOptions{}.MmPerAngstrom) +
+           ": a small protein prints a few centimetres across)",
        [](P& p, S& option, S& value) {
          p.printScaleGiven = true;
          return p.PrintNumber(option, value, "millimetres per Angstrom", false,
                               p.scene.Print.MmPerAngstrom);
-       }},
+       },
+       Scope::Print},
       {{"--print-size"},
        "MM",
        kPrint,
-       {"instead, the print's longest side in millimetres",
-        "(at most " + FormatMm(kMaxPrintSideMm) + ")"},
+       "instead, the print's longest side in millimetres (at most " + FormatMm(kMaxPrintSideMm) +
+           ")",
        [](P& p, S& option, S& value) {
          double side = 0;
          if (!p.PrintNumber(option, value, "millimetres", false, side)) return false;
          p.scene.Print.LongestSideMm = side;
          return true;
-       }},
+       },
+       Scope::Print},
       {{"--min-thickness"},
        "MM",
        kPrint,
-       {"bonds thinner than MM are thickened to it, and atoms",
-        "are never thinner than their bonds (default " + FormatMm(PrintOptions{}.MinThicknessMm) +
-            ")"},
+       "bonds thinner than MM are thickened to it, and atoms are never thinner than their bonds "
+       "(default " +
+           FormatMm(PrintOptions{}.MinThicknessMm) + ")",
        [](P& p, S& option, S& value) {
          return p.PrintNumber(option, value, "millimetres", true, p.scene.Print.MinThicknessMm);
-       }},
+       },
+       Scope::Print},
       {{"--keep-unbonded"},
        "",
        kPrint,
-       {"keep unbonded atoms and loose pieces, which would fall",
-        "off the print (left out by default)"},
-       [](P& p, S&, S&) { return p.scene.Print.KeepUnbonded = true; }},
+       "keep unbonded atoms and loose pieces, which would fall off the print (left out by default)",
+       [](P& p, S&, S&) { return p.scene.Print.KeepUnbonded = true; },
+       Scope::Print},
       {{"--print-detail"},
        "MM",
        kPrint,
-       {"the size of the surface's voxels in millimetres",
-        "(default " + FormatMm(PrintOptions{}.DetailMm) + "), coarsened to stay within",
-        "--max-triangles"},
+       "the size of the surface's voxels in millimetres (default " +
+           FormatMm(PrintOptions{}.DetailMm) + "), coarsened to stay within --max-triangles",
        [](P& p, S& option, S& value) {
          return p.PrintNumber(option, value, "millimetres", false, p.scene.Print.DetailMm);
-       }},
+       },
+       Scope::Print},
       {{"--max-triangles"},
        "N",
        kPrint,
-       {"the most triangles of the surface (default " +
-        std::to_string(PrintOptions{}.MaxTriangles) + ")"},
+       "the most triangles of the surface (default " + std::to_string(PrintOptions{}.MaxTriangles) +
+           ")",
        [](P& p, S& option, S& value) {
          const std::optional<int64_t> number = ParseWhole(value);
          if (!number || *number < kMinPrintTriangles || *number > int64_t(UINT32_MAX))
@@ -572,12 +675,12 @@ const std::vector<OptionRow>& OptionRows() {
                          ", not " + QuotedName(value));
          p.scene.Print.MaxTriangles = uint64_t(*number);
          return true;
-       }},
+       },
+       Scope::Print},
       {{"--preview"},
        "FILE.png",
        kPreview,
-       {"also draw the window's flat preview of the written",
-        "scene as a PNG image (one input only)"},
+       "also draw the window's flat preview of the written scene as a PNG image (one input only)",
        [](P& p, S&, S& value) {
          p.options.PreviewFile = value;
          return true;
@@ -585,7 +688,7 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--size"},
        "WxH",
        kPreview,
-       {"its size in pixels (default 400x400, at most", "4096x4096)"},
+       "its size in pixels (default 400x400, at most 4096x4096)",
        [](P& p, S&, S& value) {
          const size_t x = LowerCase(value).find('x');
          std::optional<int64_t> w, h;
@@ -606,9 +709,8 @@ const std::vector<OptionRow>& OptionRows() {
       {{"-j", "--jobs"},
        "N",
        kOther,
-       {"convert N inputs at a time (default: one per core;",
-        "-j 1: one after the other); the files written and",
-        "the lines said are the same for every N"},
+       "convert N inputs at a time (default: one per core; -j 1: one after the other); the files "
+       "written and the lines said are the same for every N",
        [](P& p, S& option, S& value) {
          const std::optional<int64_t> number = ParseWhole(value);
          if (!number || *number < 1 || *number > kMaxJobs)
@@ -620,25 +722,37 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--skip-existing"},
        "",
        kOther,
-       {"keep an output that exists and is newer than its",
-        "input instead of writing it again (a batch stopped", "half-way goes on where it was)"},
+       "keep an output that exists and is newer than its input instead of writing it again (a "
+       "batch stopped half-way goes on where it was)",
        [](P& p, S&, S&) { return p.options.SkipExisting = true; }},
       {{"--strict"},
        "",
        kOther,
-       {"warnings are failures: an input whose reading warns",
-        "(a file cut short, say) is not written, and the exit", "status is 1"},
+       "warnings are failures: an input whose reading warns (a file cut short, say) is not "
+       "written, and the exit status is 1",
        [](P& p, S&, S&) { return p.options.Strict = true; }},
       {{"-q", "--quiet"},
        "",
        kOther,
-       {"no progress and no notes, only errors"},
-       [](P& p, S&, S&) { return p.options.Quiet = true; }},
-      {{"-h", "--help"}, "", kOther, {"this text"}, [](P& p, S&, S&) { return p.help = true; }},
+       "no progress, no notes and no \"wrote\" lines: only warnings and errors (given twice, as "
+       "-qq)",
+       [](P& p, S&, S&) {
+         p.options.Quiet = std::min(p.options.Quiet + 1, kQuietErrors);
+         return true;
+       }},
+      {{"-qq"},
+       "",
+       kOther,
+       "only errors: no warnings either",
+       [](P& p, S&, S&) {
+         p.options.Quiet = kQuietErrors;
+         return true;
+       }},
+      {{"-h", "--help"}, "", kOther, "this text", [](P& p, S&, S&) { return p.help = true; }},
       {{"--version"},
        "",
        kOther,
-       {"the program's version"},
+       "the program's version",
        [](P& p, S&, S&) { return p.version = true; }},
   };
   return rows;
@@ -690,6 +804,8 @@ bool Parser::Option(const std::string& option, std::optional<std::string> inline
   if (!row->Value.empty() && value.empty()) return Fail(option + " needs a value");
   // A flag's code stores true or false; only a failure is told by Fail.
   const bool applied = row->Apply(*this, option, value);
+  if (std::none_of(given.begin(), given.end(), [&](const auto& g) { return g.first == row; }))
+    given.emplace_back(row, option);
   return row->Value.empty() ? result.Error.empty() : applied;
 }
 
@@ -721,6 +837,8 @@ bool Parser::Finish() {
     return Fail("--all converts every model and record; --model and --record choose one");
   if (options.All && !options.PreviewFile.empty())
     return Fail("--preview draws one molecule, but --all writes one scene for each");
+  if (options.KeepExtension && options.OutputDirectory.empty())
+    return Fail("--keep-extension names the outputs of -d; with -o the name is yours");
   if (options.OutputFile == kStandardStream) {
     if (options.Inputs.size() > 1)
       return Fail("-o names one output, but " + std::to_string(options.Inputs.size()) +
@@ -766,7 +884,37 @@ bool Parser::FinishInfo() {
   return true;
 }
 
+// "the .glb, .gltf and .obj files".
+std::string OutputsChanged(Scope scope) {
+  std::vector<std::string> extensions;
+  for (const OutputFormat& format : OutputFormats())
+    if (Changes(scope, format.Supports)) extensions.emplace_back(format.Extensions.front());
+  std::string text = extensions.front();
+  for (size_t i = 1; i < extensions.size(); ++i)
+    text += (i + 1 == extensions.size() ? " and " : ", ") + extensions[i];
+  return text;
+}
+
+bool Parser::CheckScopes() {
+  // Every output of a run is of one format: -o's, else --to's, else the first row's.
+  const OutputFormat* format = options.OutputFile.empty() || options.OutputFile == kStandardStream
+                                   ? (options.Output ? options.Output : &OutputFormats().front())
+                                   : OutputFormatOfJob(options, options.OutputFile);
+  if (!format) return true;
+  const std::string written = std::string(format->Extensions.front());
+  for (const auto& [row, name] : given) {
+    if (Changes(row->Applies, format->Supports)) continue;
+    if (IsMistakeElsewhere(row->Applies))
+      return Fail(name + " applies to " + OutputsChanged(row->Applies) + " outputs, not to the " +
+                  written + " this run writes");
+    result.Notes.push_back(name + " does not change the " + written +
+                           " this run writes (it applies to " + OutputsChanged(row->Applies) + ")");
+  }
+  return true;
+}
+
 bool Parser::FinishPreview() {
+  if (!CheckScopes()) return false;
   if (!options.PreviewFile.empty() && !LowerCase(options.PreviewFile).ends_with(".png"))
     return Fail("--preview writes a PNG image: name it .png, not " +
                 QuotedName(options.PreviewFile));
@@ -821,22 +969,29 @@ ParsedCommandLine Parser::Run() {
   return result;
 }
 
-// "  -o, --output FILE       the output file; ..." and its further lines.
+// How a row's names read: "-o, --output FILE", "-qq", and "    --asc",
+// whose long name lines up with those after a short one.
+std::string RowUsage(const OptionRow& row) {
+  std::string usage = row.Names.front().starts_with("--") ? "    " : "";
+  for (size_t i = 0; i < row.Names.size(); ++i) usage.append(i ? ", " : "").append(row.Names[i]);
+  if (!row.Value.empty()) usage.append(" ").append(row.Value);
+  return usage;
+}
+
+// "  -o, --output FILE       the output file; ..." and its further lines,
+// the text in its column from kHelpColumn; names too long for their column
+// have the text begin on the next line.
 std::string OptionHelp(const OptionRow& row) {
-  std::string usage = "  ";
-  const bool hasShort = row.Names.front().size() == 2;
-  usage += hasShort ? std::string(row.Names.front()) + ", " : "    ";
-  usage += std::string(row.Names.back());
-  if (!row.Value.empty()) usage += " " + std::string(row.Value);
-  std::string text = usage;
-  for (size_t i = 0; i < row.Help.size(); ++i) {
-    const size_t column = i == 0 ? text.size() : 0;
-    if (i > 0) text += "\n";
-    if (i == 0 && column >= size_t(kHelpColumn))
-      text += " ";
-    else
-      text += std::string(size_t(kHelpColumn) - column, ' ');
-    text += row.Help[i];
+  std::string text = "  " + RowUsage(row);
+  const std::vector<std::string> lines = Wrapped(row.Help);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 || text.size() + 2 > size_t(kHelpColumn)) {
+      text += "\n";
+      text += std::string(size_t(kHelpColumn), ' ');
+    } else {
+      text += std::string(size_t(kHelpColumn) - text.size(), ' ');
+    }
+    text += lines[i];
   }
   return text + "\n";
 }
@@ -881,6 +1036,55 @@ std::string NumberedOutput(const std::string& output, int part, int parts) {
   return numbered.string();
 }
 
+namespace {
+
+// Text for a Markdown table cell: no "|" ends the cell, no "<name>" reads
+// as a tag.
+std::string MarkdownCell(const std::string& text) {
+  std::string cell;
+  for (char c : text) {
+    if (c == '|')
+      cell += "\\|";
+    else if (c == '<')
+      cell += "&lt;";
+    else if (c == '>')
+      cell += "&gt;";
+    else
+      cell += c;
+  }
+  return cell;
+}
+
+}  // namespace
+
+std::string OptionTableMarkdown() {
+  std::string table = "| Option | What it does |\n|---|---|\n";
+  std::string names, help;
+  const auto flush = [&] {
+    if (!names.empty()) table += "| " + names + " | " + MarkdownCell(help) + " |\n";
+  };
+  for (int section : {kInputsOutputs, kScene, kPrint, kPreview, kOther})
+    for (const OptionRow& row : OptionRows()) {
+      if (row.Section != section) continue;
+      std::string usage;
+      for (size_t i = 0; i < row.Names.size(); ++i) {
+        usage.append(i ? ", `" : "`").append(row.Names[i]);
+        if (i + 1 == row.Names.size() && !row.Value.empty()) usage.append(" ").append(row.Value);
+        usage.append("`");
+      }
+      // A row without help of its own is the other half of the one before.
+      if (row.Help.empty() && !names.empty()) {
+        names += ", " + usage;
+        continue;
+      }
+      flush();
+      names = usage;
+      help = row.Help;
+    }
+  flush();
+  return table;
+}
+
 std::string UsageLine() {
   return "usage: zelto-convert [OPTIONS] INPUT... (-o OUTPUT | -d DIRECTORY)";
 }
@@ -893,7 +1097,8 @@ per bond: a binary 3D Studio .3ds file, a 3D Studio ASCII .asc file, a glTF
 or an OBJ scene; or to one closed solid for 3-D printing, a binary .stl or a
 coloured .3mf file. Each input is converted on its own, as if the program had
 just started, so a file gives the same bytes alone or in a batch. No settings
-file is read.
+file is read. An INPUT of - is standard input, told by its content (or
+--format); -o - writes the scene to standard output.
 
 Inputs and outputs:
 )" + SectionHelp(kInputsOutputs) +
@@ -928,7 +1133,9 @@ On a terminal, progress goes to standard error; errors are one line each on
 standard error, naming the file, and so are warnings ("warning: ended after
 120 of 1231 atoms"), after which the scene is still written unless --strict.
 With -j, inputs are converted side by side, each in a process of its own, and
-every file's lines are said in the order of the inputs, as with -j 1. Exit
+every file's lines are said in the order of the inputs, as with -j 1.
+ZELTO_THREADS=N in the environment sets the threads of one conversion
+(ZELTO_THREADS=1: all on one; the files are the same byte for byte). Exit
 status: 0 when every input was converted, 1 when one or more failed (the
 others are still converted; a scene that shows no atom and no bond is not
 written and fails), 2 for a command line that cannot be run.

@@ -44,6 +44,7 @@ struct ConvertOptions {
   int Model = 1;            // --model: of a multi-model PDB or mmCIF file
   int Record = 1;           // --record: of an SD or MOL2 file
   bool PartChosen = false;  // --model or --record was given
+  bool ModelGiven = false, RecordGiven = false;
   // --all: every model or record to its own output, numbered (NumberedOutput).
   bool All = false;
   std::string Assembly;  // --assembly: the biological assembly of an mmCIF file
@@ -61,8 +62,16 @@ struct ConvertOptions {
   // instead of being written.
   bool Strict = false;
 
-  bool Quiet = false;
+  // -q: no progress, notes or "wrote" lines (kQuietNotes); -qq: no
+  // warnings either (kQuietErrors).
+  int Quiet = 0;
+  // --keep-extension: -d names each output after the whole input name
+  // ("1hpv.pdb.glb"), so one molecule in several formats gives distinct files.
+  bool KeepExtension = false;
 };
+
+// What -q and -qq keep quiet: notes and progress, then warnings too.
+constexpr int kQuietNotes = 1, kQuietErrors = 2;
 
 // What the command line asked for. Notes are things to tell the user that do
 // not stop the run (a value clamped into its range).
@@ -98,6 +107,9 @@ std::string NumberedOutput(const std::string& output, int part, int parts);
 std::string JoinWithOr(const std::vector<std::string>& words);
 
 std::string HelpText();
+// The options as the README's table shows them: one row per option (the two
+// halves of a switch in one), the names and the help text of --help.
+std::string OptionTableMarkdown();
 std::string UsageLine();
 
 }  // namespace zelto::cli

@@ -38,6 +38,10 @@ using ReaderFunction = bool (*)(InputScanner& in, Model& model, TypeTable& types
 // formats share; true when that line proves the file is of this format.
 using SniffFunction = bool (*)(const InputScanner& line, int lineNumber);
 
+// What a file of a format may hold several of: models (PDB, mmCIF) or
+// records, each a molecule (SD, MOL2); --model and --record choose.
+enum class PartKind { None, Models, Records };
+
 // A row without a name is not offered to --format, and one without a filter
 // description not in the Open dialog: its reader serves the loader alone.
 struct InputFormat {
@@ -51,6 +55,8 @@ struct InputFormat {
   SniffFunction Sniff = nullptr;  // tells this format by its content on a shared extension
   int SniffRank = 0;              // when several formats' content matches, the lowest rank wins
   ReaderFunction Read = nullptr;
+  PartKind Parts = PartKind::None;
+  bool Assemblies = false;  // builds biological assemblies from the file's operators (--assembly)
 };
 
 // The rows, in the order of the Open dialog's type list.

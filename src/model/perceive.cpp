@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -456,13 +458,18 @@ struct BondedPairs {
 // its Unbonded flag set from them. Null for a crowded file: too many atoms
 // in one cell, or an atom with too many bonds. `bonds` is made room for the
 // pairs meanwhile.
+// Why a pile of atoms got no bonds.
+enum class Crowding { CrowdedCell, TooManyBonds };
+
 std::optional<BondedPairs> FindBondedPairs(Crew& crew, std::deque<Atom>& atoms,
                                            const std::array<int32_t, kMaxTypeNames>& radius,
-                                           size_t pieces, std::deque<Bond>& bonds) {
+                                           size_t pieces, std::deque<Bond>& bonds, Crowding& why) {
   const size_t n = atoms.size();
   const Scratch<Placed> placed = PlaceAtoms(crew, atoms, radius, pieces);
   const std::vector<Column> columns = FindColumns(crew, placed, pieces);
+  why = Crowding::CrowdedCell;
   if (columns.empty()) return std::nullopt;
+  why = Crowding::TooManyBonds;
 
   // Slabs of about equal atoms, each a run of whole columns; several per
   // thread, so that threads that finish early take more.
@@ -582,6 +589,47 @@ void TryBond(Model& model, const TypeTable& types, Atom& q, Atom& r, MessageSink
     LinkPerceived(model, q, r, messages);
 }
 
+namespace {
+
+// The refusal in words a user can act on: how many atoms share one point
+// (or one cell, or one atom's reach), what that says of the file and what to
+// do. Found again here, on the refusal's path alone.
+std::string CrowdingText(const std::deque<Atom>& atoms, Crowding why) {
+  std::vector<std::array<int32_t, 3>> points;
+  points.reserve(atoms.size());
+  for (const Atom& atom : atoms) points.push_back({atom.X, atom.Y, atom.Z});
+  std::sort(points.begin(), points.end());
+  size_t most = 1, run = 1;
+  std::array<int32_t, 3> where = points.front();
+  for (size_t i = 1; i < points.size(); ++i) {
+    run = points[i] == points[i - 1] ? run + 1 : 1;
+    if (run > most) {
+      most = run;
+      where = points[i];
+    }
+  }
+  const auto angstrom = [](int32_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v) / 250.0);
+    return std::string(text);
+  };
+  std::string text = std::string(kNotAMolecule) + ": ";
+  if (most > 1)
+    text += std::to_string(most) + " atoms lie at one point (" + angstrom(where[0]) + ", " +
+            angstrom(where[1]) + ", " + angstrom(where[2]) + ")";
+  else if (why == Crowding::CrowdedCell)
+    text += "more than " + std::to_string(kMaxAtomsPerCell) + " atoms lie within a few Angstrom";
+  if (why == Crowding::CrowdedCell || most > 1)
+    return text +
+           ", which no molecule does: the coordinate columns look wrong (shifted, blank or "
+           "repeated); correct them, or give the bonds in the file (CONECT records)";
+  return text + "an atom would have more than " + std::to_string(kMaxPerceivedBondsPerAtom) +
+         " bonds: the elements look wrong (a misread element column gives every atom a large "
+         "bond radius); correct the element columns, or give the bonds in the file";
+}
+
+}  // namespace
+
 void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) {
   if (!model.CurrentMolecule) return;
   messages.Beep();
@@ -597,12 +645,13 @@ void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages) 
       std::max<size_t>(1, std::min(ConversionThreads(), atoms.size() / kAtomsPerThread));
   try {
     Crew crew(pieces);
+    Crowding why = Crowding::CrowdedCell;
     const std::optional<BondedPairs> pairs =
-        FindBondedPairs(crew, atoms, BondRadiusByType(types), pieces, molecule.BondList);
+        FindBondedPairs(crew, atoms, BondRadiusByType(types), pieces, molecule.BondList, why);
     if (!pairs) {
       molecule.BondList.clear();
       MarkAllUnbonded(atoms);
-      messages.DebugMessage(kNotAMolecule);
+      messages.DebugMessage(CrowdingText(atoms, why));
       return;
     }
     LinkPairs(crew, atoms, molecule.BondList, *pairs);

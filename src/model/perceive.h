@@ -22,7 +22,8 @@ constexpr int64_t kMinBondDistance2 = 10000;  // (0.4 Angstrom)^2: closer pairs 
 // A pile of atoms that no molecule has (over 64 atoms in one grid cell, or
 // an atom with over 32 bonds) gets no bonds at all, every atom stays
 // Unbonded, and the message "Too many atoms in one place: bonds not
-// perceived" says why.
+// perceived: ..." says how many atoms shared one point, what that says of
+// the file (coordinate or element columns that look wrong) and what to do.
 void PerceiveBonds(Model& model, const TypeTable& types, MessageSink& messages);
 
 // True when q and r are to be bonded: 10000 < d^2 <= reach^2, exactly, for

@@ -3,8 +3,8 @@
 // the ATOM and BOND sections after it. One molecule is read, the chosen one
 // (the first by default): the bond lines of each molecule number its own
 // atoms from 1, so molecules piled into one model would bond the wrong
-// atoms. The molecules are counted, and when the file holds more than the
-// one read without a choice, a warning says how many were left out.
+// atoms. The molecules are counted (Model::Parts), so that the programs can
+// say which one of how many was read, as for every format of several.
 #include "model/readers.h"
 
 namespace zelto {
@@ -142,14 +142,7 @@ bool ReadMol2(InputScanner& in, Model& model, TypeTable& types, MessageSink& mes
   }
   model.Parts.Records = molecules;
   if (chosen == 1 && molecules == 0) return true;  // a file without molecules loads
-  if (!ChosenPartExists(messages, "record", chosen, molecules)) return false;
-  if (molecules > 1 && !model.Choice.Chosen)
-    report.Warnings.push_back(
-        "the file holds " + std::to_string(molecules) + " molecules: the first is read, " +
-        (molecules == 2 ? std::string("the other one is")
-                        : "the other " + std::to_string(molecules - 1) + " are") +
-        " left out");
-  return true;
+  return ChosenPartExists(messages, "record", chosen, molecules);
 }
 
 }  // namespace zelto

@@ -93,6 +93,36 @@ void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwit
   }
 }
 
+namespace {
+
+// Counts the objects of the walks; the halves of a bond come one after the
+// other.
+class ShownCountingSink : public ObjectSink {
+ public:
+  void AtomObject(const Atom&, ModelPoint, uint16_t, uint16_t) override { ++Counts.Atoms; }
+  void BondObject(const Bond& bond, ModelPoint, ModelPoint, uint16_t, uint16_t, uint16_t) override {
+    if (&bond != last_) ++Counts.Bonds;
+    last_ = &bond;
+  }
+  ShownCounts Counts;
+
+ private:
+  const Bond* last_ = nullptr;
+};
+
+}  // namespace
+
+ShownCounts CountShown(const Model& model, const SceneOptions& options) {
+  ShownCountingSink counter;
+  OutputSwitches switches;
+  switches.SinkObjects = true;
+  SceneSinks sinks;
+  sinks.Objects = &counter;
+  EmitBonds(model, options, switches, sinks);
+  EmitAtoms(model, options, switches, sinks);
+  return counter.Counts;
+}
+
 void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
                const SceneSinks& sinks) {
   if (!model.CurrentMolecule) return;

@@ -104,6 +104,13 @@ void EmitBonds(const Model& model, const SceneOptions& options, const OutputSwit
 void EmitAtoms(const Model& model, const SceneOptions& options, const OutputSwitches& switches,
                const SceneSinks& sinks);
 
+// The atoms and bonds the walks give, as the outputs show them (a bond in
+// two halves counted once).
+struct ShownCounts {
+  uint32_t Atoms = 0, Bonds = 0;
+};
+ShownCounts CountShown(const Model& model, const SceneOptions& options);
+
 // Whether the walks give at least one sphere or cylinder: false for a scene
 // of lights alone (sticks mode of a molecule without bonds, every atom
 // hidden), which no export writes.

@@ -1,6 +1,8 @@
 // The stage-numbered template parsers and the template load.
 #include "scene/templates.h"
 
+#include <iterator>
+
 namespace zelto {
 
 namespace {
@@ -135,6 +137,42 @@ void ReleaseTemplate(TemplateStore& store) {
   FreeVertexList(store.Vertices);
   FreeFaceList(store.Faces);
   store.Loaded = false;
+}
+
+std::string TemplateStageText(int stage, TemplateShape shape) {
+  // What each stage of ParseMesh reads; the cylinder's faces carry three
+  // edge flags before their smoothing group, the sphere's none.
+  static const char* const kCommon[] = {
+      "",
+      "it has no \"Tri-mesh, Vertices:\" line, so it holds no mesh",
+      "the vertex count after \"Vertices:\" is missing or not a whole number from 0 to 65535",
+      "the face count after \"Faces:\" is missing or not a whole number from 0 to 65535",
+      "there is not enough memory for its vertices",
+      "there is not enough memory for its faces",
+      "it has no \"Vertex list:\" line",
+      "its vertex list holds fewer vertices than \"Vertices:\" says",
+      "a vertex lacks its X: coordinate",
+      "a vertex lacks its Y: coordinate",
+      "a vertex lacks its Z: coordinate",
+      "it has no \"Face list:\" line",
+      "its face list holds fewer faces than \"Faces:\" says",
+      "a face lacks its A: vertex number (0 to 65535)",
+      "a face lacks its B: vertex number (0 to 65535)",
+      "a face lacks its C: vertex number (0 to 65535)",
+  };
+  static const char* const kCylinderFaces[] = {
+      "a face lacks its AB: edge flag",
+      "a face lacks its BC: edge flag",
+      "a face lacks its CA: edge flag",
+      "a face has no \"Smoothing:\" line after it",
+      "a face's smoothing group after \"Smoothing:\" is missing or not a whole number",
+  };
+  if (stage >= 1 && stage < int(std::size(kCommon))) return kCommon[stage];
+  if (shape == TemplateShape::Sphere && stage == 16)
+    return "a face has no \"Smoothing:\" line after it";
+  if (shape == TemplateShape::Cylinder && stage >= 16 && stage <= 20)
+    return kCylinderFaces[stage - 16];
+  return "it is not a mesh of the expected layout";
 }
 
 TemplateLoadResult LoadTemplate(TemplateStore& store, TemplateShape shape, const std::string& path,

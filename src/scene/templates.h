@@ -43,6 +43,10 @@ int ParseCylinderTemplate(TemplateReader& reader, TemplateStore& store);
 int ParseTemplate(TemplateReader& reader, TemplateStore& store, TemplateShape shape,
                   std::string& problem);
 
+// What a failed stage found wrong with the file, in words: "it has no
+// \"Vertex list:\" line", "a face lacks its B: vertex number".
+std::string TemplateStageText(int stage, TemplateShape shape);
+
 // Releases both blocks and marks the store not loaded.
 void ReleaseTemplate(TemplateStore& store);
 

@@ -2,6 +2,11 @@
 // files back with the independent readers (lib3ds's 3dsdump, assimp).
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -37,6 +42,32 @@ inline RunResult Convert(const std::vector<std::string>& arguments,
   std::vector<std::string> argv{ZELTO_CONVERT_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgram(argv, directory);
+}
+
+// Runs the converter with its standard error on a terminal; what it wrote there.
+inline RunResult ConvertOnTerminal(const std::vector<std::string>& arguments) {
+  RunResult result;
+  int terminal = -1, side = -1;
+  if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return result;
+  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);  // the program gets only its own side
+  std::vector<std::string> argv{ZELTO_CONVERT_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const pid_t pid = StartProgram(argv, "", {-1, -1, side});
+  ::close(side);
+  if (pid > 0) {
+    // The terminal reports an error once the program has closed its side.
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) <= 0) break;
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.Err.append(buffer, size_t(got));
+    }
+    result.Status = WaitForProgram(pid);
+  }
+  ::close(terminal);
+  return result;
 }
 
 // How many objects of each kind ("Atom", "Bond", "Spot") lib3ds finds in

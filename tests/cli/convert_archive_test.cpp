@@ -59,6 +59,7 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
   Shell("gzip -c '" + nmr + "' | head -c 20000 > '" + dir / "cut.pdb.gz" + "'");
   const int models = std::stoi(Shell("grep -c '^MODEL' '" + nmr + "'"));
   const int records = std::stoi(Shell("grep -c '^\\$\\$\\$\\$' '" + sdf + "'"));
+  Shell("gemmi convert '" + nmr + "' '" + dir / "nmr.cif" + "'");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -75,12 +76,42 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
        1,
        "there is no record " + std::to_string(records + 1) + ": the file holds " +
            std::to_string(records) + " records"},
+      // The first of several is said for every format, as a note.
       {{mol2},
        0,
-       "forcefield_first3.mol2: warning: the file holds 3 molecules: the first is read, the other "
-       "2 are left out"},
+       "forcefield_first3.mol2: note: the file holds 3 records: record 1 is converted, the other "
+       "2 are left out (--record N for another, --all for each)\n"},
+      {{sdf},
+       0,
+       "forcefield.sdf: note: the file holds " + std::to_string(records) +
+           " records: record 1 is converted, the other " + std::to_string(records - 1) +
+           " are left out (--record N for another, --all for each)\n"},
+      {{nmr},
+       0,
+       "WIN_nmr_neopetrosiamide.pdb: note: the file holds " + std::to_string(models) +
+           " models: model 1 is converted, the other " + std::to_string(models - 1) +
+           " are left out (--model N for another, --all for each)\n"},
+      {{dir / "nmr.cif"}, 0, "nmr.cif: note: the file holds " + std::to_string(models) + " models"},
+      {{mol2, "-q"}, 0, "", "left out"},
       {{mol2, "--record", "1"}, 0, "", "left out"},
       {{mol2, "--record", "3"}, 0, "", "left out"},
+      {{nmr, "--all"}, 0, "", "left out"},
+      // Choices that do not apply to the file are said.
+      {{sdf, "--model", "2"},
+       0,
+       "forcefield.sdf: note: --model does not apply to MDL Mol files, which hold records "
+       "(--record N)\n"},
+      {{nmr, "--record", "2"},
+       0,
+       "WIN_nmr_neopetrosiamide.pdb: note: --record does not apply to PDB files, which hold "
+       "models (--model N)\n"},
+      {{kExamples + "/benzene.xyz", "--model", "2"},
+       0,
+       "benzene.xyz: note: --model does not apply to XYZ files, which hold one molecule\n"},
+      {{kCorpus + "/pdb/1ubq.pdb", "--assembly", "1"},
+       0,
+       "1ubq.pdb: note: --assembly does not apply to PDB files: the atoms are converted as the "
+       "file lists them (an mmCIF file builds assemblies)\n"},
       {{mol2, "--record", "4"}, 1, "there is no record 4: the file holds 3 records"},
       {{dir / "cut.pdb.gz"}, 1, "cut.pdb.gz: the compressed data is damaged after 20000 bytes"},
       {{nmr, "--model", "0"}, 2, "--model needs a whole number from 1"},
@@ -113,6 +144,49 @@ TEST(ArchiveInputs, ChoicesAndTheirErrors) {
   ASSERT_EQ(Convert({mol2, "--record", "2", "-o", dir / "r2-mol2.asc"}).Status, 0);
   EXPECT_EQ(ObjectKindsAsc(dir / "r3-mol2.asc"), ObjectKindsAsc(dir / "r3-sdf.asc"));
   EXPECT_NE(ReadFile(dir / "r3-mol2.asc"), ReadFile(dir / "r2-mol2.asc"));
+}
+
+}  // namespace
+}  // namespace zelto::cli_testing
+
+namespace zelto::cli_testing {
+namespace {
+
+// The README's Slurm recipe, run as it stands there by bash with the
+// variables Slurm sets: a task within the list converts its slice, and a
+// task past the end has nothing to do and succeeds.
+TEST(ArchiveRecipes, TheSlurmRecipeConvertsItsSliceAndTasksPastTheEndSucceed) {
+  const std::string readme = ReadFile(ZELTO_SOURCE_ROOT "/README.md");
+  const size_t start = readme.find("    #!/bin/bash\n    #SBATCH");
+  ASSERT_NE(start, std::string::npos) << "the README has no Slurm recipe";
+  std::string recipe;
+  for (size_t at = start; at < readme.size() && readme.compare(at, 4, "    ") == 0;) {
+    const size_t end = readme.find('\n', at);
+    recipe += readme.substr(at + 4, end - at - 4) + "\n";
+    at = end + 1;
+  }
+  TempDir dir;
+  recipe = Replaced(recipe, "/data/scenes", dir / "scenes");
+  WriteFile(dir / "recipe.sh", recipe);
+  WriteFile(dir / "inputs.txt", kExamples + "/ethanol.mol2\n" + kExamples + "/benzene.xyz\n" +
+                                    kExamples + "/alanine-helix.pdb\n");
+  std::filesystem::create_directory(dir / "bin");
+  std::filesystem::create_symlink(ZELTO_CONVERT_PATH, dir / "bin/zelto-convert");
+  const auto task = [&](int id) {
+    return test_files::RunCommand("cd '" + dir.Path() + "' && PATH='" + dir / "bin" +
+                                  "':\"$PATH\" SLURM_ARRAY_TASK_ID=" + std::to_string(id) +
+                                  " SLURM_CPUS_PER_TASK=2 bash recipe.sh");
+  };
+  const test_files::CommandOutput first = task(0);
+  EXPECT_EQ(first.Status, 0) << first.Text;
+  EXPECT_EQ(test_files::FolderEntries(dir / "scenes"),
+            (std::vector<std::string>{"alanine-helix.glb", "benzene.glb", "ethanol.glb"}));
+  const test_files::CommandOutput past = task(999);
+  EXPECT_EQ(past.Status, 0) << past.Text;
+  EXPECT_EQ(past.Text, "");
+  std::filesystem::remove_all(dir / "scenes");
+  EXPECT_EQ(task(1).Status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "scenes"));
 }
 
 }  // namespace

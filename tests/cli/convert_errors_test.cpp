@@ -53,13 +53,15 @@ TEST_F(ErrorTest, EachFailureIsOneLineNamingTheFile) {
       {{dir / "unknown.mol", "-o", out},
        "unknown.mol: cannot tell whether this .mol file is Alchemy, MOL2 or MDL Mol"},
       {{dir / "garbage.xyz", "-o", out},
-       "garbage.xyz: the load failed: cannot be read as XYZ (I/O result 0)"},
+       "garbage.xyz: cannot be read as XYZ: it holds nothing that reader takes (give --format if "
+       "it is another format)"},
       {{dir / "empty.pdb", "-o", out}, "empty.pdb: no atoms were read from it as PDB"},
       {{kEthanol, "-o", out, "--sphere", dir / "broken.asc"},
-       "broken.asc: the sphere template failed at stage 2 (I/O result 0)"},
+       "broken.asc: the sphere template cannot be read: the vertex count after \"Vertices:\" is "
+       "missing or not a whole number from 0 to 65535 (stage 2 of the template reader)"},
       {{kEthanol, "-o", out, "--sphere", dir / "bad-face.asc"},
-       "bad-face.asc: the sphere template failed at stage 14 (I/O result 0): face 0 names vertex "
-       "3, but the template has 3 vertices (0 to 2)"},
+       "bad-face.asc: the sphere template cannot be read: face 0 names vertex 3, but the template "
+       "has 3 vertices (0 to 2) (stage 14 of the template reader)"},
       {{dir / "lone.xyz", "-o", dir / "empty.3ds", "--mode", "sticks"},
        "lone.xyz: nothing to export: the scene shows no atom and no bond"},
       {{dir / "hydrogen.xyz", "-o", dir / "out.asc", "--hide-hydrogens"},

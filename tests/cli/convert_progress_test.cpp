@@ -1,9 +1,5 @@
 // Progress on standard error: shown on a terminal, never otherwise.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,32 +9,6 @@ namespace zelto {
 namespace {
 
 using namespace cli_testing;
-
-// Runs the converter with its standard error on a terminal; what it wrote there.
-RunResult ConvertOnTerminal(const std::vector<std::string>& arguments) {
-  RunResult result;
-  int terminal = -1, side = -1;
-  if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return result;
-  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);  // the program gets only its own side
-  std::vector<std::string> argv{ZELTO_CONVERT_PATH};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const pid_t pid = StartProgram(argv, "", {-1, -1, side});
-  ::close(side);
-  if (pid > 0) {
-    // The terminal reports an error once the program has closed its side.
-    char buffer[4096];
-    for (;;) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (::poll(&ready, 1, 60000) <= 0) break;
-      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.Err.append(buffer, size_t(got));
-    }
-    result.Status = WaitForProgram(pid);
-  }
-  ::close(terminal);
-  return result;
-}
 
 TEST(ProgressTest, ATerminalSeesEachStageAndTheResult) {
   TempDir dir;

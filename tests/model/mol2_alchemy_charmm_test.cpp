@@ -127,19 +127,12 @@ TEST(Mol2Reader, ChoosesAMoleculeAndCountsThem) {
     std::vector<int> elements;
     std::vector<int32_t> xs;
     uint32_t bonds;
-    std::string warning;  // empty: none
   } cases[] = {
-      {1,
-       false,
-       true,
-       {6, 8},
-       {250, 500},
-       1,
-       "the file holds 3 molecules: the first is read, the other 2 are left out"},
-      {1, true, true, {6, 8}, {250, 500}, 1, ""},
-      {2, true, true, {7, 6, 16}, {1250, 1625, 2000}, 2, ""},
-      {3, true, true, {15}, {2250}, 0, ""},
-      {4, true, false, {}, {}, 0, ""},
+      {1, false, true, {6, 8}, {250, 500}, 1},
+      {1, true, true, {6, 8}, {250, 500}, 1},
+      {2, true, true, {7, 6, 16}, {1250, 1625, 2000}, 2},
+      {3, true, true, {15}, {2250}, 0},
+      {4, true, false, {}, {}, 0},
   };
   for (const Case& c : cases) {
     LoadRun run;
@@ -162,21 +155,19 @@ TEST(Mol2Reader, ChoosesAMoleculeAndCountsThem) {
     EXPECT_EQ(xs, c.xs) << c.record;
     EXPECT_EQ(run.model.BondCount, c.bonds) << c.record;
     EXPECT_EQ(run.model.Parts.Records, 3) << c.record;
-    EXPECT_EQ(report.Warnings,
-              c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning})
-        << c.record;
+    // Which of how many is the programs' to say (Parts), not a doubt.
+    EXPECT_EQ(report.Warnings, std::vector<std::string>{}) << c.record;
     EXPECT_EQ(run.messages.Texts,
               c.ok ? std::vector<std::string>{}
                    : std::vector<std::string>{"there is no record 4: the file holds 3 records"})
         << c.record;
   }
-  // Two molecules: the other one.
+  // Two molecules: the first is read, and both are counted.
   LoadRun two;
   ASSERT_TRUE(two.LoadText(
       Mol2("1 0", "1 C1 0 0 0 C.3\n", "") + Mol2("1 0", "1 O1 0 0 0 O.3\n", ""), FormatMol2));
-  EXPECT_EQ(two.report.Warnings,
-            std::vector<std::string>{"the file holds 2 molecules: the first is read, the other "
-                                     "one is left out"});
+  EXPECT_EQ(two.model.Parts.Records, 2);
+  EXPECT_EQ(two.Atoms().size(), 1u);
 }
 
 TEST(Mol2Reader, FortyThousandAtomsAreRead) {

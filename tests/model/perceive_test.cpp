@@ -153,6 +153,7 @@ TEST(PerceiveBonds, PilesOfAtomsAreRefusedWithAMessage) {
     const char* what;
     std::vector<Placed> atoms;
     bool refused;
+    std::string why = "";  // what the message says of the file
   };
   std::vector<Placed> pile(300, Placed{" C  ", 1000, 1000, 1000});
   pile.push_back({" C  ", 1400, 1000, 1000});
@@ -166,17 +167,32 @@ TEST(PerceiveBonds, PilesOfAtomsAreRefusedWithAMessage) {
     crowded.push_back({" H  ", int32_t(300 * std::cos(a)), int32_t(300 * std::sin(a)), 0});
   }
   std::vector<Placed> ring(crowded.begin(), crowded.begin() + 31);
-  const Case cases[] = {{"300 coincident atoms", pile, true},
-                        {"60 coincident atoms beside a bonded pair", smallPile, false},
-                        {"an atom with 40 bonds", crowded, true},
-                        {"an atom with 30 bonds", ring, false}};
+  // 70 carbons in one cell, none on another's place.
+  std::vector<Placed> cell;
+  for (int i = 0; i < 70; ++i) cell.push_back({" C  ", 100 + 11 * (i % 7), 100 + 11 * (i / 7), 0});
+  const Case cases[] = {
+      {"300 coincident atoms", pile, true,
+       ": 300 atoms lie at one point (4, 4, 4), which no molecule does: the coordinate columns "
+       "look wrong (shifted, blank or repeated); correct them, or give the bonds in the file "
+       "(CONECT records)"},
+      {"60 coincident atoms beside a bonded pair", smallPile, false},
+      {"70 atoms in one cell", cell, true,
+       ": more than 64 atoms lie within a few Angstrom, which no molecule does: the coordinate "
+       "columns look wrong"},
+      {"an atom with 40 bonds", crowded, true,
+       ": an atom would have more than 32 bonds: the elements look wrong (a misread element "
+       "column gives every atom a large bond radius); correct the element columns, or give the "
+       "bonds in the file"},
+      {"an atom with 30 bonds", ring, false}};
   for (const Case& c : cases) {
     Perception p(c.atoms);
     PerceiveBonds(p.model, p.types, p.messages);
     if (c.refused) {
       EXPECT_EQ(p.model.BondCount, 0u) << c.what;
       ASSERT_EQ(p.messages.Texts.size(), 1u) << c.what;
-      EXPECT_EQ(p.messages.Texts[0], "Too many atoms in one place: bonds not perceived");
+      EXPECT_EQ(p.messages.Texts[0].substr(0, 48),
+                "Too many atoms in one place: bonds not perceived");
+      EXPECT_NE(p.messages.Texts[0].find(c.why), std::string::npos) << p.messages.Texts[0];
       for (Atom* a : p.Atoms()) EXPECT_TRUE(a->Flags & Unbonded) << c.what;
     } else {
       EXPECT_GT(p.model.BondCount, 0u) << c.what;
