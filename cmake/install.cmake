@@ -6,7 +6,9 @@
 #   <libdir>/zelto/libzelto-mesher.so (the printable solid's mesher)
 #   include/trivex/trivex.h
 #   share/zelto/templates/*.asc, share/zelto/help/
-#   share/applications/zelto.desktop
+#   share/applications/zelto.desktop, share/mime/packages/zelto.xml
+#
+# The uninstall target at the end removes them again.
 #
 # The programs find the library in ../<libdir> and the data in ../share/zelto
 # relative to themselves, so an installation can be moved as a whole.
@@ -45,4 +47,16 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/help/
 if(TARGET zelto)
   install(FILES ${PROJECT_SOURCE_DIR}/data/zelto.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The molecule file types the entry opens, for file managers whose type
+  # database lacks them (update-mime-database takes them in).
+  install(FILES ${PROJECT_SOURCE_DIR}/data/zelto-mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME zelto.xml)
 endif()
+
+# `cmake --build BUILD --target uninstall` removes what `cmake --install
+# BUILD` installed, as its install_manifest.txt lists it.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing the installed files"
+  VERBATIM)

@@ -85,10 +85,10 @@ add "zelto-convert 1m.pdb -o out.glb --instancing" "$work/big.glb" \
   "$convert" -q "$work/tiled-1m.pdb" -o "$work/big.glb" --instancing
 add "gemmi convert 1m.pdb out.cif" "$work/big.cif" \
   gemmi convert "$work/tiled-1m.pdb" "$work/big.cif"
-add "zelto-convert 200 proteins --to gltf -j 1" "$work/glb-1" \
-  "$convert" -q -j 1 --to gltf -d "$work/glb-1" "$work"/batch/*.pdb
-add "zelto-convert 200 proteins --to gltf -j $cores" "$work/glb-n" \
-  "$convert" -q -j "$cores" --to gltf -d "$work/glb-n" "$work"/batch/*.pdb
+add "zelto-convert 200 proteins --to glb -j 1" "$work/glb-1" \
+  "$convert" -q -j 1 --to glb -d "$work/glb-1" "$work"/batch/*.pdb
+add "zelto-convert 200 proteins --to glb -j $cores" "$work/glb-n" \
+  "$convert" -q -j "$cores" --to glb -d "$work/glb-n" "$work"/batch/*.pdb
 
 # Each command once per run, in turn; the best wall time of each (s), the
 # peak memory of that run (KB) and the bytes it wrote.

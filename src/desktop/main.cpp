@@ -1,13 +1,17 @@
 // zelto: the desktop program. Binds the Trivex library, builds the main
-// window and its platform, runs the application's start-up and the event
-// loop.
+// window and its platform, runs the application's start-up, opens the files
+// named on the command line and runs the event loop.
+//
+//   zelto [FILE...]
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/application.h"
 #include "app/trivex_binding.h"
 #include "base/live_temporaries.h"
+#include "desktop/command_line.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_platform.h"
 
@@ -32,6 +36,12 @@ int main(int argc, char** argv) {
   // check it has posted the close, which the event loop then carries out.
   app.StartUp();
   window.show();
+  // Files named on the command line (a file manager's "Open With") open
+  // once the window shows, after what the start-up posted.
+  QStringList files = QApplication::arguments();
+  files.removeFirst();
+  QTimer::singleShot(
+      0, &window, [&app, files] { zelto::OpenCommandLineFiles(app, files, zelto::StartWindowOn); });
   const int result = qt.exec();
   window.Attach(nullptr);
   return result;

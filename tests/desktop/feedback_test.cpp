@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/file_dialogs.h"
+#include "desktop/command_line.h"
 #include "desktop/file_filters.h"
 #include "desktop_test_support.h"
 
@@ -123,6 +124,28 @@ TEST_F(DesktopTest, AFileDroppedOnTheWindowOpensWithTheReaderItsNameAndContentSa
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Caption, "Open Molfile");
   EXPECT_NE(boxes[0].Text.find("notes.txt cannot be told"), std::string::npos) << boxes[0].Text;
+  EXPECT_EQ(app->model.AtomCount, atoms);
+}
+
+// A file manager passes the chosen files on the command line: the window
+// opens the first as a dropped file and starts a window for each other one.
+TEST_F(DesktopTest, FilesOnTheCommandLineOpenOneWindowEach) {
+  Start();
+  const std::string mol = dir / "dioxin.mol";
+  WriteFile(mol, ReadFile(kCorpus + "/mol2/dioxin.mol2"));
+  QStringList started;
+  OpenCommandLineFiles(*app, {QString::fromStdString(mol), "second.pdb", "third.cif"},
+                       [&](const QString& file) { started << file; });
+  QCoreApplication::processEvents();
+  EXPECT_GT(app->model.AtomCount, 0);
+  EXPECT_EQ(app->settings.RecentFiles.front(), (RecentFile{mol, FormatMol2}));
+  EXPECT_EQ(started, (QStringList{"second.pdb", "third.cif"}));
+  EXPECT_TRUE(SeenNamed("messageBox").empty());
+
+  started.clear();
+  const int32_t atoms = app->model.AtomCount;
+  OpenCommandLineFiles(*app, {}, [&](const QString& file) { started << file; });
+  EXPECT_TRUE(started.isEmpty());
   EXPECT_EQ(app->model.AtomCount, atoms);
 }
 
