@@ -148,10 +148,11 @@ struct Parser {
   bool help = false, version = false;
 };
 
-// Which outputs an option changes, by what their rows support. An option
-// made for other outputs only (--scale for a .3ds) is a mistake of the
-// command line; one of the scene that an output ignores (--mode for the
-// .asc, which is always ball and stick) is said as a note.
+// Which outputs an option changes, by what their rows support. A print's
+// option for a scene (--print-size for a .glb) is a mistake of the command
+// line; any other option that the output ignores (--scale for a .3ds,
+// --mode for the .asc, which is always ball and stick) is said as a note,
+// so that one set of options serves a batch in several formats.
 enum class Scope { Any, Scale, Instancing, Print, Materials, Shadows, Mode, Turn, Templates };
 
 bool Changes(Scope scope, const OutputSupport& supports) {
@@ -179,7 +180,7 @@ bool Changes(Scope scope, const OutputSupport& supports) {
 }
 
 bool IsMistakeElsewhere(Scope scope) {
-  return scope != Scope::Mode && scope != Scope::Turn && scope != Scope::Templates;
+  return scope == Scope::Print;
 }
 
 // One option: its names, the name of its value (empty: it takes none), its

@@ -224,7 +224,7 @@ TEST_F(ErrorTest, ABatchGoesOnPastAFailureAndSaysSoInItsStatus) {
   EXPECT_EQ(run.Status, 1);
   const std::vector<std::string> lines = Lines(run.Err);
   ASSERT_EQ(lines.size(), 1u) << run.Err;
-  EXPECT_NE(lines[0].find("broken.xyz: the load failed"), std::string::npos);
+  EXPECT_NE(lines[0].find("broken.xyz: cannot be read as XYZ"), std::string::npos) << lines[0];
   EXPECT_TRUE(std::filesystem::exists(out + "/ethanol.3ds"));
   EXPECT_TRUE(std::filesystem::exists(out + "/alanine-helix.3ds"));
   EXPECT_FALSE(std::filesystem::exists(out + "/broken.3ds"));
@@ -259,7 +259,9 @@ TEST_F(ErrorTest, WarningsAreOneLineEachAndStrictMakesThemFailures) {
   const std::vector<Case> cases = {
       {{}, "cut.xyz", "x.3ds", 0, true, {"warning: ended after 2 of 5 atoms"}},
       {{}, "cut.pdb", "x.asc", 0, true, {"warning: line 2 is cut short"}},
-      {{"-q"}, "cut.xyz", "x.3ds", 0, true, {}},
+      // -q keeps warnings; -qq says errors alone.
+      {{"-q"}, "cut.xyz", "x.3ds", 0, true, {"warning: ended after 2 of 5 atoms"}},
+      {{"-qq"}, "cut.xyz", "x.3ds", 0, true, {}},
       {{"--strict"}, "cut.xyz", "x.3ds", 1, false, {xyzWarning, refusal}},
       {{"--strict", "-q"}, "cut.xyz", "x.glb", 1, false, {xyzWarning, refusal}},
       {{"--strict"}, "cut.pdb", "x.asc", 1, false, {pdbWarning, refusal}},

@@ -101,8 +101,8 @@ TEST(ConvertWords, QuietKeepsWarningsAndTwiceQuietErrorsOnly) {
   }
 }
 
-// An option made only for other outputs is a mistake of the command line; an
-// option of the scene that one output ignores is a note.
+// A print's option for a scene is a mistake of the command line; any other
+// option the output ignores is a note.
 TEST(ConvertWords, OptionsThatDoNotApplyAreSaid) {
   TempDir dir;
   struct Case {
@@ -110,24 +110,30 @@ TEST(ConvertWords, OptionsThatDoNotApplyAreSaid) {
     int status;
     std::string said;
   } cases[] = {
-      {{"--scale", "0.01", "-o", "DIR/x.3ds"},
-       2,
-       "--scale applies to .glb, .gltf and .obj outputs, not to the .3ds this run writes"},
       {{"--print-size", "80", "-o", "DIR/x.glb"},
        2,
        "--print-size applies to .stl and .3mf outputs, not to the .glb this run writes"},
+      {{"--keep-unbonded", "-d", "DIR"},
+       2,
+       "--keep-unbonded applies to .stl and .3mf outputs, not to the .3ds this run writes"},
+      {{"--scale", "0.01", "-o", "DIR/x.3ds"},
+       0,
+       "note: --scale does not change the .3ds this run writes (it applies to .glb, .gltf and "
+       ".obj)"},
       {{"--instancing", "-o", "DIR/x.3ds"},
-       2,
-       "--instancing applies to .glb and .gltf outputs, not to the .3ds this run writes"},
-      {{"--instancing", "-d", "DIR"},
-       2,
-       "--instancing applies to .glb and .gltf outputs, not to the .3ds this run writes"},
-      {{"--materials", kCorpus + "/../../../data/none.3ds", "--to", "glb", "-d", "DIR"},
-       2,
-       "--materials applies to .3ds outputs, not to the .glb this run writes"},
+       0,
+       "note: --instancing does not change the .3ds this run writes (it applies to .glb and "
+       ".gltf)"},
+      {{"--instancing", "-o", "DIR/x.obj"},
+       0,
+       "note: --instancing does not change the .obj this run writes"},
+      {{"--no-material-definitions", "--to", "glb", "-d", "DIR"},
+       0,
+       "note: --no-material-definitions does not change the .glb this run writes (it applies to "
+       ".3ds)"},
       {{"--no-cast-shadows", "-o", "DIR/x.obj"},
-       2,
-       "--no-cast-shadows applies to .3ds outputs, not to the .obj this run writes"},
+       0,
+       "note: --no-cast-shadows does not change the .obj this run writes (it applies to .3ds)"},
       {{"--mode", "cpk", "-o", "DIR/x.asc"},
        0,
        "note: --mode does not change the .asc this run writes (it applies to .3ds, .glb, .gltf, "
