@@ -26,8 +26,10 @@ if(NOT uninstalled EQUAL 0)
   message(FATAL_ERROR "the uninstall script failed")
 endif()
 file(GLOB_RECURSE left LIST_DIRECTORIES false ${prefix}/*)
-file(GLOB_RECURSE folders LIST_DIRECTORIES true ${prefix}/*)
-list(FILTER folders INCLUDE REGEX "/(zelto|trivex)(/|$)")
+# Zelto's folders are told by their names below the prefix, not by the
+# whole path, which holds "zelto" wherever the clone is.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${prefix} ${prefix}/*)
+list(FILTER folders INCLUDE REGEX "(^|/)(zelto|trivex)(/|$)")
 file(REMOVE_RECURSE ${prefix})
 if(NOT left STREQUAL "${prefix}/bin/users-own-tool")
   message(FATAL_ERROR "left after uninstalling ${installed_count} files: ${left}")
