@@ -11,7 +11,7 @@
 #include "fuzz_input_file.h"
 #include "model/formats.h"
 #include "scene/asc_writer.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/export3ds.h"
 #include "scene/trivex_direct.h"
 #include "view/loading.h"
@@ -51,21 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelto::LoadMolecule(model, types, view, scanner, messages, choice.FormatCode, input.Path());
   if (!model.CurrentMolecule) return 0;
 
-  zelto::DisplayState display;
   zelto::SceneOptions options;
   options.HideUnbonded = choice.HideUnbonded;
-  zelto::PrepareLoadedDisplay(model, types);
-  zelto::ApplyDisplayMode(model, types, display, options, choice.Mode);
+  const zelto::Style style =
+      zelto::StyleOfView(static_cast<zelto::DisplayMode>(choice.Mode), options, view);
+  const zelto::Scene own =
+      zelto::Describe(model, types, zelto::StyleForOutput(style, {false, false}));
+  const zelto::Scene turned = zelto::Describe(model, types, style);
 
-  zelto::OutputSwitches switches;
-  zelto::ObjectCounters counters;
   const std::string out = input.Path() + "-scene";
   const zelto::MaterialBlock materials;
   const zelto::TrivexCalls trivex = zelto::DirectTrivexCalls();
-  zelto::ExportAsc({out + ".asc", model, display, BundledTemplates(), options, view, materials,
-                    switches, counters, trivex, messages});
-  zelto::Export3ds({out + ".3ds", model, display, BundledTemplates(), options, view, materials,
-                    switches, counters, trivex, messages});
+  zelto::ExportAsc({out + ".asc", own, BundledTemplates(), options, materials, trivex, messages});
+  zelto::Export3ds(
+      {out + ".3ds", turned, BundledTemplates(), options, materials, trivex, messages});
   unlink((out + ".asc").c_str());
   unlink((out + ".3ds").c_str());
   return 0;

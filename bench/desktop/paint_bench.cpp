@@ -13,7 +13,7 @@
 
 #include "desktop/painter_canvas.h"
 #include "model/perceive.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/preview.h"
 #include "support/random_molecule.h"
 #include "view/view.h"
@@ -23,23 +23,19 @@ namespace {
 
 // Atoms scattered at 0.1 atoms per cubic Angstrom in a protein's element mix,
 // bonded by perception, in ball-and-stick mode and fitted to the view.
-struct Scene {
+struct Molecule {
   TypeTable types;
   CollectingMessages messages;
   Model model;
-  DisplayState display;
   SceneOptions options;
   ViewState view;
-  OutputSwitches switches;
 
-  explicit Scene(int64_t n) {
+  explicit Molecule(int64_t n) {
     bench::BuildRandomMolecule(model, types, messages, n);
     PerceiveBonds(model, types, messages);
     ResetView(view);
     SetViewSize(view, 800, 800);
     CentreModel(view, model);
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, options, DisplayBallStick);
     view.ChangeFlags |= AllChangedAfterLoad;
     UpdateView(view);
     view.ChangeFlags = 0;
@@ -47,21 +43,24 @@ struct Scene {
 };
 
 void BM_PreviewRepaint(benchmark::State& state) {
-  Scene scene(state.range(0));
+  Molecule molecule(state.range(0));
   const PreviewStyle style = state.range(1) ? PreviewStyle::DepthSorted : PreviewStyle::Flat;
   QImage image(800, 800, QImage::Format_RGB32);
   SpriteCache sprites;  // kept between repaints, as the window keeps it
   for (auto _ : state) {
-    // As the window does: the background erased, then the preview drawn.
+    // As the window does: the background erased, then the scene described
+    // and drawn.
     image.fill(Qt::black);
     QPainter painter(&image);
     PainterCanvas canvas(painter, sprites);
-    DrawPreview(scene.model, scene.options, scene.view, scene.switches, canvas, style);
+    const Scene scene = Describe(molecule.model, molecule.types,
+                                 StyleOfView(DisplayBallStick, molecule.options, molecule.view));
+    DrawPreview(scene, molecule.view, canvas, style);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["atoms"] = double(scene.model.AtomCount);
-  state.counters["bonds"] = double(scene.model.BondCount);
+  state.counters["atoms"] = double(molecule.model.AtomCount);
+  state.counters["bonds"] = double(molecule.model.BondCount);
 }
 
 BENCHMARK(BM_PreviewRepaint)

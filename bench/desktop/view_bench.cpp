@@ -23,7 +23,7 @@
 #include "desktop/molecule_view.h"
 #include "desktop/painter_canvas.h"
 #include "model/perceive.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/preview.h"
 #include "scene/view_instances.h"
 #include "support/random_molecule.h"
@@ -38,10 +38,8 @@ struct Bench {
   TypeTable types;
   CollectingMessages messages;
   Model model;
-  DisplayState display;
   SceneOptions options;
   ViewState view;
-  OutputSwitches switches;
   ViewInstances instances;
 
   explicit Bench(int64_t atoms) {
@@ -50,12 +48,14 @@ struct Bench {
     ResetView(view);
     SetViewSize(view, kSide, kSide);
     CentreModel(view, model);
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, options, DisplayBallStick);
     view.ChangeFlags |= AllChangedAfterLoad;
     UpdateView(view);
     view.ChangeFlags = 0;
-    instances = CollectViewInstances(model, options, switches);
+    instances = CollectViewInstances(Described());
+  }
+
+  Scene Described() const {
+    return Describe(model, types, StyleOfView(DisplayBallStick, options, view));
   }
 
   // One step of a turn about the screen's vertical axis.
@@ -113,7 +113,7 @@ void Run(int64_t atoms) {
       image.fill(Qt::black);
       QPainter painter(&image);
       PainterCanvas canvas(painter, sprites);
-      DrawPreview(bench.model, bench.options, bench.view, bench.switches, canvas, style);
+      DrawPreview(bench.Described(), bench.view, canvas, style);
     });
   };
   const double flat = preview(PreviewStyle::Flat);

@@ -21,7 +21,7 @@
 #include "model/scan.h"
 #include "print/capsules.h"
 #include "print/solid.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "view/loading.h"
 
 namespace zelto {
@@ -33,10 +33,10 @@ struct Tiled {
   TypeTable types;
   ViewState view;
   SceneOptions scene;
-  DisplayState display;
+  DisplayMode mode = DisplayNone;
   CollectingMessages messages;
 
-  Tiled(int copies, int mode) {
+  Tiled(int copies, int mode) : mode(DisplayMode(mode)) {
     Model source;
     InputScanner input;
     PrepareLoad(source, view);
@@ -51,7 +51,7 @@ struct Tiled {
       const size_t first = model.CurrentMolecule ? model.CurrentMolecule->AtomList.size() : 0;
       for (const Atom& a : atoms) {
         Atom* b = NewAtom(model, messages);
-        *b = a;
+        CopyAtomData(*b, a);
         b->X += dx, b->Y += dy, b->Z += dz;
         b->Flags = 0;
         FinishAtom(model, types, *b);
@@ -65,9 +65,8 @@ struct Tiled {
       }
     }
     ResetView(view);
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, scene, mode);
   }
+  Scene Described() const { return Describe(model, types, StyleOfView(mode, scene, view)); }
 };
 
 double PeakMegabytes() {
@@ -119,13 +118,13 @@ void Solid(benchmark::State& state, int copies, int mode, uint64_t maxTriangles,
   size_t peerTriangles = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    result = BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, true, mesh);
+    // Described in every round, as each save describes it.
+    result = BuildSolid(molecule.Described(), print, true, mesh);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.Ok()) state.SkipWithError(result.Message.c_str());
     if (withPeer && result.Ok()) {
       state.PauseTiming();
-      SizedCapsules sized = SizeForPrint(
-          CollectShownItems(molecule.model, molecule.scene, molecule.view.Rotation), print);
+      SizedCapsules sized = SizeForPrint(CollectShownItems(molecule.Described()), print);
       state.ResumeTiming();
       const auto peerStart = std::chrono::steady_clock::now();
       peerTriangles = PeerSpheres(sized.Items, result.Report.DetailMm);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "scene/asc_writer.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/export3ds.h"
 #include "scene/trivex_direct.h"
 
@@ -24,18 +24,15 @@ constexpr int kAtoms = 100000;
 constexpr int kRow = 50;        // atoms per chain
 constexpr int32_t kStep = 380;  // 1.5 Angstrom
 
-struct Scene {
+struct Fixture {
   Model model;
   TypeTable types;
-  DisplayState display;
   SceneOptions options;
   TemplateStores templates;
   ViewState view;
-  OutputSwitches switches;
-  ObjectCounters counters;
   CollectingMessages messages;
 
-  Scene() {
+  Fixture() {
     const char* names[] = {" C  ", " N  ", " O  ", " S  "};
     std::vector<Atom*> atoms;
     for (int i = 0; i < kAtoms; ++i) {
@@ -53,8 +50,6 @@ struct Scene {
       atoms.push_back(atom);
       if (i % kRow != 0) AddBond(model, *atoms[i - 1], *atom, OrderSingle, messages);
     }
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, options, DisplayBallStick);
     const std::string root = std::string(ZELTO_SOURCE_ROOT) + "/data/templates/";
     LoadTemplate(templates.Sphere, TemplateShape::Sphere, root + "sphere-42.asc", messages);
     LoadTemplate(templates.Cylinder, TemplateShape::Cylinder, root + "cylinder-8.asc", messages);
@@ -65,10 +60,19 @@ struct Scene {
   }
 };
 
-Scene& TheScene() {
-  static Scene scene;
-  return scene;
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
 }
+
+// The scene an output describes: ball and stick as the window shows it, for
+// an output that follows the turn and the mode as `follows` says.
+Scene SceneFor(const Fixture& s, OutputFollows follows) {
+  return Describe(s.model, s.types,
+                  StyleForOutput(StyleOfView(DisplayBallStick, s.options, s.view), follows));
+}
+
+constexpr OutputFollows kThreeDs{true, true}, kAsc{false, false};
 
 std::string OutputPath(const char* name) {
   return (std::filesystem::temp_directory_path() / name).string();
@@ -81,13 +85,14 @@ size_t FileSize(const std::string& path) {
 }
 
 void BM_Export3ds(benchmark::State& state) {
-  Scene& s = TheScene();
+  Fixture& s = TheFixture();
   const TrivexCalls trivex = DirectTrivexCalls();
   const std::string path = OutputPath("zelto-bench.3ds");
   for (auto _ : state) {
+    // The scene is described in every round, as each save describes it.
+    const Scene scene = SceneFor(s, kThreeDs);
     const ExportResult result =
-        Export3ds({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
-                   s.switches, s.counters, trivex, s.messages});
+        Export3ds({path, scene, s.templates, s.options, MaterialBlock{}, trivex, s.messages});
     if (!result.Ok()) state.SkipWithError(result.Message.c_str());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
@@ -96,12 +101,12 @@ void BM_Export3ds(benchmark::State& state) {
 }
 
 void BM_ExportAsc(benchmark::State& state) {
-  Scene& s = TheScene();
+  Fixture& s = TheFixture();
   const std::string path = OutputPath("zelto-bench.asc");
   for (auto _ : state) {
-    const ExportResult result =
-        ExportAsc({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
-                   s.switches, s.counters, TrivexCalls{}, s.messages});
+    const Scene scene = SceneFor(s, kAsc);
+    const ExportResult result = ExportAsc(
+        {path, scene, s.templates, s.options, MaterialBlock{}, TrivexCalls{}, s.messages});
     if (!result.Ok()) state.SkipWithError(result.Message.c_str());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
@@ -109,11 +114,10 @@ void BM_ExportAsc(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-// The walk that tells a scene of lights alone from one with objects, which
-// every export runs before it touches a file.
-void BM_SceneHasObjects(benchmark::State& state) {
-  Scene& s = TheScene();
-  for (auto _ : state) benchmark::DoNotOptimize(SceneHasObjects(s.model, s.options));
+// Describing the scene, which every export does before it writes.
+void BM_Describe(benchmark::State& state) {
+  Fixture& s = TheFixture();
+  for (auto _ : state) benchmark::DoNotOptimize(SceneFor(s, kThreeDs).Spheres.Count());
 }
 
 // One fwrite of `bytes` bytes into a fresh file, closed: the yardstick.
@@ -132,14 +136,14 @@ void FwriteOnce(benchmark::State& state, size_t bytes) {
 
 // The sizes of the two exports, measured once.
 size_t ExportSize(bool asc) {
-  Scene& s = TheScene();
+  Fixture& s = TheFixture();
   const std::string path = OutputPath(asc ? "zelto-size.asc" : "zelto-size.3ds");
   if (asc)
-    ExportAsc({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
-               s.switches, s.counters, TrivexCalls{}, s.messages});
+    ExportAsc({path, SceneFor(s, kAsc), s.templates, s.options, MaterialBlock{}, TrivexCalls{},
+               s.messages});
   else
-    Export3ds({path, s.model, s.display, s.templates, s.options, s.view, MaterialBlock{},
-               s.switches, s.counters, DirectTrivexCalls(), s.messages});
+    Export3ds({path, SceneFor(s, kThreeDs), s.templates, s.options, MaterialBlock{},
+               DirectTrivexCalls(), s.messages});
   const size_t size = FileSize(path);
   std::filesystem::remove(path);
   return size;
@@ -157,7 +161,7 @@ void BM_FwriteLikeAsc(benchmark::State& state) {
 
 BENCHMARK(BM_FwriteLike3ds)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Export3ds)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_SceneHasObjects)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
+BENCHMARK(BM_Describe)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
 BENCHMARK(BM_FwriteLikeAsc)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_ExportAsc)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 

@@ -14,6 +14,7 @@
 #include "base/quoting.h"
 #include "model/scan.h"
 #include "scene/material_chunks.h"
+#include "scene/placement.h"
 #include "scene/plot.h"
 #include "view/loading.h"
 
@@ -259,7 +260,6 @@ void ZeltoApp::OnCommand(int command, int marker) {
 }
 
 void ZeltoApp::RecoverFromNoMemory(int command) {
-  switches.AllOff();
   SceneChanged();
   if (command == CmdOpenMolfile) {
     ResetModel(model);
@@ -364,7 +364,8 @@ void ZeltoApp::OnInitMenu() {
 
 void ZeltoApp::OnPaint(Canvas& canvas) {
   if (!ShowModel || ClientWidth < 10 || ClientHeight < 10) return;
-  DrawPreview(model, settings.Scene, view, switches, canvas,
+  const Scene scene = Describe(model, types, CurrentStyle());
+  DrawPreview(scene, view, canvas,
               settings.DepthSortedPreview ? PreviewStyle::DepthSorted : PreviewStyle::Flat);
 }
 
@@ -452,7 +453,7 @@ void ZeltoApp::SceneChanged() {
 
 const ViewInstances& ZeltoApp::Instances() {
   if (instancesStale_) {
-    instances_ = CollectViewInstances(model, settings.Scene, switches);
+    instances_ = CollectViewInstances(Describe(model, types, CurrentStyle()));
     instancesStale_ = false;
   }
   return instances_;
@@ -527,7 +528,6 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_v
     platform.DebugMessage(kLoadFailedText);
     platform.DebugNumber(input.LastIoError);
   }
-  if (model.CurrentMolecule) PrepareLoadedDisplay(model, types);
   DisplayMode = DisplayNone;
   ShowModel = true;
   if (loaded.Ok()) ShowLoadWarnings(loaded);
@@ -734,8 +734,12 @@ void ZeltoApp::SaveScene(int command) {
   ShowModel = false;
   platform.SetWaitCursor(true);
   RecordingSink messages(platform);
-  ExportResult result = format.Write({FileName, model, display, templates, settings.Scene, view,
-                                      materials, switches, counters, trivex, messages, &types});
+  // The scene of the window's style, as the format's row says it follows
+  // the mode and the turn.
+  const Scene scene = Describe(
+      model, types, StyleForOutput(CurrentStyle(), {format.Supports.Turn, format.Supports.Mode}));
+  ExportResult result =
+      format.Write({FileName, scene, templates, settings.Scene, materials, trivex, messages});
   platform.SetWaitCursor(false);
   ShowModel = true;
   CommandReport report = ReportExport(row.Caption, FileName, result);
@@ -743,7 +747,7 @@ void ZeltoApp::SaveScene(int command) {
   report.Diagnostics = std::move(messages.Texts);
   // What the scene shows; a printed solid says its size and triangles in
   // its figures instead.
-  const ShownCounts shown = CountShown(model, settings.Scene);
+  const ShownCounts shown = CountShown(scene);
   report.Atoms = format.Supports.Templates ? int32_t(shown.Atoms) : model.AtomCount;
   report.Bonds = format.Supports.Templates ? shown.Bonds : model.BondCount;
   if (report.Ok()) {
@@ -791,12 +795,15 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
   return report;
 }
 
+Style ZeltoApp::CurrentStyle() const {
+  return StyleOfView(static_cast<zelto::DisplayMode>(DisplayMode), settings.Scene, view);
+}
+
 void ZeltoApp::SetDisplayMode(int mode) {
-  ApplyDisplayMode(model, types, display, settings.Scene, mode);
+  DisplayMode = uint8_t(mode);
   SceneChanged();
   view.ChangeFlags |= StyleChanged;
   RefreshView(view, model, platform);
-  DisplayMode = uint8_t(mode);
 }
 
 void ZeltoApp::EditRadii(bool cpk) {

@@ -21,10 +21,10 @@
 #include "model/load_report.h"
 #include "model/model.h"
 #include "model/scan.h"
-#include "scene/display.h"
-#include "scene/emit.h"
+#include "scene/describe.h"
 #include "scene/export_request.h"
 #include "scene/preview.h"
+#include "scene/style.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"
 #include "scene/view_instances.h"
@@ -156,6 +156,9 @@ class ZeltoApp {
   void SaveAscFile();
   void Save3dsFile();
   void SetDisplayMode(int mode);
+  // How the window shows the molecule now: its display mode and the
+  // options, turned as the view is.
+  Style CurrentStyle() const;
   void EditRadii(bool cpk);
   void EditRenderingOptions();
   void EditDisplayOptions();
@@ -175,10 +178,7 @@ class ZeltoApp {
   TypeTable types;
   ViewState view;
   InputScanner input;
-  DisplayState display;
   TemplateStores templates;
-  OutputSwitches switches;
-  ObjectCounters counters;
   TurnGestures gestures;
   MaterialBlock materials;  // from the last "Load Material/View data"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/display.h"
+#include "scene/style.h"
 
 namespace zelto {
 

@@ -13,8 +13,8 @@
 #include "base/text.h"
 #include "model/formats.h"
 #include "model/secondary_structure.h"
-#include "scene/display.h"
 #include "scene/options.h"
+#include "scene/style.h"
 
 namespace zelto::cli {
 

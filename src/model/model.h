@@ -1,5 +1,7 @@
 // The molecule model: one molecule at a time, its atoms in file order, its
-// bonds newest first, the running counters and the bounding box.
+// bonds newest first, the running counters and the bounding box. It holds
+// what the file says and nothing of how it is shown: once loaded it is only
+// read (a scene is described from it and a style, scene/describe.h).
 //
 // Coordinates and radii are integers in model units of 1/250 Angstrom.
 #pragma once
@@ -21,14 +23,10 @@ namespace zelto {
 constexpr int kUnitsPerAngstrom = 250;
 
 // Atom flag bits.
-constexpr uint8_t DrawSphere = 0x02;  // shown as a sphere (display modes)
 constexpr uint8_t IsHydrogen = 0x08;  // element 1 (also deuterium names)
 constexpr uint8_t Unbonded = 0x20;    // perception found no bond for it
 
-// Bond flag bits. The draw bits are exclusive; the order bits record what the
-// file or perception established.
-constexpr uint8_t DrawLine = 0x02;
-constexpr uint8_t DrawCylinder = 0x04;
+// Bond flag bits: what the file or perception established.
 constexpr uint8_t HydrogenEnd = 0x08;  // perceived, one end is a hydrogen
 constexpr uint8_t OrderSingle = 0x10;
 constexpr uint8_t OrderDouble = 0x20;
@@ -38,10 +36,8 @@ constexpr uint8_t OrderAromatic = 0x80;
 struct Atom {
   int32_t X = 0, Y = 0, Z = 0;  // the file's axes, as every reader stores them
   uint32_t Number = 0;          // serial number as the file gives it
-  uint16_t Radius = 375;        // sphere radius, written by the display modes
   uint8_t TypeIndex = 0;        // index into the type table
   uint8_t Flags = 0;
-  uint16_t Colour = 0;  // colour index 0 to 18, written by the display modes
   // The copy of a biological assembly the atom belongs to (0 outside
   // assemblies): perception never bonds atoms of different copies.
   uint16_t Copy = 0;
@@ -60,9 +56,7 @@ struct Atom {
 struct Bond {
   Atom* First = nullptr;
   Atom* Second = nullptr;
-  uint16_t Radius = 0;  // cylinder radius, written by the display modes
   uint8_t Flags = 0;
-  uint8_t ColourOverride = 0;  // 0: each half takes its own atom's colour
 };
 
 // Atom and bond records live in deques: appending and front insertion keep
@@ -165,6 +159,14 @@ uint32_t NameId(Model& model, std::string_view text);
 inline std::string_view NameText(const Model& model, uint32_t id) {
   return id < model.Names.Texts.size() ? std::string_view(model.Names.Texts[id])
                                        : std::string_view();
+}
+
+// Everything `from` says of its atom, given to `to`, which keeps its own
+// place in the list (copying an atom whole would give it the other's Index).
+inline void CopyAtomData(Atom& to, const Atom& from) {
+  const uint32_t place = to.Index;
+  to = from;
+  to.Index = place;
 }
 
 // True when the atom carries archive data (a PDB or mmCIF atom name).

@@ -549,9 +549,7 @@ bool BuildAssembly(CifReader& r, const gemmi::Assembly& assembly) {
         if (!gemmi::in_vector(r.subchainOf[i], gen.subchains)) continue;
         Atom* atom = NewAtom(model, r.messages);
         if (!atom) return false;
-        const uint32_t place = atom->Index;
-        *atom = unit[i];
-        atom->Index = place;
+        CopyAtomData(*atom, unit[i]);
         const gemmi::Vec3 p = move.apply(r.positionOf[i]);
         atom->X = ModelUnitsOfTransformed(p.x);
         atom->Y = ModelUnitsOfTransformed(p.y);

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "print/format_number.h"
-#include "scene/emit.h"
 
 namespace zelto {
 
@@ -32,11 +31,11 @@ Point3d ScenePoint(const Matrix3& rotation, ModelPoint p) {
   return {t[0] * kAngstrom, t[2] * kAngstrom, -t[1] * kAngstrom};
 }
 
-class ShownCollector : public SceneSink {
+class ShownCollector {
  public:
   explicit ShownCollector(const Matrix3& rotation) : rotation_(rotation) {}
 
-  void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
+  void Sphere(ModelPoint centre, uint16_t radius, MaterialId colour) {
     ShownItem item;
     item.A = item.B = ScenePoint(rotation_, centre);
     item.Radius = static_cast<double>(radius) / kUnitsPerAngstrom;
@@ -46,8 +45,8 @@ class ShownCollector : public SceneSink {
     atomPoints_.push_back(centre);
   }
 
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
-                uint16_t secondColour) override {
+  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, MaterialId firstColour,
+                MaterialId secondColour) {
     ShownItem item;
     item.A = ScenePoint(rotation_, first);
     item.B = ScenePoint(rotation_, second);
@@ -80,15 +79,14 @@ class ShownCollector : public SceneSink {
   std::unordered_map<ModelPoint, double, PointHash> bondRadiusAt_;
 };
 
-// Atoms the molecule bonds to another atom that is not hidden, whatever the
+// Atoms the molecule bonds to another atom that is shown, whatever the
 // bonds' display: in spacefill the bonds are not drawn, but the spheres of
 // bonded atoms overlap and hold together.
-std::unordered_set<ModelPoint, PointHash> BondedAtoms(const Model& model,
-                                                      const SceneOptions& scene) {
+std::unordered_set<ModelPoint, PointHash> BondedAtoms(const Scene& scene) {
   std::unordered_set<ModelPoint, PointHash> bonded;
-  for (const Bond& bond : model.CurrentMolecule->BondList) {
+  for (const Bond& bond : scene.Source->CurrentMolecule->BondList) {
     if (!bond.First || !bond.Second) continue;
-    if (scene.HideHydrogens && ((bond.First->Flags | bond.Second->Flags) & IsHydrogen)) continue;
+    if (!scene.AtomShown[bond.First->Index] || !scene.AtomShown[bond.Second->Index]) continue;
     const ModelPoint a{bond.First->X, bond.First->Y, bond.First->Z};
     const ModelPoint b{bond.Second->X, bond.Second->Y, bond.Second->Z};
     if (a == b) continue;
@@ -143,17 +141,18 @@ double LongestSide(const std::vector<Capsule>& items) {
 
 }  // namespace
 
-std::vector<ShownItem> CollectShownItems(const Model& model, const SceneOptions& scene,
-                                         const Matrix3& rotation) {
-  if (!model.CurrentMolecule) return {};
-  ShownCollector collector(rotation);
-  OutputSwitches switches;
-  switches.SinkSolid = true;
-  SceneSinks sinks;
-  sinks.Solid = &collector;
-  EmitBonds(model, scene, switches, sinks);
-  EmitAtoms(model, scene, switches, sinks);
-  return collector.Finish(BondedAtoms(model, scene));
+std::vector<ShownItem> CollectShownItems(const Scene& scene) {
+  if (!scene.HasMolecule()) return {};
+  ShownCollector collector(scene.Rotation);
+  const SceneCylinders& cylinders = scene.Cylinders;
+  for (size_t i = 0; i < cylinders.Count(); ++i)
+    collector.Cylinder(cylinders.Firsts[i], cylinders.Seconds[i], cylinders.Radii[i],
+                       scene.AtomMaterials[cylinders.FirstAtoms[i]],
+                       scene.AtomMaterials[cylinders.SecondAtoms[i]]);
+  const SceneSpheres& spheres = scene.Spheres;
+  for (size_t i = 0; i < spheres.Count(); ++i)
+    collector.Sphere(spheres.Centres[i], spheres.Radii[i], spheres.Materials[i]);
+  return collector.Finish(BondedAtoms(scene));
 }
 
 SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptions& print) {
@@ -237,7 +236,7 @@ double CapsuleDistance(const Capsule& c, const Point3d& p) {
   return std::sqrt(Dot(off, off)) - c.Radius;
 }
 
-uint16_t CapsuleColourAt(const Capsule& c, const Point3d& p) {
+MaterialId CapsuleColourAt(const Capsule& c, const Point3d& p) {
   return AxisParameter(c, p) < 0.5 ? c.ColourA : c.ColourB;
 }
 

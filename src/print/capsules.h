@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
 #include "print/print_options.h"
-#include "scene/options.h"
-#include "view/view.h"
+#include "scene/scene.h"
 
 namespace zelto {
 
@@ -25,22 +23,22 @@ using Point3d = std::array<double, 3>;
 struct Capsule {
   Point3d A{}, B{};  // ends; A == B for an atom
   double Radius = 0;
-  uint16_t ColourA = 0, ColourB = 0;  // colour index of the half at A and at B
+  MaterialId ColourA = 0, ColourB = 0;  // material of the half at A and at B
 };
 
 // The shown items in Angstrom, turned and in scene axes, before sizing.
 struct ShownItem {
   Point3d A{}, B{};
   double Radius = 0;
-  uint16_t ColourA = 0, ColourB = 0;
+  MaterialId ColourA = 0, ColourB = 0;
   bool IsAtom = false;
   bool Bonded = false;    // atoms: the molecule bonds it to a printed atom
   double BondRadius = 0;  // atoms: the thickest shown bond ending here
 };
 
-// Gathers the shown items through the emission walk.
-std::vector<ShownItem> CollectShownItems(const Model& model, const SceneOptions& scene,
-                                         const Matrix3& rotation);
+// The scene's cylinders and spheres as items, turned by its rotation; a
+// cylinder's halves take the materials of the atoms at its ends.
+std::vector<ShownItem> CollectShownItems(const Scene& scene);
 
 // Outcome of sizing. Message is empty on success; otherwise it says why
 // nothing can be printed and names the option to change.
@@ -65,6 +63,6 @@ double SummedArea(const std::vector<Capsule>& items);
 // Signed distance from p to the capsule's surface (negative inside), and the
 // colour of the half nearest p.
 double CapsuleDistance(const Capsule& c, const Point3d& p);
-uint16_t CapsuleColourAt(const Capsule& c, const Point3d& p);
+MaterialId CapsuleColourAt(const Capsule& c, const Point3d& p);
 
 }  // namespace zelto

@@ -10,25 +10,23 @@ namespace {
 
 // Every refusal of the solid touched no file and names what changes it;
 // without a molecule there is nothing to say.
-ExportStatus StatusOf(SolidStatus status, const Model& model) {
+ExportStatus StatusOf(SolidStatus status, const Scene& scene) {
   if (status != SolidStatus::EmptyScene) return ExportStatus::Refused;
-  return model.AtomCount > 0 ? ExportStatus::EmptyScene : ExportStatus::NoMolecule;
+  return scene.HasMolecule() && scene.Source->AtomCount > 0 ? ExportStatus::EmptyScene
+                                                            : ExportStatus::NoMolecule;
 }
 
 ExportResult ExportRequest(const SceneExportRequest& request, PrintFormat format) {
-  return ExportPrintable(request.path, format, request.model, request.options,
-                         request.view.Rotation, request.options.Print);
+  return ExportPrintable(request.path, format, request.scene, request.options.Print);
 }
 
 }  // namespace
 
-ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
-                             const SceneOptions& scene, const Matrix3& rotation,
+ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Scene& scene,
                              const PrintOptions& print) {
   SolidMesh mesh;
-  const SolidResult solid =
-      BuildSolid(model, scene, rotation, print, format == PrintFormat::ThreeMf, mesh);
-  if (!solid.Ok()) return {StatusOf(solid.Status, model), solid.Message};
+  const SolidResult solid = BuildSolid(scene, print, format == PrintFormat::ThreeMf, mesh);
+  if (!solid.Ok()) return {StatusOf(solid.Status, scene), solid.Message};
   ExportResult result = format == PrintFormat::Stl ? WriteStl(path, mesh) : Write3mf(path, mesh);
   if (result.Ok()) {
     result.Figures = DescribeSolid(solid.Report, mesh);

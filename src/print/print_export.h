@@ -7,27 +7,24 @@
 #include <string>
 
 #include "base/export_result.h"
-#include "model/model.h"
 #include "print/print_options.h"
 #include "print/solid.h"
 #include "scene/export_request.h"
-#include "scene/options.h"
-#include "view/view.h"
+#include "scene/scene.h"
 
 namespace zelto {
 
 enum class PrintFormat { Stl, ThreeMf };
 
-// Writes the solid of the molecule as shown, turned by `rotation`. On
-// success the result's Figures say the printed size and triangle count and
-// its Changes what sizing and meshing changed; on failure no file is
-// touched and the message names the option that changes the outcome.
-ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Model& model,
-                             const SceneOptions& scene, const Matrix3& rotation,
+// Writes the solid of the scene, turned by its rotation. On success the
+// result's Figures say the printed size and triangle count and its Changes
+// what sizing and meshing changed; on failure no file is touched and the
+// message names the option that changes the outcome.
+ExportResult ExportPrintable(const std::string& path, PrintFormat format, const Scene& scene,
                              const PrintOptions& print);
 
-// The writers of the output rows: the request's molecule as the view turns
-// it, sized by its scene options' print options.
+// The writers of the output rows: the request's scene, sized by its
+// options' print options.
 ExportResult ExportStl(const SceneExportRequest& request);
 ExportResult Export3mf(const SceneExportRequest& request);
 

@@ -381,13 +381,13 @@ Point3d PlaceOnPlate(SolidMesh& mesh) {
 
 }  // namespace
 
-SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
-                       const PrintOptions& print, bool wantColours, SolidMesh& mesh) {
+SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantColours,
+                       SolidMesh& mesh) {
   mesh = SolidMesh{};
   if (std::string problem = CheckOptions(print); !problem.empty())
     return Refused(SolidStatus::BadOption, problem);
 
-  const std::vector<ShownItem> shown = CollectShownItems(model, scene, rotation);
+  const std::vector<ShownItem> shown = CollectShownItems(scene);
   if (shown.empty()) return Refused(SolidStatus::EmptyScene, kNothingToExportText);
   Attempt attempt = SizeAndMesh(shown, print, mesh);
   if (!attempt.Result.Ok()) return attempt.Result;
@@ -408,7 +408,10 @@ SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matr
   }
   SizedCapsules& sized = attempt.Sized;
   MoveCapsules(sized.Items, PlaceOnPlate(mesh));
-  if (wantColours) ColourTriangles(sized.Items, 2 * attempt.Voxel, mesh);
+  if (wantColours) {
+    ColourTriangles(sized.Items, 2 * attempt.Voxel, mesh);
+    mesh.Materials = scene.Materials;
+  }
 
   SolidResult result;
   SolidReport& report = result.Report;

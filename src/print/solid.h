@@ -2,9 +2,9 @@
 // cylinder (a capsule, so bonds join their atoms without seams) as one
 // closed surface in millimetres, the way a slicer wants it.
 //
-// The walk that feeds the other exports gives the shown spheres and
-// cylinders; the display mode, radii, hidden atoms and the turn act as they
-// do there, but no template is used: the surface is computed. Sizing follows
+// The described scene gives the spheres and cylinders; the display mode,
+// radii, hidden atoms and the turn act as they do in every output, but no
+// template is used: the surface is computed. Sizing follows
 // the print options (scale or longest side, the thinnest printable part,
 // loose atoms left out), then the union is taken as a level set and meshed;
 // cavities inside are filled and loose pieces left out unless kept
@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
 #include "print/print_options.h"
-#include "scene/options.h"
-#include "view/view.h"
+#include "scene/scene.h"
 
 namespace zelto {
 
 // A closed, outward-oriented triangle mesh without repeated vertices.
-// TriangleColours holds the colour index of the atom under each triangle
-// (empty unless colours were asked for).
+// TriangleColours holds the material of the atom under each triangle, an
+// index into Materials (the scene's table; both empty unless colours were
+// asked for).
 struct SolidMesh {
   std::vector<std::array<float, 3>> Vertices;      // millimetres
   std::vector<std::array<uint32_t, 3>> Triangles;  // counter-clockwise seen from outside
-  std::vector<uint16_t> TriangleColours;
+  std::vector<MaterialId> TriangleColours;
+  std::vector<Material> Materials;
 };
 
 // What sizing and meshing did, for the user.
@@ -63,10 +63,10 @@ struct SolidResult {
   bool Ok() const { return Status == SolidStatus::Built; }
 };
 
-// Builds the solid of the molecule as shown with `rotation` applied. On
-// failure `mesh` is left empty and the message names the option to change.
-SolidResult BuildSolid(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
-                       const PrintOptions& print, bool wantColours, SolidMesh& mesh);
+// Builds the solid of the scene, turned by its rotation. On failure `mesh`
+// is left empty and the message names the option to change.
+SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantColours,
+                       SolidMesh& mesh);
 
 // "42 x 38 x 31 mm, 412,334 triangles": the figures a save reports.
 std::string DescribeSolid(const SolidReport& report, const SolidMesh& mesh);

@@ -70,17 +70,17 @@ std::string Escaped(const std::string& text) {
 
 }  // namespace
 
-const SceneMaterial& MaterialOf(uint16_t colour) {
-  return colour < kMaterialCount ? SceneMaterials[colour] : AtomSceneMaterial(colour);
+const Material& MaterialOf(const SolidMesh& mesh, MaterialId colour) {
+  return mesh.Materials.at(colour);
 }
 
 std::string ThreeMfModel(const SolidMesh& mesh) {
   const bool coloured = mesh.TriangleColours.size() == mesh.Triangles.size();
   // Materials by name in the order of first use; without colours, one grey.
   std::map<std::string_view, uint32_t> materialOf;
-  std::vector<const SceneMaterial*> used;
-  auto materialFor = [&](uint16_t colour) {
-    const SceneMaterial& material = MaterialOf(colour);
+  std::vector<const Material*> used;
+  auto materialFor = [&](MaterialId colour) {
+    const Material& material = MaterialOf(mesh, colour);
     auto [at, fresh] = materialOf.try_emplace(material.Name, uint32_t(used.size()));
     if (fresh) used.push_back(&material);
     return at->second;
@@ -108,7 +108,7 @@ std::string ThreeMfModel(const SolidMesh& mesh) {
   if (used.empty()) {
     xml += "   <base name=\"Solid\" displaycolor=\"#C0C0C0FF\"/>\n";
   } else {
-    for (const SceneMaterial* material : used) {
+    for (const Material* material : used) {
       const Rgb& rgb = material->Diffuse;
       char hex[16];
       std::snprintf(hex, sizeof hex, "#%02X%02X%02XFF", rgb.R, rgb.G, rgb.B);

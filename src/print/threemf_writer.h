@@ -14,13 +14,13 @@
 
 #include "base/export_result.h"
 #include "print/solid.h"
-#include "scene/materials.h"
+#include "scene/scene.h"
 
 namespace zelto {
 
-// The scene material of a triangle's colour index: its name and diffuse
-// colour become the triangle's base material.
-const SceneMaterial& MaterialOf(uint16_t colour);
+// The material of a triangle's colour: its name and diffuse colour become
+// the triangle's base material.
+const Material& MaterialOf(const SolidMesh& mesh, MaterialId colour);
 
 // The 3D/3dmodel.model part of the package.
 std::string ThreeMfModel(const SolidMesh& mesh);

@@ -10,6 +10,7 @@
 #include "base/quoting.h"
 #include "base/replace_file.h"
 #include "scene/lights.h"
+#include "scene/placement.h"
 
 namespace zelto {
 
@@ -69,8 +70,7 @@ std::string NumberText(double value) {
 
 // ---- AscWriter ----
 
-AscWriter::AscWriter(std::FILE* file, const OutputSwitches& switches)
-    : file_(file), switches_(switches), buffer_(kBufferBytes), writer_(file) {}
+AscWriter::AscWriter(std::FILE* file) : file_(file), buffer_(kBufferBytes), writer_(file) {}
 
 void AscWriter::Flush() {
   if (used_ == 0) return;
@@ -154,16 +154,15 @@ void AscWriter::PutHeader(const char* prefix, uint32_t number, int minDigits) {
 }
 
 void AscWriter::AscBackground(uint32_t colour) {
-  if (switches_.SinkAsc) PutColour("Solid background color: ", colour);
+  PutColour("Solid background color: ", colour);
 }
 
 void AscWriter::AscAmbient(uint32_t colour) {
-  if (switches_.SinkAsc) PutColour("Ambient light color: ", colour);
+  PutColour("Ambient light color: ", colour);
 }
 
 void AscWriter::AscSpotlight(uint32_t number, const Point3f& position, const Point3f& target,
                              int hotspot, int falloff, uint32_t colour) {
-  if (!switches_.SinkAsc) return;
   PutHeader("Light", number, 2);
   Put("Direct light");
   EndLine();
@@ -182,7 +181,6 @@ void AscWriter::AscSpotlight(uint32_t number, const Point3f& position, const Poi
 
 void AscWriter::AscCamera(uint32_t number, const Point3f& position, const Point3f& target,
                           int bank) {
-  if (!switches_.SinkAsc) return;
   PutHeader("Camera", number, 2);
   Put("Camera (88.235291mm)");
   EndLine();
@@ -255,7 +253,6 @@ const std::string& AscWriter::FaceText(AscMeshKind kind, const FaceList& faces,
 
 void AscWriter::AscMesh(AscMeshKind kind, uint32_t number, const VertexList& vertices,
                         const FaceList& faces, const char* material) {
-  if (!switches_.SinkAsc) return;
   if (kind == AscMeshKind::Sphere)
     PutHeader("Sphere", number, 0);
   else
@@ -305,88 +302,66 @@ bool AscWriter::Finish() {
 
 namespace {
 
-// Turns each emitted item into a mesh object of the text.
-class AscSink : public SceneSink {
- public:
-  AscSink(AscWriter& writer, const TemplateStores& templates, WorkingCopies& work,
-          const SceneOptions& options, ObjectCounters& counters)
-      : writer_(writer),
-        templates_(templates),
-        work_(work),
-        counters_(counters),
-        options_(options) {}
+// The rig in the order 3D Studio lists it: background and ambient light,
+// the four spotlights, the camera.
+void WriteRig(AscWriter& writer, int64_t modelRadius) {
+  writer.AscBackground(kAscBackgroundColour);
+  writer.AscAmbient(kAscAmbientColour);
+  uint32_t light = 1;
+  for (const Spotlight& spot : SpotlightRig(modelRadius))
+    writer.AscSpotlight(light++, spot.Position, spot.Target, spot.Hotspot, spot.Falloff,
+                        kSpotlightColour);
+  const SceneCamera camera = CameraRig(modelRadius);
+  writer.AscCamera(1, camera.Position, camera.Target, camera.Bank);
+}
 
-  void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    if (!PlaceAscSphere(templates_.Sphere.Vertices, work_.SphereWork, centre, radius)) return;
-    writer_.AscMesh(AscMeshKind::Sphere, counters_.SphereNumber, work_.SphereWork,
-                    templates_.Sphere.Faces, AtomMaterial(colour));
-    ++counters_.SphereNumber;
+// Every cylinder, then every sphere, each a mesh object placed in the
+// model's own orientation; an instance that cannot be placed takes no number.
+void WriteObjects(AscWriter& writer, const Scene& scene, const TemplateStores& templates,
+                  WorkingCopies& work) {
+  const SceneCylinders& cylinders = scene.Cylinders;
+  uint32_t number = 1;
+  for (size_t i = 0; i < cylinders.Count(); ++i) {
+    if (!PlaceAscCylinder(templates.Cylinder.Vertices, work.CylinderWork, cylinders.Firsts[i],
+                          cylinders.Seconds[i], cylinders.Radii[i]))
+      continue;
+    writer.AscMesh(AscMeshKind::Cylinder, number++, work.CylinderWork, templates.Cylinder.Faces,
+                   scene.Materials[cylinders.Materials[i]].Name.c_str());
   }
-
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
-                uint16_t) override {
-    if (!PlaceAscCylinder(templates_.Cylinder.Vertices, work_.CylinderWork, first, second, radius))
-      return;
-    writer_.AscMesh(AscMeshKind::Cylinder, counters_.CylinderNumber, work_.CylinderWork,
-                    templates_.Cylinder.Faces, CylinderSceneMaterial(options_, firstColour).Name);
-    ++counters_.CylinderNumber;
+  const SceneSpheres& spheres = scene.Spheres;
+  number = 1;
+  for (size_t i = 0; i < spheres.Count(); ++i) {
+    if (!PlaceAscSphere(templates.Sphere.Vertices, work.SphereWork, spheres.Centres[i],
+                        spheres.Radii[i]))
+      continue;
+    writer.AscMesh(AscMeshKind::Sphere, number++, work.SphereWork, templates.Sphere.Faces,
+                   scene.Materials[spheres.Materials[i]].Name.c_str());
   }
-
- private:
-  AscWriter& writer_;
-  const TemplateStores& templates_;
-  WorkingCopies& work_;
-  ObjectCounters& counters_;
-  const SceneOptions& options_;
-};
+}
 
 }  // namespace
 
 ExportResult ExportAsc(const SceneExportRequest& request) {
   const std::string& path = request.path;
-  Model& model = request.model;
-  DisplayState& display = request.display;
+  const Scene& scene = request.scene;
   const TemplateStores& templates = request.templates;
-  const SceneOptions& options = request.options;
-  const ViewState& view = request.view;
-  OutputSwitches& switches = request.switches;
-  ObjectCounters& counters = request.counters;
-  MessageSink& messages = request.messages;
-  if (!model.CurrentMolecule) return {ExportStatus::NoMolecule, "No molecule is loaded"};
-  switches.AllOff();
+  if (!scene.HasMolecule()) return {ExportStatus::NoMolecule, "No molecule is loaded"};
   if (!templates.BothLoaded())
     return {ExportStatus::TemplatesMissing, "Load the sphere and the cylinder templates first"};
 
   ReplacingFile file;
   if (ExportResult created = file.Create(path); !created.Ok()) return created;
   WorkingCopies work;
-  const bool copied = MakeWorkingCopies(templates, work);
-  counters.Restart();
-  if (copied) {
-    switches.SinkAsc = true;
-    messages.Beep();
-  }
-  SetAllSpheres(model, display, kAscSphereRadius);
-  SetAllBonds(model, BondKindCylinder, kAscBondRadius);
-  if (!copied)
+  if (!MakeWorkingCopies(templates, work))
     return {ExportStatus::OutOfMemory, "Not enough memory to export " + QuotedName(path)};
-  // Only known once the fixed radii are set; the temporary goes with `file`.
-  if (!SceneHasObjects(model, options)) {
-    switches.SinkAsc = false;
-    return {ExportStatus::EmptyScene, kNothingToExportText};
-  }
+  request.messages.Beep();
+  // The temporary goes with `file`.
+  if (!scene.HasObjects()) return {ExportStatus::EmptyScene, kNothingToExportText};
 
-  AscWriter writer(file.Stream(), switches);
-  EmitAmbience(writer);
-  EmitSpotlights(view.ModelRadius, switches, counters, &writer, nullptr);
-  EmitCamera(view.ModelRadius, counters, writer);
-  AscSink sink(writer, templates, work, options, counters);
-  const SceneSinks sinks{&sink, nullptr, nullptr};
-  EmitBonds(model, options, switches, sinks);
-  EmitAtoms(model, options, switches, sinks);
-  switches.SinkAsc = false;
+  AscWriter writer(file.Stream());
+  WriteRig(writer, scene.ModelRadius);
+  WriteObjects(writer, scene, templates, work);
   const bool written = writer.Finish();
-  ReleaseWorkingCopies(work);
   if (!written) {
     file.Abandon();
     return {ExportStatus::WriteFailed,

@@ -16,15 +16,9 @@
 
 #include "base/block_writer.h"
 #include "base/export_result.h"
-#include "model/messages.h"
-#include "model/model.h"
-#include "scene/display.h"
-#include "scene/emit.h"
 #include "scene/export_request.h"
 #include "scene/geometry.h"
-#include "scene/options.h"
 #include "scene/templates.h"
-#include "view/view.h"
 
 namespace zelto {
 
@@ -40,12 +34,11 @@ std::string NumberText(double value);
 // Which kind of mesh object AscMesh writes.
 enum class AscMeshKind { Sphere, Cylinder };
 
-// The line writers. Each writes only while SinkAsc is on. Output collects in
-// a buffer that goes to the file in large blocks; a failed write is kept and
-// reported by Finish.
+// The line writers. Output collects in a buffer that goes to the file in
+// large blocks; a failed write is kept and reported by Finish.
 class AscWriter {
  public:
-  AscWriter(std::FILE* file, const OutputSwitches& switches);
+  explicit AscWriter(std::FILE* file);
   AscWriter(const AscWriter&) = delete;
   AscWriter& operator=(const AscWriter&) = delete;
 
@@ -81,7 +74,6 @@ class AscWriter {
   const std::string& FaceText(AscMeshKind kind, const FaceList& faces, const char* material);
 
   std::FILE* file_;
-  const OutputSwitches& switches_;
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
@@ -97,12 +89,12 @@ class AscWriter {
   BlockWriter writer_;  // takes each full buffer_ and gives back the next
 };
 
-// Writes the molecule as an .ASC scene at the request's path. First applies the fixed
-// ball-and-stick radii (they stay in the records). The file holds the
-// background and ambient lines, four spotlights, the camera, every shown bond
-// as a cylinder and every shown atom as a sphere, in the model's own
-// orientation. The counters restart at 1. A beep announces that the scene is
-// being written. The target is only replaced by a complete file.
+// Writes the request's scene as an .ASC scene at its path: the background
+// and ambient lines, the four spotlights, the camera, every cylinder and
+// every sphere, in the model's own orientation whatever the scene's turn
+// (the scene for it is described with StyleForOutput's fixed radii, as the
+// output row says). Objects are numbered from 1. A beep announces that the
+// scene is being written. The target is only replaced by a complete file.
 ExportResult ExportAsc(const SceneExportRequest& request);
 
 }  // namespace zelto

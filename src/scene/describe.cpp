@@ -125,6 +125,7 @@ void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes, S
     const Atom& second = *bond.Second;
     if (style.Options.HideHydrogens && ((first.Flags | second.Flags) & IsHydrogen)) continue;
     const ModelPoint a = PositionOf(first), b = PositionOf(second);
+    const size_t before = cylinders.Count();
     if (halves) {
       // Two halves that meet at the midpoint, each of one atom's material.
       const ModelPoint middle = Midpoint(a, b);
@@ -135,6 +136,7 @@ void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes, S
     } else {
       AddCylinder(cylinders, a, b, radius, scene.BondMaterial, first.Index, second.Index);
     }
+    if (cylinders.Count() > before) ++scene.BondsShown;
   }
 }
 

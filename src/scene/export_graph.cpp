@@ -11,11 +11,9 @@
 
 namespace zelto {
 
-ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
-                         const TypeTable& types, const TemplateStores& templates,
-                         const SceneOptions& options, const ViewState& view,
-                         MessageSink& messages) {
-  if (!model.CurrentMolecule) return {ExportStatus::NoMolecule, "No molecule is loaded"};
+ExportResult ExportGraph(const GraphExportRequest& request, const Scene& scene,
+                         const TemplateStores& templates, MessageSink& messages) {
+  if (!scene.HasMolecule()) return {ExportStatus::NoMolecule, "No molecule is loaded"};
   if (!templates.BothLoaded())
     return {ExportStatus::TemplatesMissing, "Load the sphere and the cylinder templates first"};
   if (!(request.Scale > 0) || !std::isfinite(request.Scale))
@@ -23,7 +21,7 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
   messages.Beep();
 
   SceneGraph graph;
-  if (!BuildSceneGraph(model, templates, options, view, {request.Scale}, graph))
+  if (!BuildSceneGraph(scene, templates, {request.Scale}, graph))
     return {ExportStatus::OutOfMemory, "Not enough memory to export " + QuotedName(request.Path)};
   if (graph.Atoms.empty() && graph.Bonds.empty())
     return {ExportStatus::EmptyScene, kNothingToExportText};
@@ -31,6 +29,10 @@ ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
       (!graph.Bonds.empty() && graph.Cylinder.Indices.empty()))
     return {ExportStatus::TemplatesMissing,
             "A template has no faces to show: load another sphere or cylinder template"};
+  // Without the type table every name is blank: no element symbol is named.
+  TypeTable blank;
+  blank.Names.fill(TypeName{' ', ' ', ' ', ' '});
+  const TypeTable& types = scene.Types ? *scene.Types : blank;
   switch (request.Format) {
     case GraphFormat::Glb:
       return WriteGltfFile(request.Path, graph, types, request.Layout, GltfContainer::Binary);
@@ -48,12 +50,8 @@ namespace {
 ExportResult ExportAs(const SceneExportRequest& request, GraphFormat format) {
   const GltfLayout layout =
       request.options.Instancing ? GltfLayout::Instanced : GltfLayout::NodePerObject;
-  // Without the type table every name is blank: no element symbol is named.
-  TypeTable blank;
-  blank.Names.fill(TypeName{' ', ' ', ' ', ' '});
   return ExportGraph({request.path, format, layout, request.options.Scale, request.options.OneFile},
-                     request.model, request.types ? *request.types : blank, request.templates,
-                     request.options, request.view, request.messages);
+                     request.scene, request.templates, request.messages);
 }
 
 }  // namespace

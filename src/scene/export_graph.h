@@ -28,9 +28,10 @@ struct GraphExportRequest {
   bool OneFile = false;                           // .gltf: the buffer inside
 };
 
-ExportResult ExportGraph(const GraphExportRequest& request, const Model& model,
-                         const TypeTable& types, const TemplateStores& templates,
-                         const SceneOptions& options, const ViewState& view, MessageSink& messages);
+// Writes the scene as the request's format; the types name the elements in
+// the object names (the scene's own).
+ExportResult ExportGraph(const GraphExportRequest& request, const Scene& scene,
+                         const TemplateStores& templates, MessageSink& messages);
 
 // The writers of the output rows: a .glb, a .gltf and its .bin (or one
 // .gltf with the buffer inside, as the options' OneFile asks) and OBJ, in the

@@ -1,22 +1,17 @@
-// One scene export as every writer takes it: the target path and the
-// program state the scene is made of, by reference. The application fills
-// one from its state; a writer reads what it needs (the .ASC writer applies
-// its fixed radii to the model, the .3DS writer uses the library calls and
-// the material block).
+// One scene export as every writer takes it: the target path, the described
+// scene (describe.h), and what the writers need besides it, by reference.
+// The scene and everything in the request are read, never changed: a
+// writer cannot alter the molecule or the user's choices.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "model/elements.h"
 #include "model/messages.h"
-#include "model/model.h"
-#include "scene/display.h"
-#include "scene/emit.h"
 #include "scene/options.h"
+#include "scene/scene.h"
 #include "scene/templates.h"
 #include "scene/trivex_calls.h"
-#include "view/view.h"
 
 namespace zelto {
 
@@ -29,19 +24,14 @@ struct MaterialBlock {
 
 struct SceneExportRequest {
   std::string path;
-  Model& model;
-  DisplayState& display;
+  const Scene& scene;
   const TemplateStores& templates;
+  // The outputs' own options: shadows and material definitions (.3ds), the
+  // glTF layout and scale, the print's sizing.
   const SceneOptions& options;
-  const ViewState& view;  // the turn the preview shows
   const MaterialBlock& materials;
-  OutputSwitches& switches;
-  ObjectCounters& counters;
   const TrivexCalls& trivex;
   MessageSink& messages;
-  // For the element symbols in the object names of the glTF and OBJ scenes;
-  // without it the names carry numbers only.
-  const TypeTable* types = nullptr;
 };
 
 }  // namespace zelto

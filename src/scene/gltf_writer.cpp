@@ -94,7 +94,7 @@ BufferPlan MakePlan(const SceneGraph& graph, GltfLayout layout) {
   if (plan.HasSphere) plan.Sphere = PlanMesh(plan, graph.Sphere);
   if (plan.HasCylinder) plan.Cylinder = PlanMesh(plan, graph.Cylinder);
   plan.ObjectsOfMesh.reserve(graph.Meshes.size());
-  for (const SceneMesh& mesh : graph.Meshes) plan.ObjectsOfMesh.push_back(mesh.Objects);
+  for (const GraphMesh& mesh : graph.Meshes) plan.ObjectsOfMesh.push_back(mesh.Objects);
   if (layout == GltfLayout::Instanced) {
     plan.Instances.resize(graph.Meshes.size());
     for (size_t m = 0; m < graph.Meshes.size(); ++m) {
@@ -187,7 +187,7 @@ NodeNumbers NumberNodes(const SceneGraph& graph, GltfLayout layout) {
   NodeNumbers n;
   uint64_t next = 0;
   uint64_t atomMeshes = 0, bondMeshes = 0;
-  for (const SceneMesh& mesh : graph.Meshes)
+  for (const GraphMesh& mesh : graph.Meshes)
     (mesh.Shape == TemplateShape::Sphere ? atomMeshes : bondMeshes) += 1;
   const bool instanced = layout == GltfLayout::Instanced;
   if (!graph.Atoms.empty()) {
@@ -270,7 +270,7 @@ void WriteObjectNode(Json& json, const PlacedObject& object, ObjectKind kind,
   json << "}";
 }
 
-std::string InstancedName(const SceneGraph& graph, const SceneMesh& mesh) {
+std::string InstancedName(const SceneGraph& graph, const GraphMesh& mesh) {
   return std::string(mesh.Shape == TemplateShape::Sphere ? "Atoms " : "Bonds ") +
          graph.Materials[mesh.Material].Name;
 }
@@ -358,7 +358,7 @@ void WriteLights(Json& json, const SceneGraph& graph) {
 void WriteMeshesAndMaterials(Json& json, const SceneGraph& graph, const BufferPlan& plan) {
   json << ",\"meshes\":[";
   for (size_t m = 0; m < graph.Meshes.size(); ++m) {
-    const SceneMesh& mesh = graph.Meshes[m];
+    const GraphMesh& mesh = graph.Meshes[m];
     const bool sphere = mesh.Shape == TemplateShape::Sphere;
     const MeshAccessors& accessors = sphere ? plan.Sphere : plan.Cylinder;
     if (m) json << ",";

@@ -1,8 +1,6 @@
-// The spotlight rig, the camera and the ASC colour lines, derived from the
-// molecule radius.
+// The spotlight rig and the camera, derived from the molecule radius.
 #include "scene/lights.h"
 
-#include "scene/asc_writer.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -38,33 +36,6 @@ std::array<Spotlight, 4> SpotlightRig(int64_t r) {
 SceneCamera CameraRig(int64_t r) {
   const int64_t y = -RoundEven(static_cast<double>(2 * r) / 0.5) - r;
   return {{0, static_cast<float>(y), static_cast<float>(r)}, {0, 0, 0}, 0};
-}
-
-void EmitSpotlights(int64_t modelRadius, const OutputSwitches& switches, ObjectCounters& counters,
-                    AscWriter* asc, const TrivexCalls* trivex) {
-  for (const Spotlight& light : SpotlightRig(modelRadius)) {
-    if (switches.SinkAsc && asc)
-      asc->AscSpotlight(counters.LightNumber, light.Position, light.Target, light.Hotspot,
-                        light.Falloff, kSpotlightColour);
-    if (switches.Sink3ds && trivex && trivex->WRITE3DSSPOTLIGHT) {
-      char name[32];
-      FormatObjectName(name, "Spot", counters.LightNumber, 2);
-      trivex->WRITE3DSSPOTLIGHT(name, light.Position.data(), light.Target.data(), kSpotlightColour,
-                                light.Hotspot, light.Falloff, 1);
-    }
-    ++counters.LightNumber;
-  }
-}
-
-void EmitCamera(int64_t modelRadius, ObjectCounters& counters, AscWriter& asc) {
-  const SceneCamera camera = CameraRig(modelRadius);
-  asc.AscCamera(counters.CameraNumber, camera.Position, camera.Target, camera.Bank);
-  ++counters.CameraNumber;
-}
-
-void EmitAmbience(AscWriter& asc) {
-  asc.AscBackground(kAscBackgroundColour);
-  asc.AscAmbient(kAscAmbientColour);
 }
 
 }  // namespace zelto

@@ -1,9 +1,5 @@
-// The material colours of the scene and the materials a molecule's scene uses.
+// The material colours of the classic palette.
 #include "scene/materials.h"
-
-#include <cstring>
-
-#include "scene/emit.h"
 
 namespace zelto {
 
@@ -58,48 +54,6 @@ uint16_t BondMaterialIndex(uint8_t renderBondMat) {
 
 const SceneMaterial& BondSceneMaterial(uint8_t renderBondMat) {
   return SceneMaterials[BondMaterialIndex(renderBondMat)];
-}
-
-const SceneMaterial& CylinderSceneMaterial(const SceneOptions& options, uint16_t firstColour) {
-  return options.BondColoursByAtoms ? AtomSceneMaterial(firstColour)
-                                    : BondSceneMaterial(options.RenderBondMat);
-}
-
-namespace {
-
-// Collects each material name once, as the walk hands items over.
-class MaterialCollector : public SceneSink {
- public:
-  explicit MaterialCollector(const SceneOptions& options) : options_(options) {}
-
-  void Sphere(ModelPoint, uint16_t, uint16_t colour) override { Use(AtomSceneMaterial(colour)); }
-  void Cylinder(ModelPoint, ModelPoint, uint16_t, uint16_t firstColour, uint16_t) override {
-    Use(CylinderSceneMaterial(options_, firstColour));
-  }
-
-  std::vector<const SceneMaterial*> Used;
-
- private:
-  void Use(const SceneMaterial& material) {
-    for (const SceneMaterial* used : Used)
-      if (std::strcmp(used->Name, material.Name) == 0) return;
-    Used.push_back(&material);
-  }
-
-  const SceneOptions& options_;
-};
-
-}  // namespace
-
-std::vector<const SceneMaterial*> MaterialsOfScene(const Model& model,
-                                                   const SceneOptions& options) {
-  MaterialCollector collector(options);
-  OutputSwitches switches;
-  switches.SinkScreen = true;
-  const SceneSinks sinks{nullptr, nullptr, &collector};
-  EmitBonds(model, options, switches, sinks);
-  EmitAtoms(model, options, switches, sinks);
-  return collector.Used;
 }
 
 }  // namespace zelto

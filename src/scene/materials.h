@@ -1,4 +1,6 @@
-// The scene's materials: for every material a scene names, its colours.
+// The classic palette: the materials the element colours and the bond
+// metals have always named, with their colours. Describe builds each
+// scene's material table (scene.h) from it.
 //
 // Colour index 0 to 15 are the atom materials (an element's colour index
 // picks one), 16 to 18 the bond metals (copper, silver, gold). Two indexes
@@ -8,14 +10,12 @@
 // diffuse colour of an atom material is the colour of its disc in the
 // preview; ambient follows diffuse, as 3D Studio locks them by default.
 // Every writer that defines materials (.3ds material chunks, glTF, OBJ,
-// 3MF) takes its colours from this one table.
+// 3MF) takes its colours from the scene's table.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
-#include "model/model.h"
 #include "scene/options.h"
 
 namespace zelto {
@@ -44,13 +44,5 @@ const SceneMaterial& AtomSceneMaterial(uint16_t colour);
 const SceneMaterial& BondSceneMaterial(uint8_t renderBondMat);
 // The colour index of that bond metal (16 to 18).
 uint16_t BondMaterialIndex(uint8_t renderBondMat);
-// The material of an emitted cylinder: the bond metal, or with
-// BondColoursByAtoms the material of its atom (the cylinder is half a bond).
-const SceneMaterial& CylinderSceneMaterial(const SceneOptions& options, uint16_t firstColour);
-
-// The materials the shown atoms and bonds of the molecule use, each name
-// once, in the order the scene first uses them (bonds, then atoms, as the
-// emission walk visits them). Empty without a molecule.
-std::vector<const SceneMaterial*> MaterialsOfScene(const Model& model, const SceneOptions& options);
 
 }  // namespace zelto

@@ -155,7 +155,7 @@ void WriteMtlText(ByteSink& out, const SceneGraph& graph) {
   text << "# Zelto molecule scene materials\n";
   auto fraction = [](const Rgb& c) { return Vec{c.R / 255.0, c.G / 255.0, c.B / 255.0}; };
   for (const MaterialLook& look : graph.Materials) {
-    const SceneMaterial& material = *look.Source;
+    const Material& material = look.Source;
     text << "\nnewmtl " << ObjWord(look.Name) << "\n";
     text.Triple("Ka ", fraction(material.Ambient), 4);
     text.Triple("Kd ", fraction(material.Diffuse), 4);

@@ -8,22 +8,6 @@
 
 namespace zelto {
 
-namespace {
-
-std::array<Rgb, kAtomMaterialCount> DiffuseColours() {
-  std::array<Rgb, kAtomMaterialCount> colours{};
-  for (int i = 0; i < kAtomMaterialCount; ++i) colours[i] = SceneMaterials[i].Diffuse;
-  return colours;
-}
-
-}  // namespace
-
-const std::array<Rgb, kAtomMaterialCount> PreviewColours = DiffuseColours();
-
-Rgb PreviewColour(uint16_t colour) {
-  return colour < PreviewColours.size() ? PreviewColours[colour] : kPreviewGrey;
-}
-
 void Canvas::ShadedDisc(int32_t left, int32_t top, int32_t right, int32_t bottom,
                         const DiscShading& shading) {
   SetSolidBrush(shading.Base);
@@ -63,8 +47,8 @@ void ScreenCylinder(Canvas& canvas, const ViewState& view, ModelPoint first, Mod
 }
 
 void ScreenSphere(Canvas& canvas, const ViewState& view, ModelPoint centre, uint16_t radius,
-                  uint16_t colour) {
-  canvas.SetSolidBrush(PreviewColour(colour));
+                  Rgb colour) {
+  canvas.SetSolidBrush(colour);
   canvas.SetBlackPen();
   const ScreenPoint s = Project(view, centre.X, centre.Y, centre.Z);
   const int32_t r = ProjectLength(view, radius);
@@ -73,52 +57,16 @@ void ScreenSphere(Canvas& canvas, const ViewState& view, ModelPoint centre, uint
 
 namespace {
 
-// A bond's line colour: the bond metal's grey, or its first atom's colour
-// when bonds take their atoms' colours (each half is its own bond then).
-Rgb BondLineColour(const SceneOptions& options, uint16_t firstColour) {
-  return options.BondColoursByAtoms ? PreviewColour(firstColour % kAtomMaterialCount)
-                                    : kPreviewGrey;
+// A bond's line colour: the bond metal's grey, or the colour of its atom
+// when bonds take their atoms' colours (each half is its own cylinder then).
+Rgb LineColour(const Scene& scene, size_t cylinder) {
+  return scene.BondsInAtomColours ? scene.Materials[scene.Cylinders.Materials[cylinder]].Diffuse
+                                  : kPreviewGrey;
 }
 
-class ScreenSink : public SceneSink {
- public:
-  ScreenSink(Canvas& canvas, const ViewState& view, const SceneOptions& options)
-      : canvas_(canvas), view_(view), options_(options) {}
-
-  void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    ScreenSphere(canvas_, view_, centre, radius, colour);
-  }
-
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
-                uint16_t) override {
-    ScreenCylinder(canvas_, view_, first, second, radius, BondLineColour(options_, firstColour));
-  }
-
- private:
-  Canvas& canvas_;
-  const ViewState& view_;
-  const SceneOptions& options_;
-};
-
-// Collects what the walk emits, for sorting before anything is drawn.
-class CollectingSink : public SceneSink {
- public:
-  CollectingSink(std::vector<PreviewItem>& items, const SceneOptions& options)
-      : items_(items), options_(options) {}
-
-  void Sphere(ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    items_.push_back({false, centre, centre, radius, colour});
-  }
-
-  void Cylinder(ModelPoint first, ModelPoint second, uint16_t radius, uint16_t firstColour,
-                uint16_t) override {
-    items_.push_back({true, first, second, radius, 0, BondLineColour(options_, firstColour)});
-  }
-
- private:
-  std::vector<PreviewItem>& items_;
-  const SceneOptions& options_;
-};
+Rgb DiscColour(const Scene& scene, size_t sphere) {
+  return scene.Materials[scene.Spheres.Materials[sphere]].Diffuse;
+}
 
 // A float's bits as an unsigned number in the same order as the floats.
 uint32_t OrderedBits(float value) {
@@ -129,7 +77,7 @@ uint32_t OrderedBits(float value) {
 void DrawShadedSphere(Canvas& canvas, const ViewState& view, const PreviewItem& atom) {
   const ScreenPoint s = Project(view, atom.First.X, atom.First.Y, atom.First.Z);
   const int32_t r = ProjectLength(view, atom.Radius);
-  canvas.ShadedDisc(s.X - r, s.Y - r, s.X + r, s.Y + r, ShadingOf(PreviewColour(atom.Colour)));
+  canvas.ShadedDisc(s.X - r, s.Y - r, s.X + r, s.Y + r, ShadingOf(atom.Colour));
 }
 
 }  // namespace
@@ -159,29 +107,31 @@ std::vector<uint32_t> DepthOrder(const ViewState& view, const std::vector<Previe
   return order;
 }
 
-void DrawPreview(const Model& model, const SceneOptions& options, const ViewState& view,
-                 OutputSwitches& switches, Canvas& canvas, PreviewStyle style) {
-  if (!model.CurrentMolecule) return;
-  switches.SinkScreen = true;
-  switches.SinkAsc = false;
-  switches.Sink3ds = false;
+void DrawPreview(const Scene& scene, const ViewState& view, Canvas& canvas, PreviewStyle style) {
+  if (!scene.HasMolecule()) return;
+  const SceneCylinders& cylinders = scene.Cylinders;
+  const SceneSpheres& spheres = scene.Spheres;
   if (style == PreviewStyle::Flat) {
-    ScreenSink sink(canvas, view, options);
-    const SceneSinks sinks{nullptr, nullptr, &sink};
-    EmitBonds(model, options, switches, sinks);
-    EmitAtoms(model, options, switches, sinks);
+    for (size_t i = 0; i < cylinders.Count(); ++i)
+      ScreenCylinder(canvas, view, cylinders.Firsts[i], cylinders.Seconds[i], cylinders.Radii[i],
+                     LineColour(scene, i));
+    for (size_t i = 0; i < spheres.Count(); ++i)
+      ScreenSphere(canvas, view, spheres.Centres[i], spheres.Radii[i], DiscColour(scene, i));
     return;
   }
 
   std::vector<PreviewItem> items;
-  CollectingSink sink(items, options);
-  const SceneSinks sinks{nullptr, nullptr, &sink};
-  EmitBonds(model, options, switches, sinks);
-  EmitAtoms(model, options, switches, sinks);
+  items.reserve(cylinders.Count() + spheres.Count());
+  for (size_t i = 0; i < cylinders.Count(); ++i)
+    items.push_back({true, cylinders.Firsts[i], cylinders.Seconds[i], cylinders.Radii[i],
+                     LineColour(scene, i)});
+  for (size_t i = 0; i < spheres.Count(); ++i)
+    items.push_back(
+        {false, spheres.Centres[i], spheres.Centres[i], spheres.Radii[i], DiscColour(scene, i)});
   for (const uint32_t i : DepthOrder(view, items)) {
     const PreviewItem& item = items[i];
     if (item.Bond)
-      ScreenCylinder(canvas, view, item.First, item.Second, item.Radius, item.LineColour);
+      ScreenCylinder(canvas, view, item.First, item.Second, item.Radius, item.Colour);
     else
       DrawShadedSphere(canvas, view, item);
   }

@@ -1,7 +1,7 @@
 // The preview in the main window: every shown bond a thick grey line (or,
 // coloured by its atoms, two lines in their colours), every shown atom a disc
-// in its element's colour, drawn by the same walk as the exports so it
-// always shows what an export would write.
+// in its material's colour, drawn from the described scene as the exports
+// are, so it always shows what an export would write.
 //
 // Two styles: the flat drawing paints bonds first, then atoms, in list
 // order, without depth sorting (later items paint over earlier ones); the
@@ -15,20 +15,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/model.h"
-#include "scene/emit.h"
 #include "scene/geometry.h"
 #include "scene/materials.h"
-#include "scene/options.h"
+#include "scene/scene.h"
 #include "view/view.h"
 
 namespace zelto {
 
-// Disc colours by colour index, the diffuse colours of the atom materials;
-// other indexes are drawn in kPreviewGrey, as are bonds in their metal.
-extern const std::array<Rgb, kAtomMaterialCount> PreviewColours;
+// Discs take the diffuse colour of their material; bonds in the bond
+// metal are drawn grey.
 constexpr Rgb kPreviewGrey{192, 192, 192};
-Rgb PreviewColour(uint16_t colour);
 
 // A disc's shading: a radial gradient centred on the highlight point, from
 // the highlight colour there through the base colour half way to the shadow
@@ -82,14 +78,15 @@ void ScreenCylinder(Canvas& canvas, const ViewState& view, ModelPoint first, Mod
                     uint16_t radius, Rgb colour = kPreviewGrey);
 // One atom: an outlined disc of its projected radius.
 void ScreenSphere(Canvas& canvas, const ViewState& view, ModelPoint centre, uint16_t radius,
-                  uint16_t colour);
+                  Rgb colour);
 
 enum class PreviewStyle { Flat, DepthSorted };
 
-// Draws the molecule with only the screen output on (and leaves it so).
-// Nothing happens without a molecule.
-void DrawPreview(const Model& model, const SceneOptions& options, const ViewState& view,
-                 OutputSwitches& switches, Canvas& canvas, PreviewStyle style = PreviewStyle::Flat);
+// Draws the scene's cylinders, then its spheres, projected by the view
+// (which holds the turn the scene was described with). Nothing happens
+// without a molecule.
+void DrawPreview(const Scene& scene, const ViewState& view, Canvas& canvas,
+                 PreviewStyle style = PreviewStyle::Flat);
 
 // The depth of a model point along the viewing direction, larger farther
 // away: the screen's x axis (right) crossed with its y axis (down) points
@@ -101,8 +98,7 @@ struct PreviewItem {
   bool Bond = false;
   ModelPoint First, Second;  // an atom's centre is First
   uint16_t Radius = 0;
-  uint16_t Colour = 0;            // an atom's colour index
-  Rgb LineColour = kPreviewGrey;  // a bond's
+  Rgb Colour = kPreviewGrey;  // an atom's disc or a bond's line
 };
 
 // The drawing order of the depth-sorted preview: indexes into `items`,

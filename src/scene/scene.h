@@ -99,6 +99,7 @@ struct Scene {
   SceneCylinders Cylinders;
   SceneSpheres Spheres;
   std::vector<SceneMesh> Meshes;
+  uint32_t BondsShown = 0;  // the bonds the cylinders draw, a bond in two halves once
 
   Matrix3 Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   int64_t ModelRadius = 0;  // centre to farthest atom: frames the lights and camera
@@ -111,6 +112,15 @@ struct Scene {
   }
   const Atom& AtomAt(uint32_t index) const { return Source->CurrentMolecule->AtomList[index]; }
 };
+
+// The atoms and bonds a scene shows, as its outputs draw them: the spheres,
+// and the bonds of the cylinders (a bond in two halves counted once).
+struct ShownCounts {
+  uint32_t Atoms = 0, Bonds = 0;
+};
+inline ShownCounts CountShown(const Scene& scene) {
+  return {uint32_t(scene.Spheres.Count()), scene.BondsShown};
+}
 
 // The id of the material of this name, added to the table when new.
 MaterialId AddMaterial(Scene& scene, const Material& material);

@@ -1,4 +1,4 @@
-// Unit meshes with normals, the placed objects of the emission walk, their
+// Unit meshes with normals, the placed objects of a scene, their
 // names and materials, and the light rig and camera in the Y-up frame.
 #include "scene/scene_graph.h"
 
@@ -9,9 +9,8 @@
 #include <unordered_map>
 
 #include "base/threads.h"
-#include "scene/display.h"
-#include "scene/emit.h"
 #include "scene/lights.h"
+#include "scene/placement.h"
 
 namespace zelto {
 
@@ -176,9 +175,9 @@ float LinearFromSrgb(uint8_t component) {
   return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
 }
 
-MaterialLook LookOfMaterial(const SceneMaterial& material) {
+MaterialLook LookOfMaterial(const Material& material) {
   MaterialLook look;
-  look.Source = &material;
+  look.Source = material;
   look.Name = material.Name;
   look.Srgb = {material.Diffuse.R, material.Diffuse.G, material.Diffuse.B};
   const Rgb& highlight = material.Specular;
@@ -212,81 +211,42 @@ Quaternion ShortestArc(const std::array<double, 3>& from, const std::array<doubl
 
 namespace {
 
-// Collects the walk's items in walk order; their transforms are computed
-// afterwards (PlaceObjects), side by side for a large molecule, and only
-// then are numbers and meshes given out, in walk order, so a bond that
-// turns out to have no direction takes neither a number nor a material.
-class GraphSink : public ObjectSink {
- public:
-  struct PendingAtom {
-    const Atom* Source;
-    ModelPoint Centre;
-    uint16_t Radius, Colour;
-  };
-  struct PendingBond {
-    ModelPoint First, Second;
-    uint16_t Radius, Colour;
-  };
-
-  void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    atoms.push_back({&atom, centre, radius, colour});
-    largestRadius = std::max(largestRadius, radius);
-  }
-
-  void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius,
-                  uint16_t firstColour, uint16_t) override {
-    bonds.push_back({first, second, radius, firstColour});
-  }
-
-  std::vector<PendingAtom> atoms;
-  std::vector<PendingBond> bonds;
-  uint16_t largestRadius = 0;
-};
-
-// Gives each (template, material) pair one mesh and each material name one
+// Gives each (template, material) pair one mesh and each material one
 // look, in order of first use.
 class MeshTable {
  public:
-  explicit MeshTable(SceneGraph& graph) : graph_(graph) {
-    for (auto& row : meshOf_) row.fill(kUnknown);
+  MeshTable(const Scene& scene, SceneGraph& graph)
+      : scene_(scene), graph_(graph), lookOf_(scene.Materials.size(), kUnknown) {
+    for (auto& row : meshOf_) row.assign(scene.Materials.size(), kUnknown);
   }
 
   // The mesh of one more object of `shape` in `material`.
-  uint32_t MeshOf(TemplateShape shape, const SceneMaterial& material) {
-    const uint32_t mesh = KnownMeshOf(shape, material);
-    ++graph_.Meshes[mesh].Objects;
-    return mesh;
+  uint32_t MeshOf(TemplateShape shape, MaterialId material) {
+    uint32_t& known = meshOf_[shape == TemplateShape::Sphere ? 0 : 1][material];
+    if (known == kUnknown) {
+      graph_.Meshes.push_back({shape, LookOf(material), 0});
+      known = static_cast<uint32_t>(graph_.Meshes.size() - 1);
+    }
+    ++graph_.Meshes[known].Objects;
+    return known;
   }
 
  private:
   static constexpr uint32_t kUnknown = ~uint32_t{0};
 
-  uint32_t KnownMeshOf(TemplateShape shape, const SceneMaterial& material) {
-    const ptrdiff_t slot = &material - SceneMaterials.data();
-    if (slot < 0 || slot >= kMaterialCount) return NewMeshOf(shape, MaterialOf(material));
-    uint32_t& known = meshOf_[shape == TemplateShape::Sphere ? 0 : 1][size_t(slot)];
-    if (known == kUnknown) known = NewMeshOf(shape, MaterialOf(material));
-    return known;
+  uint32_t LookOf(MaterialId material) {
+    uint32_t& look = lookOf_[material];
+    if (look == kUnknown) {
+      graph_.Materials.push_back(LookOfMaterial(scene_.Materials[material]));
+      look = static_cast<uint32_t>(graph_.Materials.size() - 1);
+    }
+    return look;
   }
 
-  // One look per name: two colour indexes may share one.
-  uint32_t MaterialOf(const SceneMaterial& material) {
-    uint32_t index = 0;
-    while (index < graph_.Materials.size() && graph_.Materials[index].Name != material.Name)
-      ++index;
-    if (index == graph_.Materials.size()) graph_.Materials.push_back(LookOfMaterial(material));
-    return index;
-  }
-
-  uint32_t NewMeshOf(TemplateShape shape, uint32_t material) {
-    for (uint32_t m = 0; m < graph_.Meshes.size(); ++m)
-      if (graph_.Meshes[m].Shape == shape && graph_.Meshes[m].Material == material) return m;
-    graph_.Meshes.push_back({shape, material, 0});
-    return static_cast<uint32_t>(graph_.Meshes.size() - 1);
-  }
-
+  const Scene& scene_;
   SceneGraph& graph_;
-  std::array<std::array<uint32_t, kMaterialCount>, 2> meshOf_;
+  std::vector<uint32_t> lookOf_;
+  std::array<std::vector<uint32_t>, 2> meshOf_;
 };
 
 // Below this many objects the transforms are computed on the calling thread.
@@ -304,62 +264,68 @@ void PlaceInPieces(size_t count, Place place) {
   });
 }
 
-void PlaceAtom(const GraphSink::PendingAtom& atom, const Matrix3& rotation, double unit,
+void PlaceAtom(ModelPoint centre, uint16_t radius, const Matrix3& rotation, double unit,
                PlacedObject& object) {
-  object.Source = atom.Source;
-  object.Translation = ToFloat(ScenePoint(rotation, atom.Centre, unit));
-  const float size = static_cast<float>(atom.Radius * unit);
+  object.Translation = ToFloat(ScenePoint(rotation, centre, unit));
+  const float size = static_cast<float>(radius * unit);
   object.Scale = {size, size, size};
 }
 
 // False when the bond has no direction once turned and rounded.
-bool PlaceBond(const GraphSink::PendingBond& bond, const Matrix3& rotation, double unit,
-               PlacedObject& object) {
-  const Vec a = ScenePoint(rotation, bond.First, unit);
-  const Vec d = Minus(ScenePoint(rotation, bond.Second, unit), a);
+bool PlaceBond(ModelPoint first, ModelPoint second, uint16_t radius, const Matrix3& rotation,
+               double unit, PlacedObject& object) {
+  const Vec a = ScenePoint(rotation, first, unit);
+  const Vec d = Minus(ScenePoint(rotation, second, unit), a);
   const float length = static_cast<float>(Length(d));
   if (!(length > 0)) return false;
   object.Translation = ToFloat(a);
   object.Rotation = ShortestArc({1, 0, 0}, d, {0, 0, 1});
-  const float across = static_cast<float>(bond.Radius * unit);
+  const float across = static_cast<float>(radius * unit);
   object.Scale = {length, across, across};
   return true;
 }
 
-// The collected items as placed objects: transforms first, then numbers and
-// meshes in walk order (the bonds, then the atoms, as the walk met them).
-void PlaceObjects(const GraphSink& sink, const SceneOptions& options, const ViewState& view,
-                  double unit, const NameTable& names, SceneGraph& graph) {
-  const Matrix3& rotation = view.Rotation;
-  graph.Bonds.reserve(sink.bonds.size());
-  TouchPages(graph.Bonds.data(), sink.bonds.size() * sizeof(PlacedObject));
-  graph.Bonds.resize(sink.bonds.size());
-  std::vector<uint8_t> directed(sink.bonds.size());
-  PlaceInPieces(sink.bonds.size(), [&](size_t i) {
-    directed[i] = PlaceBond(sink.bonds[i], rotation, unit, graph.Bonds[i]);
+// The scene's primitives as placed objects: transforms first, side by side
+// for a large scene, then numbers and meshes in drawing order (the
+// cylinders, then the spheres), so a bond that turns out to have no
+// direction takes neither a number nor a material.
+void PlaceObjects(const Scene& scene, double unit, SceneGraph& graph) {
+  const Matrix3& rotation = scene.Rotation;
+  const SceneCylinders& cylinders = scene.Cylinders;
+  const SceneSpheres& spheres = scene.Spheres;
+  graph.Bonds.reserve(cylinders.Count());
+  TouchPages(graph.Bonds.data(), cylinders.Count() * sizeof(PlacedObject));
+  graph.Bonds.resize(cylinders.Count());
+  std::vector<uint8_t> directed(cylinders.Count());
+  PlaceInPieces(cylinders.Count(), [&](size_t i) {
+    directed[i] = PlaceBond(cylinders.Firsts[i], cylinders.Seconds[i], cylinders.Radii[i], rotation,
+                            unit, graph.Bonds[i]);
   });
-  graph.Atoms.reserve(sink.atoms.size());
-  TouchPages(graph.Atoms.data(), sink.atoms.size() * sizeof(PlacedObject));
-  graph.Atoms.resize(sink.atoms.size());
-  PlaceInPieces(sink.atoms.size(),
-                [&](size_t i) { PlaceAtom(sink.atoms[i], rotation, unit, graph.Atoms[i]); });
+  graph.Atoms.reserve(spheres.Count());
+  TouchPages(graph.Atoms.data(), spheres.Count() * sizeof(PlacedObject));
+  graph.Atoms.resize(spheres.Count());
+  const std::deque<Atom>& atoms = scene.Source->CurrentMolecule->AtomList;
+  PlaceInPieces(spheres.Count(), [&](size_t i) {
+    PlacedObject& object = graph.Atoms[i];
+    PlaceAtom(spheres.Centres[i], spheres.Radii[i], rotation, unit, object);
+    object.Source = &atoms[spheres.Atoms[i]];
+    object.Names = &scene.Source->Names;
+  });
 
-  MeshTable meshes(graph);
+  MeshTable meshes(scene, graph);
   size_t kept = 0;
-  for (size_t i = 0; i < sink.bonds.size(); ++i) {
+  for (size_t i = 0; i < cylinders.Count(); ++i) {
     if (!directed[i]) continue;
     PlacedObject& object = graph.Bonds[kept];
     if (kept != i) object = graph.Bonds[i];
     object.Number = static_cast<uint32_t>(++kept);
-    object.Mesh = meshes.MeshOf(TemplateShape::Cylinder,
-                                CylinderSceneMaterial(options, sink.bonds[i].Colour));
+    object.Mesh = meshes.MeshOf(TemplateShape::Cylinder, cylinders.Materials[i]);
   }
   graph.Bonds.resize(kept);
-  for (size_t i = 0; i < sink.atoms.size(); ++i) {
+  for (size_t i = 0; i < spheres.Count(); ++i) {
     PlacedObject& object = graph.Atoms[i];
     object.Number = static_cast<uint32_t>(i + 1);
-    object.Mesh = meshes.MeshOf(TemplateShape::Sphere, AtomSceneMaterial(sink.atoms[i].Colour));
-    object.Names = &names;
+    object.Mesh = meshes.MeshOf(TemplateShape::Sphere, spheres.Materials[i]);
   }
 }
 
@@ -398,8 +364,7 @@ void PlaceRig(int64_t modelRadius, uint16_t largestRadius, double unit, SceneGra
 
 }  // namespace
 
-bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
-                     const SceneOptions& options, const ViewState& view,
+bool BuildSceneGraph(const Scene& scene, const TemplateStores& templates,
                      const SceneGraphOptions& graphOptions, SceneGraph& graph) {
   graph = SceneGraph{};
   graph.Scale = graphOptions.Scale;
@@ -407,23 +372,11 @@ bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
     const double unit = graphOptions.Scale / kUnitsPerAngstrom;
     graph.Sphere = MakeUnitMesh(templates.Sphere, TemplateShape::Sphere);
     graph.Cylinder = MakeUnitMesh(templates.Cylinder, TemplateShape::Cylinder);
-
-    GraphSink sink;
-    if (model.CurrentMolecule) {
-      sink.atoms.reserve(model.CurrentMolecule->AtomList.size());
-      sink.bonds.reserve(model.CurrentMolecule->BondList.size());
-      TouchPages(sink.atoms.data(), sink.atoms.capacity() * sizeof(GraphSink::PendingAtom));
-      TouchPages(sink.bonds.data(), sink.bonds.capacity() * sizeof(GraphSink::PendingBond));
-    }
-    OutputSwitches switches;
-    switches.SinkObjects = true;
-    SceneSinks sinks;
-    sinks.Objects = &sink;
-    EmitBonds(model, options, switches, sinks);
-    EmitAtoms(model, options, switches, sinks);
-
-    PlaceObjects(sink, options, view, unit, model.Names, graph);
-    PlaceRig(view.ModelRadius, sink.largestRadius, unit, graph);
+    if (scene.HasMolecule()) PlaceObjects(scene, unit, graph);
+    uint16_t largestRadius = 0;
+    for (const uint16_t radius : scene.Spheres.Radii)
+      largestRadius = std::max(largestRadius, radius);
+    PlaceRig(scene.ModelRadius, largestRadius, unit, graph);
   } catch (const std::bad_alloc&) {
     graph = SceneGraph{};
     return false;

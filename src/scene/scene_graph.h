@@ -20,6 +20,7 @@
 #include "scene/geometry.h"
 #include "scene/materials.h"
 #include "scene/options.h"
+#include "scene/scene.h"
 #include "scene/templates.h"
 #include "view/view.h"
 
@@ -65,7 +66,7 @@ std::string SceneObjectName(ObjectKind kind, const PlacedObject& object, const T
 
 // How a scene material looks in a physically based renderer.
 struct MaterialLook {
-  const SceneMaterial* Source = nullptr;  // its name and colours
+  Material Source;  // its name and colours
   std::string Name;
   std::array<uint8_t, 3> Srgb{};      // base colour: the diffuse colour the preview shows
   float Metallic = 0, Roughness = 0;  // 0 to 1
@@ -74,12 +75,12 @@ struct MaterialLook {
 // The look of a scene material. A material whose highlight is tinted is one
 // of 3D Studio's metals (they reflect in their own colour, plastics in
 // white) and fully metallic; the roughness falls as the shininess rises.
-MaterialLook LookOfMaterial(const SceneMaterial& material);
+MaterialLook LookOfMaterial(const Material& material);
 
 // An sRGB component (0 to 255) as the linear value glTF colour factors hold.
 float LinearFromSrgb(uint8_t component);
 
-struct SceneMesh {
+struct GraphMesh {
   TemplateShape Shape = TemplateShape::Sphere;
   uint32_t Material = 0;  // index into SceneGraph::Materials
   uint64_t Objects = 0;   // the atoms or bonds that show it
@@ -105,7 +106,7 @@ struct SceneViewpoint {
 struct SceneGraph {
   UnitMesh Sphere, Cylinder;
   std::vector<MaterialLook> Materials;  // in order of first use
-  std::vector<SceneMesh> Meshes;        // one per (template, material) used
+  std::vector<GraphMesh> Meshes;        // one per (template, material) used
   std::vector<PlacedObject> Atoms;      // in emission order
   std::vector<PlacedObject> Bonds;
   std::array<SceneSpot, 4> Spots;
@@ -117,12 +118,11 @@ struct SceneGraphOptions {
   double Scale = 1.0;  // scene units per Angstrom
 };
 
-// Walks the molecule as the .3DS export does (the shown bonds, then the shown
-// atoms, each with the current radii and colours, turned by the view) and
-// places every item. The lights and camera follow from the model radius.
-// False when memory runs out (the graph is then empty).
-bool BuildSceneGraph(const Model& model, const TemplateStores& templates,
-                     const SceneOptions& options, const ViewState& view,
+// Places every primitive of the scene as the .3DS export draws them (the
+// cylinders, then the spheres, turned by the scene's rotation). The lights
+// and camera follow from the model radius. False when memory runs out (the
+// graph is then empty).
+bool BuildSceneGraph(const Scene& scene, const TemplateStores& templates,
                      const SceneGraphOptions& graphOptions, SceneGraph& graph);
 
 // The Y-up point of a model point turned by `rotation`, `unit` scene units

@@ -1,53 +1,29 @@
-// The 3-D view's spheres and cylinders from the emission walk, and picking.
+// The 3-D view's spheres and cylinders from the described scene, and picking.
 #include "scene/view_instances.h"
 
 #include <cmath>
 
 namespace zelto {
-namespace {
-
-Rgb SphereColour(uint16_t colour) {
-  return AtomSceneMaterial(colour).Diffuse;
-}
-
-// Collects the walk's items with the records they come from.
-class InstanceSink : public ObjectSink {
- public:
-  InstanceSink(ViewInstances& out, const SceneOptions& options) : out_(out), options_(options) {}
-
-  void AtomObject(const Atom& atom, ModelPoint centre, uint16_t radius, uint16_t colour) override {
-    out_.Spheres.push_back({float(centre.X), float(centre.Y), float(centre.Z), float(radius),
-                            SphereColour(colour), &atom});
-  }
-
-  void BondObject(const Bond&, ModelPoint first, ModelPoint second, uint16_t radius,
-                  uint16_t firstColour, uint16_t) override {
-    out_.Cylinders.push_back({float(first.X), float(first.Y), float(first.Z), float(second.X),
-                              float(second.Y), float(second.Z), float(radius),
-                              CylinderSceneMaterial(options_, firstColour).Diffuse});
-  }
-
- private:
-  ViewInstances& out_;
-  const SceneOptions& options_;
-};
-
-}  // namespace
-
-ViewInstances CollectViewInstances(const Model& model, const SceneOptions& options,
-                                   OutputSwitches& switches) {
+ViewInstances CollectViewInstances(const Scene& scene) {
   ViewInstances instances;
-  if (!model.CurrentMolecule) return instances;
-  instances.Spheres.reserve(size_t(model.AtomCount));
-  instances.Cylinders.reserve(model.BondCount * (options.BondColoursByAtoms ? 2 : 1));
-  InstanceSink sink(instances, options);
-  SceneSinks sinks;
-  sinks.Objects = &sink;
-  switches.AllOff();
-  switches.SinkObjects = true;
-  EmitBonds(model, options, switches, sinks);
-  EmitAtoms(model, options, switches, sinks);
-  switches.AllOff();
+  if (!scene.HasMolecule()) return instances;
+  const SceneSpheres& spheres = scene.Spheres;
+  const SceneCylinders& cylinders = scene.Cylinders;
+  instances.Spheres.reserve(spheres.Count());
+  instances.Cylinders.reserve(cylinders.Count());
+  for (size_t i = 0; i < cylinders.Count(); ++i) {
+    const ModelPoint& a = cylinders.Firsts[i];
+    const ModelPoint& b = cylinders.Seconds[i];
+    instances.Cylinders.push_back({float(a.X), float(a.Y), float(a.Z), float(b.X), float(b.Y),
+                                   float(b.Z), float(cylinders.Radii[i]),
+                                   scene.Materials[cylinders.Materials[i]].Diffuse});
+  }
+  for (size_t i = 0; i < spheres.Count(); ++i) {
+    const ModelPoint& c = spheres.Centres[i];
+    instances.Spheres.push_back({float(c.X), float(c.Y), float(c.Z), float(spheres.Radii[i]),
+                                 scene.Materials[spheres.Materials[i]].Diffuse,
+                                 &scene.AtomAt(spheres.Atoms[i])});
+  }
   return instances;
 }
 

@@ -1,21 +1,16 @@
-// What the window's 3-D view draws: every shown atom a sphere and every
-// shown bond a cylinder (two half cylinders when bonds take their atoms'
-// colours), in the materials' colours the exports write, taken from the same
-// walk as the exports so the view shows what a saved file holds. Each sphere
-// keeps the atom it stands for, so a point of the view can be told back to
-// its atom.
-//
-// This is the one place the view learns the scene: when the scene is
-// described as typed primitives, only this file changes.
+// What the window's 3-D view draws: the described scene's spheres and
+// cylinders (two half cylinders when bonds take their atoms' colours), in
+// their materials' colours, so the view shows what a saved file holds. Each
+// sphere keeps the atom it stands for, so a point of the view can be told
+// back to its atom.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "model/model.h"
-#include "scene/emit.h"
 #include "scene/materials.h"
-#include "scene/options.h"
+#include "scene/scene.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -42,11 +37,9 @@ struct ViewInstances {
   bool Empty() const { return Spheres.empty() && Cylinders.empty(); }
 };
 
-// The spheres and cylinders of the molecule as the display fields and
-// options show it (nothing without a molecule). Leaves every output switch
-// off.
-ViewInstances CollectViewInstances(const Model& model, const SceneOptions& options,
-                                   OutputSwitches& switches);
+// The spheres and cylinders of the scene (nothing without a molecule), in
+// the molecule's own axes: the view turns them.
+ViewInstances CollectViewInstances(const Scene& scene);
 
 // The sphere nearest the viewer whose disc covers the window point (x, y)
 // of the view (pixels, y down); null when none does.

@@ -291,7 +291,8 @@ TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
               std::filesystem::canonical(std::filesystem::path(path).parent_path()).string());
     EXPECT_EQ(app->DisplayMode, DisplayBallStick);
     EXPECT_TRUE(app->ShowModel);
-    EXPECT_EQ(app->model.CurrentMolecule->AtomList.front().Radius, 120);  // ball and stick
+    EXPECT_EQ(Describe(app->model, app->types, app->CurrentStyle()).Spheres.Radii.front(),
+              120);  // ball and stick
     EXPECT_EQ(app->view.ChangeFlags, 0);
 
     // The next Open starts on this format, in this directory.
@@ -441,7 +442,8 @@ TEST_F(AppTest, ConfirmedBallAndStickRadiiReachTheAtoms) {
   });
   app->OnCommand(CmdBallStickRadii);
   RunPosted(platform, *app);
-  EXPECT_EQ(app->model.CurrentMolecule->AtomList.front().Radius, 90);  // round(1.5 x 60)
+  EXPECT_EQ(Describe(app->model, app->types, app->CurrentStyle()).Spheres.Radii.front(),
+            90);  // round(1.5 x 60)
 }
 
 TEST_F(AppTest, DisplayOptionsRepaintWhicheverButtonEndsThem) {

@@ -46,7 +46,8 @@ int PressCancel(QDialog& dialog) {
 TEST_F(DesktopTest, RadiusDialogShowsTheValuesAndStoresTheBarsOnOk) {
   Start();
   Open(kLigand, 1);
-  const uint16_t radiusBefore = app->model.CurrentMolecule->AtomList.front().Radius;
+  const uint16_t radiusBefore =
+      Describe(app->model, app->types, app->CurrentStyle()).Spheres.Radii.front();
   std::string shownAtom, shownBond, movedReadout;
   int atomThumb = 0, bondThumb = 0;
   answers.push_back([&](QDialog& dialog) {
@@ -76,7 +77,8 @@ TEST_F(DesktopTest, RadiusDialogShowsTheValuesAndStoresTheBarsOnOk) {
 
   // In ball-and-stick mode the new radius is applied by the posted mode.
   Pump();
-  EXPECT_GT(app->model.CurrentMolecule->AtomList.front().Radius, radiusBefore);
+  EXPECT_GT(Describe(app->model, app->types, app->CurrentStyle()).Spheres.Radii.front(),
+            radiusBefore);
 }
 
 struct CpkCase {

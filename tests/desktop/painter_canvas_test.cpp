@@ -54,7 +54,7 @@ void DrawScene(Canvas& canvas, int lineWidth, int discSize, uint32_t seed) {
     canvas.Line({at(rng), at(rng)}, {at(rng), at(rng)});
   }
   for (int i = 0; i < 60; ++i) {
-    canvas.SetSolidBrush(PreviewColours[size_t(i % 16)]);
+    canvas.SetSolidBrush(SceneMaterials[size_t(i % kAtomMaterialCount)].Diffuse);
     canvas.SetBlackPen();
     const int x = at(rng), y = at(rng), size = discSize + i % 3 * 2;
     canvas.Ellipse(x, y, x + size, y + size);

@@ -199,9 +199,13 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   };
   const bool sorted = app.settings.DepthSortedPreview;
   std::vector<PreviewItem> atoms;
-  for (const Atom& atom : app.model.CurrentMolecule->AtomList)
-    if (atom.Flags & DrawSphere)
-      atoms.push_back({false, {atom.X, atom.Y, atom.Z}, {}, atom.Radius, atom.Colour});
+  const Scene scene = Describe(app.model, app.types, app.CurrentStyle());
+  for (size_t i = 0; i < scene.Spheres.Count(); ++i)
+    atoms.push_back({false,
+                     scene.Spheres.Centres[i],
+                     {},
+                     scene.Spheres.Radii[i],
+                     scene.Materials[scene.Spheres.Materials[i]].Diffuse});
   std::vector<uint32_t> order(atoms.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   if (sorted) order = DepthOrder(app.view, atoms);
@@ -210,8 +214,7 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   for (const uint32_t i : order) {
     const PreviewItem& atom = atoms[i];
     const int32_t r = ProjectLength(app.view, atom.Radius);
-    discs.push_back({Project(app.view, atom.First.X, atom.First.Y, atom.First.Z), r,
-                     PreviewColour(atom.Colour)});
+    discs.push_back({Project(app.view, atom.First.X, atom.First.Y, atom.First.Z), r, atom.Colour});
   }
   DiscCheck check;
   for (const Disc& probe : discs) {
@@ -287,8 +290,8 @@ QImage FlatDrawing(const ZeltoApp& app, QSize size) {
   SpriteCache sprites;
   {
     PainterCanvas canvas(painter, sprites);
-    OutputSwitches switches;
-    DrawPreview(app.model, app.settings.Scene, app.view, switches, canvas, PreviewStyle::Flat);
+    DrawPreview(Describe(app.model, app.types, app.CurrentStyle()), app.view, canvas,
+                PreviewStyle::Flat);
   }
   painter.end();
   return image;
@@ -318,8 +321,9 @@ TEST_F(DesktopTest, DepthSortedPreviewOffIsExactlyTheFlatDrawingAndTheChoiceIsSa
   const QImage again = Picture();
   EXPECT_EQ(again, sorted);
   std::vector<PreviewItem> atoms;
-  for (const Atom& atom : app->model.CurrentMolecule->AtomList)
-    atoms.push_back({false, {atom.X, atom.Y, atom.Z}, {}, atom.Radius, atom.Colour});
+  const Scene scene = Describe(app->model, app->types, app->CurrentStyle());
+  for (size_t i = 0; i < scene.Spheres.Count(); ++i)
+    atoms.push_back({false, scene.Spheres.Centres[i], {}, scene.Spheres.Radii[i]});
   const PreviewItem& nearest = atoms[DepthOrder(app->view, atoms).back()];
   const ScreenPoint centre = Project(app->view, nearest.First.X, nearest.First.Y, nearest.First.Z);
   const int d = ProjectLength(app->view, nearest.Radius) / 2;

@@ -32,9 +32,12 @@ TEST_F(ModelFixture, NewAtomStartsWithCreationValues) {
   Atom* a = NewAtom(model, messages);
   ASSERT_NE(a, nullptr);
   ASSERT_TRUE(model.CurrentMolecule);
-  EXPECT_EQ(a->Radius, 375);
   EXPECT_EQ(a->Flags, 0);
   EXPECT_EQ(a->TypeIndex, 0);
+  EXPECT_EQ(a->Index, 0u);
+  Atom* b = NewAtom(model, messages);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Index, 1u) << "an atom's index is its place in the list";
   EXPECT_EQ(model.AtomCount, 0) << "only FinishAtom counts";
 }
 

@@ -130,12 +130,12 @@ TEST(PerceiveBonds, WaterGetsTwoBondsAndNoHydrogenPair) {
 TEST(PerceiveBonds, ReplacesFileBondsAndKeepsOtherFlags) {
   Perception p({{" C  ", 0, 0, 0}, {" C  ", 380, 0, 0}, {" C  ", 5000, 0, 0}});
   auto atoms = p.Atoms();
-  atoms[2]->Flags |= DrawSphere;
+  atoms[2]->Flags |= IsHydrogen;  // a flag perception does not set
   AddFileBond(p.model, 1, 3, OrderTriple, p.messages);
   PerceiveBonds(p.model, p.types, p.messages);
   ASSERT_EQ(p.model.BondCount, 1u);
   EXPECT_EQ(p.model.CurrentMolecule->BondList.front().Flags, OrderSingle);
-  EXPECT_EQ(atoms[2]->Flags, DrawSphere | Unbonded);
+  EXPECT_EQ(atoms[2]->Flags, IsHydrogen | Unbonded);
 }
 
 TEST(PerceiveBonds, NewestBondFirst) {

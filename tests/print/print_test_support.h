@@ -13,7 +13,7 @@
 #include "model/model.h"
 #include "model/scan.h"
 #include "print/solid.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "support/programs.h"
 #include "support/test_files.h"
 #include "view/loading.h"
@@ -33,7 +33,7 @@ struct ShownMolecule {
   TypeTable types;
   ViewState view;
   SceneOptions scene;
-  DisplayState display;
+  DisplayMode mode = DisplayNone;
   CollectingMessages messages;
 
   bool Load(const std::string& corpusPath, int format, int mode) {
@@ -42,8 +42,7 @@ struct ShownMolecule {
     if (!LoadMolecule(model, types, view, input, messages, format, kCorpus + "/" + corpusPath).Ok())
       return false;
     if (!model.CurrentMolecule) return false;
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, scene, mode);
+    this->mode = DisplayMode(mode);
     return true;
   }
 
@@ -66,12 +65,17 @@ struct ShownMolecule {
   Atom& AtomAt(size_t index) { return model.CurrentMolecule->AtomList.at(index); }
   void Show(int mode) {
     if (view.Rotation[0][0] == 0) ResetView(view);
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, scene, mode);
+    this->mode = DisplayMode(mode);
   }
 
+  // The scene of the shown mode and the scene options, turned as the view is.
+  Scene Described() const { return Describe(model, types, StyleOfView(mode, scene, view)); }
+
+  // The material of an atom in that scene: the colour of its triangles.
+  MaterialId ColourOf(const Atom& atom) const { return Described().AtomMaterials.at(atom.Index); }
+
   SolidResult Build(const PrintOptions& print, SolidMesh& mesh, bool colours = false) const {
-    return BuildSolid(model, scene, view.Rotation, print, colours, mesh);
+    return BuildSolid(Described(), print, colours, mesh);
   }
 };
 

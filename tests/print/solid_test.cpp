@@ -86,13 +86,13 @@ TEST_P(SolidShape, VolumeAndSizeMatchTheExactShape) {
 
   double exact = 0, length = 0;
   if (c.Mode == DisplaySticks) {
-    const double r = molecule.model.CurrentMolecule->BondList.front().Radius / 250.0 * 5;
+    const double r = molecule.Described().Cylinders.Radii.front() / 250.0 * 5;
     length = 8;
     exact = kPi * r * r * length + 4.0 / 3 * kPi * r * r * r;
     EXPECT_NEAR(result.Report.SizeMm[0], length + 2 * r, 0.1);
     EXPECT_NEAR(result.Report.SizeMm[1], 2 * r, 0.1);
   } else {
-    const double r = a.Radius / 250.0 * 5;
+    const double r = molecule.Described().Spheres.Radii.front() / 250.0 * 5;
     exact = 4.0 / 3 * kPi * r * r * r;
     for (double side : result.Report.SizeMm) EXPECT_NEAR(side, 2 * r, 0.1);
   }
@@ -257,8 +257,8 @@ TEST(SolidPieces, TheKeptPieceHasTheSizeAskedForAndStandsOnThePlate) {
     // The colours moved with the solid: the oxygen's triangles lie as far
     // from the carbons' as the oxygen from the carbons' centre (2.55 A).
     ASSERT_EQ(mesh.TriangleColours.size(), mesh.Triangles.size());
-    const auto carbons = ColourCentre(mesh, molecule.AtomAt(0).Colour);
-    const auto oxygen = ColourCentre(mesh, molecule.AtomAt(3).Colour);
+    const auto carbons = ColourCentre(mesh, molecule.ColourOf(molecule.AtomAt(0)));
+    const auto oxygen = ColourCentre(mesh, molecule.ColourOf(molecule.AtomAt(3)));
     const double apart =
         std::hypot(oxygen[0] - carbons[0], oxygen[1] - carbons[1], oxygen[2] - carbons[2]);
     EXPECT_NEAR(apart, 2.55 * result.Report.MmPerAngstrom,
@@ -286,13 +286,13 @@ TEST(SolidPlacement, TheTurnAppliesAndTheHandIsKept) {
     SolidMesh mesh;
     const SolidResult result = molecule.Build(print, mesh, /*colours=*/true);
     ASSERT_TRUE(result.Ok()) << result.Message;
-    const auto origin = ColourCentre(mesh, centre.Colour);
+    const auto origin = ColourCentre(mesh, molecule.ColourOf(centre));
     for (Atom* end : {&onX, &onY, &onZ}) {
       std::array<double, 3> turned{};
       for (int i = 0; i < 3; ++i)
         turned[i] = rotation[i][0] * end->X + rotation[i][1] * end->Y + rotation[i][2] * end->Z;
       const std::array<double, 3> scene{turned[0], turned[2], -turned[1]};
-      const auto at = ColourCentre(mesh, end->Colour);
+      const auto at = ColourCentre(mesh, molecule.ColourOf(*end));
       double dot = 0, length = 0;
       for (int i = 0; i < 3; ++i) {
         dot += (at[i] - origin[i]) * scene[i];
@@ -301,7 +301,8 @@ TEST(SolidPlacement, TheTurnAppliesAndTheHandIsKept) {
       // The atom's triangles sit along its direction from the centre.
       double offset = 0;
       for (int i = 0; i < 3; ++i) offset += std::pow(at[i] - origin[i], 2);
-      EXPECT_GT(dot / std::sqrt(length * offset), 0.95) << "atom colour " << end->Colour;
+      EXPECT_GT(dot / std::sqrt(length * offset), 0.95)
+          << "atom colour " << molecule.ColourOf(*end);
     }
   }
 }
@@ -321,8 +322,8 @@ TEST(SolidPlacement, HiddenHydrogensAreNotPrinted) {
     SolidMesh mesh;
     ASSERT_TRUE(molecule.Build(print, mesh, true).Ok());
     const std::set<uint16_t> colours(mesh.TriangleColours.begin(), mesh.TriangleColours.end());
-    EXPECT_EQ(colours.count(h.Colour), hide ? 0u : 1u) << "hidden " << hide;
-    EXPECT_EQ(colours.count(c.Colour), 1u);
+    EXPECT_EQ(colours.count(molecule.ColourOf(h)), hide ? 0u : 1u) << "hidden " << hide;
+    EXPECT_EQ(colours.count(molecule.ColourOf(c)), 1u);
   }
 }
 

@@ -168,10 +168,10 @@ TEST_F(Writers, ThreeMfReadsBackInMillimetresWithEveryTriangleInItsAtomsColour) 
   EXPECT_EQ(read.Triangles, mesh.Triangles);
   ASSERT_EQ(read.TriangleColours.size(), mesh.Triangles.size());
   for (size_t t = 0; t < mesh.Triangles.size(); ++t)
-    ASSERT_EQ(read.TriangleColours[t], MaterialOf(mesh.TriangleColours[t]).Diffuse) << t;
+    ASSERT_EQ(read.TriangleColours[t], MaterialOf(mesh, mesh.TriangleColours[t]).Diffuse) << t;
   // Both elements of the molecule are there: oxygen and hydrogen.
-  const Rgb oxygen = MaterialOf(molecule.AtomAt(0).Colour).Diffuse;
-  const Rgb hydrogen = MaterialOf(molecule.AtomAt(1).Colour).Diffuse;
+  const Rgb oxygen = MaterialOf(mesh, molecule.ColourOf(molecule.AtomAt(0))).Diffuse;
+  const Rgb hydrogen = MaterialOf(mesh, molecule.ColourOf(molecule.AtomAt(1))).Diffuse;
   ASSERT_NE(oxygen, hydrogen);
   for (const Rgb& element : {oxygen, hydrogen})
     EXPECT_NE(std::find(read.TriangleColours.begin(), read.TriangleColours.end(), element),
@@ -209,29 +209,35 @@ TEST_F(Writers, AssimpReadsTheThreeMfWithItsMaterialColour) {
   for (uint16_t colour : mesh.TriangleColours) ++count[colour];
   const auto most = std::max_element(count.begin(), count.end(),
                                      [](auto& a, auto& b) { return a.second < b.second; });
-  EXPECT_EQ(AssimpMeshColour(dir / "w.3mf", dir / "w.assxml"), MaterialOf(most->first).Diffuse);
+  EXPECT_EQ(AssimpMeshColour(dir / "w.3mf", dir / "w.assxml"),
+            MaterialOf(mesh, most->first).Diffuse);
 }
 
 // A tetrahedron with one hydrogen face first and three carbon faces:
 // assimp shows it in carbon's colour.
 TEST(ThreeMf, TheObjectTakesTheColourOfMostOfItsSurface) {
-  const uint16_t hydrogen = ElementTable[kHydrogen].Colour, carbon = ElementTable[kCarbon].Colour;
-  ASSERT_NE(MaterialOf(hydrogen).Diffuse, MaterialOf(carbon).Diffuse);
-  for (const std::vector<uint16_t>& colours :
-       {std::vector<uint16_t>{hydrogen, carbon, carbon, carbon},
-        std::vector<uint16_t>{carbon, hydrogen, hydrogen, hydrogen}}) {
+  const std::vector<Material> materials = {
+      MaterialOf(AtomSceneMaterial(ElementTable[kHydrogen].Colour)),
+      MaterialOf(AtomSceneMaterial(ElementTable[kCarbon].Colour))};
+  const MaterialId hydrogen = 0, carbon = 1;
+  ASSERT_NE(materials[hydrogen].Diffuse, materials[carbon].Diffuse);
+  for (const std::vector<MaterialId>& colours :
+       {std::vector<MaterialId>{hydrogen, carbon, carbon, carbon},
+        std::vector<MaterialId>{carbon, hydrogen, hydrogen, hydrogen}}) {
     SolidMesh mesh;
     mesh.Vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
     mesh.Triangles = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
     mesh.TriangleColours = colours;
+    mesh.Materials = materials;
     TempDir dir;
     ASSERT_TRUE(Write3mf(dir / "t.3mf", mesh).Ok());
-    EXPECT_EQ(AssimpMeshColour(dir / "t.3mf", dir / "t.assxml"), MaterialOf(colours[1]).Diffuse);
+    EXPECT_EQ(AssimpMeshColour(dir / "t.3mf", dir / "t.assxml"),
+              MaterialOf(mesh, colours[1]).Diffuse);
     const ThreeMfRead read = ReadWithLib3mf(dir / "t.3mf");
     ASSERT_TRUE(read.Read) << read.Error;
     ASSERT_EQ(read.TriangleColours.size(), 4u);
     for (size_t t = 0; t < 4; ++t)
-      EXPECT_EQ(read.TriangleColours[t], MaterialOf(colours[t]).Diffuse) << t;
+      EXPECT_EQ(read.TriangleColours[t], MaterialOf(mesh, colours[t]).Diffuse) << t;
   }
 }
 
@@ -279,8 +285,8 @@ TEST(PrintExport, WritesEitherFormatAndReportsTheFiguresOrWritesNothing) {
     TempDir dir;
     PrintOptions print;
     print.DetailMm = 0.2;
-    const ExportResult result = ExportPrintable(dir / c.Name, c.Format, molecule.model,
-                                                molecule.scene, molecule.view.Rotation, print);
+    const ExportResult result =
+        ExportPrintable(dir / c.Name, c.Format, molecule.Described(), print);
     if (!c.Molecule) {
       EXPECT_EQ(result.Status, ExportStatus::NoMolecule) << c.Name;
       EXPECT_EQ(result.Message, kNothingToExportText);

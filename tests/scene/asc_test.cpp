@@ -9,7 +9,6 @@
 #include <random>
 
 #include "scene/asc_writer.h"
-#include "scene/display.h"
 #include "scene/lights.h"
 #include "scene_test_support.h"
 
@@ -90,24 +89,21 @@ std::string CylinderObject(const char* name, const char* v0, const char* v1, con
 // Everything an export needs, fresh for each test.
 struct AscFixture : ::testing::Test {
   TestMolecule m;
-  DisplayState display;
   TemplateStores templates = test::TinyTemplates();
-  SceneOptions options;
-  ViewState view = test::IdentityView(1000);
-  OutputSwitches switches;
-  ObjectCounters counters;
+  Style style = test::BallAndStick(1000);
+  SceneOptions& options = style.Options;
   CollectingMessages messages;
   test::TempDir dir;
 
+  // As the .asc row describes its scene: following neither mode nor turn.
   ExportResult Export(const std::string& path) {
-    return ExportAsc({path, m.model, display, templates, options, view, MaterialBlock{}, switches,
-                      counters, TrivexCalls{}, messages});
+    const Scene scene = test::SceneOf(m, style, {false, false});
+    return ExportAsc({path, scene, templates, options, MaterialBlock{}, TrivexCalls{}, messages});
   }
 };
 
 TEST_F(AscFixture, OneAtomScene) {
   m.AddAtom(" O  ", 250, 500, 750);
-  PrepareLoadedDisplay(m.model, m.types);
   const std::string path = dir.File("one.asc");
   ASSERT_TRUE(Export(path).Ok());
   // The sphere template is scaled by 1.2f in single precision before it is
@@ -118,7 +114,6 @@ TEST_F(AscFixture, OneAtomScene) {
                                        "X: 250.000000     Y: 750.000000     Z: -380.000000",
                                        "Red Plstc"));
   EXPECT_EQ(messages.Beeps, 1);
-  EXPECT_FALSE(switches.SinkAsc);
 }
 
 TEST_F(AscFixture, ThreeBondChain) {
@@ -129,7 +124,6 @@ TEST_F(AscFixture, ThreeBondChain) {
   m.Join(a1, a2);
   m.Join(a2, a3);
   m.Join(a3, a4);
-  PrepareLoadedDisplay(m.model, m.types);
   const std::string path = dir.File("chain.asc");
   ASSERT_TRUE(Export(path).Ok());
   // The newest bond (a3-a4, along model z, so along scene y) is cylind001.
@@ -167,16 +161,20 @@ TEST_F(AscFixture, AppliesFixedBallAndStickAndTheChosenBondMaterial) {
   Atom& a = m.AddAtom(" C  ", 0, 0, 0);
   Atom& b = m.AddAtom(" C  ", 300, 0, 0);
   m.Join(a, b);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplaySpacefill);
+  style.Mode = DisplaySpacefill;
+  style.Rotation = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};  // turned a quarter: the .asc is not
   options.RenderBondMat = BondSilver;
   ASSERT_TRUE(Export(dir.File("s.asc")).Ok());
   const std::string text = test::ReadFile(dir.File("s.asc"));
   EXPECT_EQ(test::CountOccurrences(text, "Material:\"Silver\""), 1u);
   EXPECT_NE(text.find("Named object: \"cylind001\""), std::string::npos);
-  // The export's radii stay in the records.
-  EXPECT_EQ(m.AtomAt(0).Radius, 120);
-  EXPECT_EQ(m.BondAt(0).Radius, 40);
-  EXPECT_EQ(m.BondAt(0).Flags & (DrawLine | DrawCylinder), DrawCylinder);
+  // The spheres are 120 units and unturned: the first lies along +x from (0, 0, 0).
+  EXPECT_NE(text.find("Vertex: 0:  X: 120.000008     Y: 0.000000     Z: 0.000000"),
+            std::string::npos);
+  // The window's own scene is still spacefill: the export changed nothing.
+  const Scene shown = test::SceneOf(m, style);
+  EXPECT_EQ(shown.Cylinders.Count(), 0u);
+  EXPECT_EQ(shown.Spheres.Radii[0], SpacefillRadius(kCarbon, false));
 }
 
 TEST_F(AscFixture, RefusalsLeaveTheTargetAlone) {
@@ -342,25 +340,11 @@ TEST(AscNumbers, MatchPrintfOnALargeRandomSet) {
 TEST(AscWriterOutput, WriteErrorsAreKept) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
-  OutputSwitches switches;
-  switches.SinkAsc = true;
-  AscWriter writer(full, switches);
+  AscWriter writer(full);
   writer.AscBackground(kAscBackgroundColour);
   EXPECT_FALSE(writer.Finish());
   EXPECT_EQ(writer.Error(), ENOSPC);
   std::fclose(full);
-}
-
-TEST(AscWriterOutput, NothingIsWrittenWhileTheSwitchIsOff) {
-  test::TempDir dir;
-  std::FILE* file = std::fopen(dir.File("off.asc").c_str(), "wb");
-  OutputSwitches switches;
-  AscWriter writer(file, switches);
-  writer.AscBackground(kAscBackgroundColour);
-  writer.AscCamera(1, {0, 0, 0}, {0, 0, 0}, 0);
-  EXPECT_TRUE(writer.Finish());
-  std::fclose(file);
-  EXPECT_EQ(test::ReadFile(dir.File("off.asc")), "");
 }
 
 }  // namespace

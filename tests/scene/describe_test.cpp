@@ -165,19 +165,20 @@ TEST(Describe, EachModeAndOptionShowsWhatItSays) {
 TEST(Describe, HalfBondsMeetAtTheMidpoint) {
   TestMolecule m;
   Atom& a = m.AddAtom(" C  ", -101, 7, 3);
-  Atom& b = m.AddAtom(" S  ", 200, -3, 4);
+  Atom& b = m.AddAtom(" S  ", 200, -10, 4);
   m.Join(a, b);
   Style style;
   style.Mode = DisplaySticks;
   style.Options.BondColoursByAtoms = true;
   const Scene scene = Describe(m.model, m.types, style);
   ASSERT_EQ(scene.Cylinders.Count(), 2u);
-  // Integer halves, rounded toward zero: (-101 + 200) / 2 = 49.
-  const ModelPoint middle{49, 2, 3};
+  // Integer halves, rounded toward zero: (-101 + 200) / 2 = 49,
+  // (7 - 10) / 2 = -1.
+  const ModelPoint middle{49, -1, 3};
   EXPECT_EQ(scene.Cylinders.Firsts[0], (ModelPoint{-101, 7, 3}));
   EXPECT_EQ(scene.Cylinders.Seconds[0], middle);
   EXPECT_EQ(scene.Cylinders.Firsts[1], middle);
-  EXPECT_EQ(scene.Cylinders.Seconds[1], (ModelPoint{200, -3, 4}));
+  EXPECT_EQ(scene.Cylinders.Seconds[1], (ModelPoint{200, -10, 4}));
   EXPECT_EQ(NamesOf(scene, scene.Cylinders.Materials),
             (std::vector<std::string>{"Black Plstc", "Yellow Plstc"}));
   EXPECT_TRUE(scene.BondsInAtomColours);
@@ -204,6 +205,114 @@ TEST(Describe, TheMaterialTableNamesEachMaterialOnceAndHoldsEveryAtomsMaterial) 
   const Material& red = scene.Materials[scene.AtomMaterials[1]];
   EXPECT_EQ(red.Diffuse, (Rgb{240, 0, 0}));
   EXPECT_EQ(red.Specular, (Rgb{229, 229, 229}));
+}
+
+TEST(Describe, BallAndStickRadiiFollowThePercentages) {
+  struct Case {
+    uint8_t atomPercent, bondPercent;
+    uint16_t atomRadius, bondRadius;
+  } cases[] = {
+      {80, 33, 120, 40},  // the defaults: 39.6 rounds to 40
+      {31, 33, 46, 15},   // 46.5 goes to the even 46; 15.345 to 15
+      {33, 33, 50, 16},   // 49.5 goes to the even 50; 16.335 to 16
+      {100, 80, 150, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.atomPercent) + " / " + std::to_string(c.bondPercent));
+    Fixture f;
+    Style style = StyleWith(DisplayBallStick);
+    style.Options.AtomBallStick = c.atomPercent;
+    style.Options.BondBallStick = c.bondPercent;
+    const Scene scene = Describe(f.m.model, f.m.types, style);
+    EXPECT_EQ(scene.Spheres.Radii, std::vector<uint16_t>(5, c.atomRadius));
+    EXPECT_EQ(scene.Cylinders.Radii, std::vector<uint16_t>(2, c.bondRadius));
+  }
+}
+
+TEST(Describe, SpacefillDividesBeforeItMultiplies) {
+  struct Case {
+    const char* type;
+    bool withHydrogen;
+    uint8_t percent;
+    uint16_t radius;
+  } cases[] = {
+      {" H  ", true, 50, 100},   // 275 div 100 x 50, not 137
+      {" C  ", false, 30, 120},  // 468 (carbon without hydrogens) div 100 x 30, not 140
+      {" C  ", true, 30, 90},    // 387 div 100 x 30
+      {" C  ", true, 100, 387},  // full radius
+      {" N  ", false, 99, 297},  // 375 div 100 x 99
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.percent));
+    TestMolecule m;
+    m.AddAtom(c.type, 0, 0, 0);
+    if (c.withHydrogen && !m.model.HasHydrogen) m.AddAtom(" H  ", 500, 0, 0);
+    Style style = StyleWith(c.percent == 100 ? DisplaySpacefill : DisplayBallStickCpk);
+    style.Options.AtomBallStickWaal = c.percent;
+    const Scene scene = Describe(m.model, m.types, style);
+    ASSERT_GE(scene.Spheres.Count(), 1u);
+    EXPECT_EQ(scene.Spheres.Radii[0], c.radius);
+  }
+}
+
+TEST(Describe, SticksAreThickerFrom256Atoms) {
+  for (auto [atoms, radius] : {std::pair{255, 40}, std::pair{256, 80}}) {
+    TestMolecule m;
+    for (int i = 0; i < atoms; ++i) m.AddAtom(" C  ", i * 300, 0, 0);
+    m.Join(m.AtomAt(0), m.AtomAt(1));
+    const Scene scene = Describe(m.model, m.types, StyleWith(DisplaySticks));
+    EXPECT_EQ(scene.Cylinders.Radii, std::vector<uint16_t>{uint16_t(radius)}) << atoms;
+  }
+}
+
+TEST(Describe, AtomsTakeTheirElementsMaterialsAndBondsTheChosenMetal) {
+  TestMolecule m;
+  for (const char* type : {" C  ", " N  ", "FE  ", " P  ", " H  ", "ZN  "})
+    m.AddAtom(type, 300 * m.model.AtomCount, 0, 0);
+  struct Case {
+    uint8_t metal;
+    const char* name;
+  } metals[] = {{BondCopper, "Copper"},
+                {BondSilver, "Silver"},
+                {BondGold, "Gold (light)"},
+                {9, "Copper"}};  // a setting outside the three: copper
+  for (const Case& c : metals) {
+    Style style = StyleWith(DisplayBallStick);
+    style.Options.RenderBondMat = c.metal;
+    const Scene scene = Describe(m.model, m.types, style);
+    EXPECT_EQ(scene.Materials[scene.BondMaterial].Name, c.name);
+    EXPECT_EQ(NamesOf(scene, scene.Spheres.Materials),
+              (std::vector<std::string>{"Black Plstc", "Blue Plastic", "Orange Plastic",
+                                        "Orange Plastic", "White Plstc", "Beige plstc ref"}));
+  }
+}
+
+TEST(Describe, CountShownCountsABondInHalvesOnceAndABondWithoutDirectionNot) {
+  // The fixture's O-C2 bond has no direction; a bond one unit long has a
+  // first half of no length when drawn in halves.
+  struct Case {
+    const char* Name;
+    Style Chosen;
+    bool ShortBond;
+    uint32_t Atoms, Bonds;
+  } cases[] = {
+      {"ball and stick", StyleWith(DisplayBallStick), false, 5, 2},
+      {"sticks", StyleWith(DisplaySticks), false, 0, 2},
+      {"halves", StyleWith(DisplaySticks, [](Style& s) { s.Options.BondColoursByAtoms = true; }),
+       false, 0, 2},
+      {"hydrogens hidden",
+       StyleWith(DisplayBallStick, [](Style& s) { s.Options.HideHydrogens = true; }), false, 4, 1},
+      {"a short bond in halves",
+       StyleWith(DisplaySticks, [](Style& s) { s.Options.BondColoursByAtoms = true; }), true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fixture f;
+    if (c.ShortBond) f.m.Join(f.m.AtomAt(3), f.m.AddAtom(" C  ", 2001, 0, 0));
+    const ShownCounts shown = CountShown(Describe(f.m.model, f.m.types, c.Chosen));
+    EXPECT_EQ(shown.Atoms, c.Atoms);
+    EXPECT_EQ(shown.Bonds, c.Bonds);
+  }
 }
 
 TEST(Describe, NoMoleculeGivesAnEmptyScene) {

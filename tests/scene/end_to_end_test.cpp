@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "scene/asc_writer.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/export3ds.h"
 #include "scene/trivex_direct.h"
 #include "scene_test_support.h"
@@ -65,11 +65,9 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
       LoadMolecule(model, types, view, input, messages, file.format, CorpusPath(file.path)).Ok())
       << file.path;
   ASSERT_NE(model.CurrentMolecule, nullptr);
-  PrepareLoadedDisplay(model, types);
-  DisplayState display;
   SceneOptions options;
-  ApplyDisplayMode(model, types, display, options, DisplayBallStick);
   view.Rotation = {{{0.6, 0, -0.8}, {0, 1, 0}, {0.8, 0, 0.6}}};  // turned, as the user might
+  const Style style = StyleOfView(DisplayBallStick, options, view);
 
   const TemplateStores templates = test::BundledTemplates("sphere-162.asc", "cylinder-16.asc");
   const size_t atoms = static_cast<size_t>(model.AtomCount);
@@ -78,12 +76,10 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
   ASSERT_GT(bonds, 400u);
 
   test::TempDir dir;
-  OutputSwitches switches;
-  ObjectCounters counters;
   const std::string threeDs = dir.File("scene.3ds");
-  const ExportResult binary =
-      Export3ds({threeDs, model, display, templates, options, view, MaterialBlock{}, switches,
-                 counters, DirectTrivexCalls(), messages});
+  const Scene turned = Describe(model, types, style);
+  const ExportResult binary = Export3ds(
+      {threeDs, turned, templates, options, MaterialBlock{}, DirectTrivexCalls(), messages});
   ASSERT_TRUE(binary.Ok()) << binary.Message;
 
   const test::CommandOutput meshes = test::RunCommand("3dsdump -t '" + threeDs + "'");
@@ -102,9 +98,9 @@ TEST_P(EndToEnd, ExportsBothFormatsThatRealReadersAccept) {
   EXPECT_EQ(NumberAfter(info.Text, "Faces:"), long(320 * atoms + 64 * bonds));
 
   const std::string asc = dir.File("scene.asc");
+  const Scene own = Describe(model, types, StyleForOutput(style, {false, false}));
   const ExportResult text =
-      ExportAsc({asc, model, display, templates, options, view, MaterialBlock{}, switches, counters,
-                 TrivexCalls{}, messages});
+      ExportAsc({asc, own, templates, options, MaterialBlock{}, TrivexCalls{}, messages});
   ASSERT_TRUE(text.Ok()) << text.Message;
   const std::string written = test::ReadFile(asc);
   EXPECT_EQ(test::CountOccurrences(written, "Named object: \"Sphere"), atoms);

@@ -11,7 +11,6 @@
 #include <set>
 
 #include "app/output_formats.h"
-#include "scene/display.h"
 #include "scene/trivex_direct.h"
 #include "scene_test_support.h"
 
@@ -145,13 +144,10 @@ std::array<double, 3> Centroid(const std::vector<std::array<float, 3>>& points) 
 
 struct Export3dsFixture : ::testing::Test {
   TestMolecule m;
-  DisplayState display;
   TemplateStores templates = test::BundledTemplates();
-  SceneOptions options;
-  ViewState view = test::IdentityView(500);
+  Style style = test::BallAndStick(500);
+  SceneOptions& options = style.Options;
   MaterialBlock materials;
-  OutputSwitches switches;
-  ObjectCounters counters;
   CollectingMessages messages;
   TrivexCalls trivex = DirectTrivexCalls();
   test::TempDir dir;
@@ -163,13 +159,11 @@ struct Export3dsFixture : ::testing::Test {
     Atom& c = m.AddAtom(" O  ", 300, 400, 0);
     m.Join(a, b);
     m.Join(b, c);
-    PrepareLoadedDisplay(m.model, m.types);
-    ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   }
 
   ExportResult Export(const std::string& path) {
-    return Export3ds({path, m.model, display, templates, options, view, materials, switches,
-                      counters, trivex, messages});
+    const Scene scene = test::SceneOf(m, style);
+    return Export3ds({path, scene, templates, options, materials, trivex, messages});
   }
 
   void TearDown() override { EXPECT_EQ(READMESHSIZE(), 0u) << "library left counting"; }
@@ -248,7 +242,6 @@ TEST_F(Export3dsFixture, RepeatedExportsAreByteIdentical) {
 
 TEST_F(Export3dsFixture, NamesGrowPastTwoDigits) {
   for (int i = 0; i < 150; ++i) m.AddAtom(" C  ", i * 400, 0, 0);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   ASSERT_TRUE(Export(dir.File("many.3ds")).Ok());
   const auto names = ReadScene(dir.File("many.3ds")).Names();
   ASSERT_EQ(names.size(), 154u);
@@ -291,7 +284,7 @@ TEST_F(Export3dsFixture, BondMaterialAndShadowChunksFollowTheOptions) {
 TEST_F(Export3dsFixture, TheViewTurnsTheMoleculeButNotTheLights) {
   MakeSmallMolecule();
   ASSERT_TRUE(Export(dir.File("plain.3ds")).Ok());
-  view.Rotation = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};  // a quarter turn in the screen plane
+  style.Rotation = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};  // a quarter turn in the screen plane
   ASSERT_TRUE(Export(dir.File("turned.3ds")).Ok());
   const SceneFile plain = ReadScene(dir.File("plain.3ds"));
   const SceneFile turned = ReadScene(dir.File("turned.3ds"));
@@ -314,7 +307,7 @@ TEST_F(Export3dsFixture, EveryWriterRefusesASceneOfLightsAlone) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, bool>> atoms;  // type, and whether bonded to the next
-    int mode;
+    DisplayMode mode;
     bool hideHydrogens, hideUnbonded;
     std::set<std::string> writtenBy;  // the rows that write it
   } cases[] = {
@@ -350,19 +343,17 @@ TEST_F(Export3dsFixture, EveryWriterRefusesASceneOfLightsAlone) {
       for (size_t i = 0; i < c.atoms.size(); ++i)  // as perception marks them
         if (!c.atoms[i].second && (i == 0 || !c.atoms[i - 1].second))
           molecule.AtomAt(i).Flags |= Unbonded;
-      display = DisplayState{};
-      options = SceneOptions{};
-      PrepareLoadedDisplay(molecule.model, molecule.types);
-      ApplyDisplayMode(molecule.model, molecule.types, display, options, c.mode);
+      style = test::BallAndStick(500);
+      style.Mode = c.mode;
       options.HideHydrogens = c.hideHydrogens;
       options.HideUnbonded = c.hideUnbonded;
 
       test::TempDir folder;
       const std::string target = folder.File("scene" + std::string(row.Extensions.front()));
       test::WriteFile(target, "good old file");
+      const Scene scene = test::SceneOf(molecule, style, {row.Supports.Turn, row.Supports.Mode});
       const ExportResult result =
-          row.Write({target, molecule.model, display, templates, options, view, materials, switches,
-                     counters, trivex, messages, &molecule.types});
+          row.Write({target, scene, templates, options, materials, trivex, messages});
       if (c.writtenBy.contains(std::string(row.Name))) {
         EXPECT_TRUE(result.Ok()) << result.Message;
         EXPECT_TRUE(test::ReadFile(target) != "good old file");
@@ -421,7 +412,6 @@ TEST_F(Export3dsFixture, PathsAndFoldersThatCannotBeWritten) {
 
 TEST_F(Export3dsFixture, AFullDiskKeepsTheOldFile) {
   for (int i = 0; i < 100; ++i) m.AddAtom(" C  ", i * 400, 0, 0);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   const std::string target = dir.File("full.3ds");
   test::WriteFile(target, "good old file");
   rlimit saved{};
@@ -566,7 +556,6 @@ TEST_F(ProtocolFixture, LibraryRefusalsAreReported) {
 
 TEST_F(ProtocolFixture, MoreThan65535AtomsKeepTheirNamesApart) {
   for (int i = 0; i < 65537; ++i) m.AddAtom(" C  ", (i % 256) * 400, (i / 256) * 400, 0);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   ASSERT_TRUE(Export(dir.File("c.3ds")).Ok());
   std::set<std::string> names;
   size_t meshes = 0;

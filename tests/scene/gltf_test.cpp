@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/byte_sink.h"
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/export_graph.h"
 #include "scene/gltf_writer.h"
 #include "scene/obj_writer.h"
@@ -148,11 +148,14 @@ class GraphFixture : public ::testing::Test {
   test::TestMolecule m;
   TemplateStores templates = test::BundledTemplates();
   SceneOptions options;
-  DisplayState display;
 
+  // Ball and stick, turned as `view` is.
+  Scene SceneAt(const ViewState& view) const {
+    return Describe(m.model, m.types, StyleOfView(DisplayBallStick, options, view));
+  }
   SceneGraph Build(const ViewState& view, double scale = 1.0) {
     SceneGraph graph;
-    EXPECT_TRUE(BuildSceneGraph(m.model, templates, options, view, {scale}, graph));
+    EXPECT_TRUE(BuildSceneGraph(SceneAt(view), templates, {scale}, graph));
     return graph;
   }
 };
@@ -193,8 +196,6 @@ TEST_F(GraphFixture, BondsRunFromTheirFirstAtomAlongTheirDirection) {
         m.AddAtom(" O  ", 250 + int32_t(std::lround(d[0] * 100)),
                   500 + int32_t(std::lround(d[1] * 100)), -750 + int32_t(std::lround(d[2] * 100)));
     m.Join(a, b);
-    AssignAtomColours(m.model, m.types);
-    ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
     const ViewState view = test::IdentityView(300);
     const SceneGraph graph = Build(view, 2.0);
     ASSERT_EQ(graph.Bonds.size(), 1u);
@@ -244,8 +245,6 @@ TEST_F(GraphFixture, ArchiveAtomsAreNamedByAtomResidueAndChain) {
     atom.ResidueNumber = c.number;
     atom.InsertionCode = c.insertion;
   }
-  AssignAtomColours(m.model, m.types);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   const SceneGraph graph = Build(test::IdentityView(500));
   ASSERT_EQ(graph.Atoms.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -260,8 +259,6 @@ TEST_F(GraphFixture, ObjectsAreTheShownOnesNamedAndNumberedInWalkOrder) {
   m.AddAtom(" XX ", 0, 0, 900);             // no element
   m.Join(c, h);
   m.Join(c, ca);
-  AssignAtomColours(m.model, m.types);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   const ViewState view = test::IdentityView(500);
 
   SceneGraph graph = Build(view);
@@ -285,8 +282,6 @@ TEST_F(GraphFixture, ObjectsAreTheShownOnesNamedAndNumberedInWalkOrder) {
 TEST_F(GraphFixture, OneMeshPerTemplateAndMaterialAndOneMaterialPerName) {
   for (int i = 0; i < 6; ++i) m.AddAtom(i % 2 ? " O  " : " C  ", i * 300, 0, 0);
   for (int i = 0; i + 1 < 6; ++i) m.Join(m.AtomAt(i), m.AtomAt(i + 1));
-  AssignAtomColours(m.model, m.types);
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   for (const uint8_t bondMaterial : {BondCopper, BondSilver, BondGold}) {
     options.RenderBondMat = bondMaterial;
     const SceneGraph graph = Build(test::IdentityView(900));
@@ -294,16 +289,18 @@ TEST_F(GraphFixture, OneMeshPerTemplateAndMaterialAndOneMaterialPerName) {
     ASSERT_EQ(graph.Meshes.size(), 3u);
     std::vector<std::string> materials;
     for (const MaterialLook& look : graph.Materials) materials.push_back(look.Name);
-    const std::string bondName = BondMaterialName(bondMaterial);
+    const std::string bondName = BondSceneMaterial(bondMaterial).Name;
     EXPECT_EQ(materials.front(), bondName);  // bonds come first in the walk
     EXPECT_EQ(std::count(materials.begin(), materials.end(), bondName), 1);
     const MaterialLook& bond = graph.Materials[graph.Meshes[graph.Bonds[0].Mesh].Material];
     EXPECT_EQ(bond.Metallic, 1.0f) << bondName;
     for (const PlacedObject& atom : graph.Atoms) {
       const MaterialLook& look = graph.Materials[graph.Meshes[atom.Mesh].Material];
-      EXPECT_EQ(look.Name, AtomMaterial(atom.Source->Colour));
-      const Rgb preview = PreviewColour(atom.Source->Colour);
-      EXPECT_EQ(look.Srgb, (std::array<uint8_t, 3>{preview.R, preview.G, preview.B}));
+      const SceneMaterial& element =
+          AtomSceneMaterial(ElementTable[ElementOfAtom(m.types, *atom.Source)].Colour);
+      EXPECT_EQ(look.Name, element.Name);
+      EXPECT_EQ(look.Srgb,
+                (std::array<uint8_t, 3>{element.Diffuse.R, element.Diffuse.G, element.Diffuse.B}));
     }
   }
 
@@ -328,13 +325,13 @@ TEST(MaterialLooks, MetalsAreMetallicAndShinierMaterialsSmoother) {
                         {"Red Plstc Ref", false, true}, {"Copper", true, true},
                         {"Blue Metal", true, true},     {"Silver", true, true},
                         {"Gold (light)", true, true},   {"White Plstc", false, false}};
-  const float plain = LookOfMaterial(AtomSceneMaterial(2)).Roughness;  // "Red Plstc"
+  const float plain = LookOfMaterial(MaterialOf(AtomSceneMaterial(2))).Roughness;  // "Red Plstc"
   for (const Case& c : cases) {
     const auto material =
         std::find_if(SceneMaterials.begin(), SceneMaterials.end(),
                      [&](const SceneMaterial& m) { return m.Name == std::string(c.name); });
     ASSERT_NE(material, SceneMaterials.end()) << c.name;
-    const MaterialLook look = LookOfMaterial(*material);
+    const MaterialLook look = LookOfMaterial(MaterialOf(*material));
     EXPECT_EQ(look.Name, c.name);
     EXPECT_EQ(look.Metallic, c.metal ? 1.0f : 0.0f) << c.name;
     EXPECT_EQ(look.Roughness < plain, c.glossy) << c.name;
@@ -390,8 +387,6 @@ class GlbFixture : public GraphFixture {
   void SetUp() override {
     for (int i = 0; i < 5; ++i) m.AddAtom(i == 2 ? " N  " : " C  ", i * 330, (i % 2) * 200, 0);
     for (int i = 0; i + 1 < 5; ++i) m.Join(m.AtomAt(i), m.AtomAt(i + 1));
-    AssignAtomColours(m.model, m.types);
-    ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
   }
 };
 
@@ -483,8 +478,8 @@ class GraphFiles : public GlbFixture {
 
   ExportResult Export(const std::string& path, GraphFormat format,
                       GltfLayout layout = GltfLayout::NodePerObject) {
-    return ExportGraph({path, format, layout, 1.0}, m.model, m.types, templates, options,
-                       test::IdentityView(700), messages);
+    return ExportGraph({path, format, layout, 1.0}, SceneAt(test::IdentityView(700)), templates,
+                       messages);
   }
 };
 
@@ -506,8 +501,8 @@ TEST_F(GraphFiles, EachFormatWritesItsFilesAndNamesTheCompanionAsAReaderFindsIt)
        }) {
     test::TempDir out;
     const ExportResult result =
-        ExportGraph({out.File(c.name), c.format, GltfLayout::NodePerObject, 1.0}, m.model, m.types,
-                    templates, options, test::IdentityView(700), messages);
+        ExportGraph({out.File(c.name), c.format, GltfLayout::NodePerObject, 1.0},
+                    SceneAt(test::IdentityView(700)), templates, messages);
     ASSERT_TRUE(result.Ok()) << result.Message;
     EXPECT_EQ(out.Entries(), c.files) << c.name;
     if (*c.reference) {
@@ -528,8 +523,8 @@ TEST_F(GraphFiles, RefusalsTouchNoFile) {
   EXPECT_EQ(Export(target, GraphFormat::Glb).Status, ExportStatus::TemplatesMissing);
   templates = test::BundledTemplates();
   // A bad scale.
-  EXPECT_EQ(ExportGraph({target, GraphFormat::Glb, GltfLayout::Instanced, 0.0}, m.model, m.types,
-                        templates, options, test::IdentityView(700), messages)
+  EXPECT_EQ(ExportGraph({target, GraphFormat::Glb, GltfLayout::Instanced, 0.0},
+                        SceneAt(test::IdentityView(700)), templates, messages)
                 .Status,
             ExportStatus::CannotCreate);
   // No molecule.
@@ -575,8 +570,8 @@ TEST_F(GraphFiles, AFullDiskIsReportedAndKeepsEveryOldFile) {
     ExportResult result;
     {
       FileSizeLimit limit(2048);
-      result = ExportGraph({out.File(c.name), c.format, GltfLayout::NodePerObject, 1.0}, m.model,
-                           m.types, templates, options, test::IdentityView(700), messages);
+      result = ExportGraph({out.File(c.name), c.format, GltfLayout::NodePerObject, 1.0},
+                           SceneAt(test::IdentityView(700)), templates, messages);
     }
     EXPECT_EQ(result.Status, ExportStatus::WriteFailed) << c.name;
     EXPECT_NE(result.Message.find("Cannot write"), std::string::npos) << result.Message;

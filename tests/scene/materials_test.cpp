@@ -1,4 +1,4 @@
-// The material table and the materials a scene uses.
+// The classic palette and the materials a described scene's primitives use.
 #include "scene/materials.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/display.h"
-#include "scene/preview.h"
+#include "scene/describe.h"
 #include "scene_test_support.h"
 
 namespace zelto {
@@ -23,7 +22,6 @@ bool SameColours(const SceneMaterial& a, const SceneMaterial& b) {
 
 TEST(SceneMaterials, OneNameIsOneMaterial) {
   for (int i = 0; i < kMaterialCount; ++i) {
-    EXPECT_STREQ(SceneMaterials[i].Name, MaterialNames[i]) << i;
     EXPECT_LE(SceneMaterials[i].Shininess, 100) << SceneMaterials[i].Name;
     for (int j = 0; j < i; ++j) {
       if (std::strcmp(SceneMaterials[i].Name, SceneMaterials[j].Name) != 0) continue;
@@ -33,10 +31,9 @@ TEST(SceneMaterials, OneNameIsOneMaterial) {
   }
 }
 
-TEST(SceneMaterials, AtomMaterialsAreThePreviewColoursAndDiffer) {
+TEST(SceneMaterials, AtomMaterialsDiffer) {
   // A scene whose atoms all look alike in a viewer hides the elements.
   for (int i = 0; i < kAtomMaterialCount; ++i) {
-    EXPECT_EQ(SceneMaterials[i].Diffuse, PreviewColour(uint16_t(i))) << i;
     for (int j = 0; j < i; ++j) {
       if (std::strcmp(SceneMaterials[i].Name, SceneMaterials[j].Name) == 0) continue;
       EXPECT_FALSE(SceneMaterials[i].Diffuse == SceneMaterials[j].Diffuse)
@@ -61,7 +58,7 @@ TEST(SceneMaterials, BondMetalsAndTheirFallback) {
   EXPECT_STREQ(AtomSceneMaterial(16 + 2).Name, "Red Plstc") << "atom colours wrap at 16";
 }
 
-// C - O and C - H bonds, an unbonded N; ball and stick.
+// C - O and C - H bonds, an unbonded N.
 struct SmallScene : TestMolecule {
   SmallScene() {
     Atom& c = AddAtom(" C  ", 0, 0, 0);
@@ -71,19 +68,19 @@ struct SmallScene : TestMolecule {
     n.Flags |= Unbonded;
     Join(c, o);
     Join(c, h);
-    PrepareLoadedDisplay(model, types);
-    ApplyDisplayMode(model, types, display, SceneOptions{}, DisplayBallStick);
   }
-  DisplayState display;
+  std::vector<std::string> InUse(DisplayMode mode, const SceneOptions& options) const {
+    Style style;
+    style.Mode = mode;
+    style.Options = options;
+    const Scene scene = Describe(model, types, style);
+    std::vector<std::string> names;
+    for (const MaterialId id : MaterialsInUse(scene)) names.push_back(scene.Materials[id].Name);
+    return names;
+  }
 };
 
-std::vector<std::string> Names(const std::vector<const SceneMaterial*>& materials) {
-  std::vector<std::string> names;
-  for (const SceneMaterial* m : materials) names.push_back(m->Name);
-  return names;
-}
-
-TEST(MaterialsOfScene, EachUsedNameOnceInTheOrderOfTheWalk) {
+TEST(MaterialsInUse, EachUsedNameOnceInTheOrderOfDrawing) {
   SmallScene scene;
   SceneOptions plain, gold, byAtoms, hidden;
   gold.RenderBondMat = BondGold;
@@ -105,17 +102,18 @@ TEST(MaterialsOfScene, EachUsedNameOnceInTheOrderOfTheWalk) {
       {"hidden atoms", hidden, {"Copper", "Black Plstc", "Red Plstc"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Names(MaterialsOfScene(scene.model, c.options)), c.names) << c.what;
+    EXPECT_EQ(scene.InUse(DisplayBallStick, c.options), c.names) << c.what;
 }
 
-TEST(MaterialsOfScene, NothingShownUsesNothing) {
+TEST(MaterialsInUse, NothingShownUsesNothing) {
   SmallScene scene;
-  ClearSpheres(scene.model, scene.display);
-  EXPECT_EQ(Names(MaterialsOfScene(scene.model, SceneOptions{})),
-            (std::vector<std::string>{"Copper"}));
-  SetAllBonds(scene.model, BondKindLine, 0);
-  EXPECT_TRUE(MaterialsOfScene(scene.model, SceneOptions{}).empty());
-  EXPECT_TRUE(MaterialsOfScene(Model{}, SceneOptions{}).empty());
+  EXPECT_EQ(scene.InUse(DisplaySticks, SceneOptions{}), (std::vector<std::string>{"Copper"}));
+  EXPECT_TRUE(scene.InUse(DisplayNone, SceneOptions{}).empty());
+  const Model none;
+  const TypeTable types;
+  Style style;
+  style.Mode = DisplayBallStick;
+  EXPECT_TRUE(MaterialsInUse(Describe(none, types, style)).empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene_test_support.h"
 
 namespace zelto {
@@ -65,9 +65,8 @@ ViewState ScaledView(double scale, bool flipped = false) {
 // C at the origin bonded to an O at (1000, 500, 0) and to an H at (-1000, 0, 40).
 struct Preview : ::testing::Test {
   TestMolecule m;
-  DisplayState display;
-  SceneOptions options;
-  OutputSwitches switches;
+  Style style = test::BallAndStick();
+  SceneOptions& options = style.Options;
   RecordingCanvas canvas;
 
   void SetUp() override {
@@ -76,14 +75,16 @@ struct Preview : ::testing::Test {
     Atom& h = m.AddAtom(" H  ", -1000, 0, 40);
     m.Join(c, o);
     m.Join(c, h);
-    PrepareLoadedDisplay(m.model, m.types);
-    ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
+  }
+
+  void Draw(const ViewState& view, PreviewStyle drawing = PreviewStyle::Flat) {
+    style.Rotation = view.Rotation;
+    DrawPreview(test::SceneOf(m, style), view, canvas, drawing);
   }
 };
 
 TEST_F(Preview, BondsAsGreyLinesThenAtomsAsOutlinedDiscs) {
-  switches.SinkAsc = switches.Sink3ds = true;
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  Draw(ScaledView(0.05));
   EXPECT_EQ(canvas.Calls, (std::vector<std::string>{
                               "pen 2 192/192/192",  // radius 40 at 0.05
                               "line 200,100 150,100",
@@ -99,14 +100,11 @@ TEST_F(Preview, BondsAsGreyLinesThenAtomsAsOutlinedDiscs) {
                               "black pen",
                               "ellipse 144,94 156,106",
                           }));
-  EXPECT_TRUE(switches.SinkScreen);
-  EXPECT_FALSE(switches.SinkAsc);
-  EXPECT_FALSE(switches.Sink3ds);
 }
 
 TEST_F(Preview, BondsColouredByTheirAtomsDrawTwoLinesInTheAtomColours) {
   options.BondColoursByAtoms = true;
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  Draw(ScaledView(0.05));
   EXPECT_EQ(std::vector<std::string>(canvas.Calls.begin(), canvas.Calls.begin() + 8),
             (std::vector<std::string>{
                 "pen 2 200/200/200",  // the carbon half of C-H
@@ -120,37 +118,43 @@ TEST_F(Preview, BondsColouredByTheirAtomsDrawTwoLinesInTheAtomColours) {
             }));
 }
 
-TEST_F(Preview, ThinPensOverridesAndUnknownColours) {
-  m.BondAt(0).ColourOverride = 3;  // the line stays grey
-  m.AtomAt(0).Colour = 20;         // outside the table: grey disc
-  DrawPreview(m.model, options, ScaledView(0.01), switches, canvas);
+TEST_F(Preview, ThinPensAndTheMaterialsColours) {
+  options.RenderBondMat = BondGold;  // a metal bond is grey whatever the metal
+  Draw(ScaledView(0.01));
   EXPECT_EQ(canvas.Calls[0], "pen 0 192/192/192");  // 0.4 rounds to the thinnest pen
-  EXPECT_EQ(canvas.Calls[4], "brush 192/192/192");
+  EXPECT_EQ(canvas.Calls[4], "brush 200/200/200");  // the carbon material's diffuse colour
   EXPECT_EQ(canvas.Calls[6], "ellipse 199,99 201,101");
+  // A disc takes its material's colour from the scene's table.
+  canvas.Calls.clear();
+  style.Rotation = ScaledView(0.01).Rotation;
+  Scene scene = test::SceneOf(m, style);
+  scene.Materials[scene.Spheres.Materials[0]].Diffuse = Rgb{1, 2, 3};
+  DrawPreview(scene, ScaledView(0.01), canvas);
+  EXPECT_EQ(canvas.Calls[4], "brush 1/2/3");
 }
 
 TEST_F(Preview, ModesAndHiddenHydrogens) {
-  ApplyDisplayMode(m.model, m.types, display, options, DisplaySpacefill);
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  style.Mode = DisplaySpacefill;
+  Draw(ScaledView(0.05));
   for (const auto& call : canvas.Calls) EXPECT_EQ(call.find("line"), std::string::npos);
 
   canvas.Calls.clear();
-  ApplyDisplayMode(m.model, m.types, display, options, DisplaySticks);
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  style.Mode = DisplaySticks;
+  Draw(ScaledView(0.05));
   EXPECT_EQ(canvas.Calls.size(), 4u);
   for (const auto& call : canvas.Calls) EXPECT_EQ(call.find("ellipse"), std::string::npos);
 
   canvas.Calls.clear();
-  ApplyDisplayMode(m.model, m.types, display, options, DisplayBallStick);
+  style.Mode = DisplayBallStick;
   options.HideHydrogens = true;
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+  Draw(ScaledView(0.05));
   EXPECT_EQ(test::CountOccurrences(::testing::PrintToString(canvas.Calls), "line"), 1u);
   EXPECT_EQ(test::CountOccurrences(::testing::PrintToString(canvas.Calls), "ellipse"), 2u);
 }
 
 TEST_F(Preview, DepthSortedDrawsFarthestFirstWithBondsBehindTheirAtomsAndShadedDiscs) {
   // The hydrogen lies 40 units deeper than the carbon and the oxygen.
-  DrawPreview(m.model, options, ScaledView(0.05), switches, canvas, PreviewStyle::DepthSorted);
+  Draw(ScaledView(0.05), PreviewStyle::DepthSorted);
   EXPECT_EQ(canvas.Calls, (std::vector<std::string>{
                               "pen 2 192/192/192",
                               "line 200,100 150,100",  // C-H, as deep as the hydrogen
@@ -160,13 +164,11 @@ TEST_F(Preview, DepthSortedDrawsFarthestFirstWithBondsBehindTheirAtomsAndShadedD
                               "shaded 194,94 206,106 200/200/200 233/233/233 110/110/110",
                               "shaded 244,119 256,131 240/0/0 249/153/153 132/0/0",
                           }));
-  EXPECT_TRUE(switches.SinkScreen);
 
   // Turned half round, the hydrogen is nearest: both bonds lie behind the
   // carbon, and the hydrogen is drawn last.
   canvas.Calls.clear();
-  DrawPreview(m.model, options, ScaledView(0.05, true), switches, canvas,
-              PreviewStyle::DepthSorted);
+  Draw(ScaledView(0.05, true), PreviewStyle::DepthSorted);
   ASSERT_EQ(canvas.Calls.size(), 7u);
   EXPECT_EQ(canvas.Calls[1], "line 200,100 250,100");                            // C-H
   EXPECT_EQ(canvas.Calls[3], "line 200,100 150,125");                            // C-O
@@ -177,18 +179,19 @@ TEST_F(Preview, DepthSortedDrawsFarthestFirstWithBondsBehindTheirAtomsAndShadedD
 
 TEST_F(Preview, DepthSortedShowsWhatTheFlatDrawingShows) {
   // The same items in both styles, for every mode and display option.
-  for (int mode : {DisplaySticks, DisplaySpacefill, DisplayBallStick, DisplayBallStickCpk}) {
+  for (DisplayMode mode :
+       {DisplaySticks, DisplaySpacefill, DisplayBallStick, DisplayBallStickCpk}) {
     for (bool hide : {false, true}) {
-      ApplyDisplayMode(m.model, m.types, display, options, mode);
+      style.Mode = mode;
       options.HideHydrogens = hide;
       canvas.Calls.clear();
-      DrawPreview(m.model, options, ScaledView(0.05), switches, canvas);
+      Draw(ScaledView(0.05));
       std::multiset<std::string> flat;
       for (const std::string& call : canvas.Calls)
         if (call.rfind("line", 0) == 0 || call.rfind("ellipse", 0) == 0)
           flat.insert(call.substr(call.find(' ')));
       canvas.Calls.clear();
-      DrawPreview(m.model, options, ScaledView(0.05), switches, canvas, PreviewStyle::DepthSorted);
+      Draw(ScaledView(0.05), PreviewStyle::DepthSorted);
       std::multiset<std::string> sorted;
       for (const std::string& call : canvas.Calls) {
         if (call.rfind("line", 0) == 0) sorted.insert(call.substr(call.find(' ')));
@@ -207,9 +210,9 @@ TEST_F(Preview, DepthSortedShowsWhatTheFlatDrawingShows) {
 TEST(PreviewDepth, OrderIsFarthestFirstBondsBeforeAtomsOfTheirDepthThenEmissionOrder) {
   ViewState view = test::IdentityView();
   view.Projection = view.Rotation;  // depth is z
-  const auto atom = [](int32_t z) { return PreviewItem{false, {0, 0, z}, {0, 0, z}, 10, 0}; };
+  const auto atom = [](int32_t z) { return PreviewItem{false, {0, 0, z}, {0, 0, z}, 10}; };
   const auto bond = [](int32_t z1, int32_t z2) {
-    return PreviewItem{true, {0, 0, z1}, {0, 0, z2}, 10, 0};
+    return PreviewItem{true, {0, 0, z1}, {0, 0, z2}, 10};
   };
   struct Case {
     const char* Name;
@@ -253,20 +256,12 @@ TEST(PreviewShading, FromTheHighlightThroughTheBaseToTheShadow) {
   EXPECT_EQ(ShadingOf(Rgb{255, 255, 255}).Shadow, (Rgb{140, 140, 140}));
 }
 
-TEST(PreviewColours, TableAndFallback) {
-  EXPECT_EQ(PreviewColour(0), (Rgb{200, 200, 200}));
-  EXPECT_EQ(PreviewColour(7), (Rgb{0, 0, 255}));
-  EXPECT_EQ(PreviewColour(15), (Rgb{34, 139, 34}));
-  EXPECT_EQ(PreviewColour(16), (Rgb{192, 192, 192}));
-}
-
 TEST(PreviewWithoutMolecule, DrawsNothing) {
-  Model model;
-  OutputSwitches switches;
+  const Model model;
+  const TypeTable types;
   RecordingCanvas canvas;
-  DrawPreview(model, SceneOptions{}, ScaledView(1), switches, canvas);
+  DrawPreview(Describe(model, types, test::BallAndStick()), ScaledView(1), canvas);
   EXPECT_TRUE(canvas.Calls.empty());
-  EXPECT_FALSE(switches.SinkScreen);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "scene/display.h"
+#include "scene/describe.h"
 #include "scene/export_graph.h"
 #include "scene_test_support.h"
 #include "view/loading.h"
@@ -22,13 +22,16 @@ struct Loaded {
   Model model;
   TypeTable types;
   ViewState view;
-  DisplayState display;
+  DisplayMode Mode = DisplayBallStick;
   bool Ok = false;
+  Scene Described(const SceneOptions& options) const {
+    return Describe(model, types, StyleOfView(Mode, options, view));
+  }
 };
 
 // A corpus file as the window shows it after Open: centred, in ball and stick.
-std::unique_ptr<Loaded> LoadCorpus(const std::string& path, int code, const SceneOptions& options,
-                                   int mode = DisplayBallStick) {
+std::unique_ptr<Loaded> LoadCorpus(const std::string& path, int code, const SceneOptions&,
+                                   DisplayMode mode = DisplayBallStick) {
   auto loaded = std::make_unique<Loaded>();
   InputScanner input;
   CollectingMessages messages;
@@ -37,8 +40,7 @@ std::unique_ptr<Loaded> LoadCorpus(const std::string& path, int code, const Scen
       LoadMolecule(loaded->model, loaded->types, loaded->view, input, messages, code, path).Ok() &&
       loaded->model.CurrentMolecule && loaded->model.AtomCount > 0;
   if (!loaded->Ok) return loaded;
-  PrepareLoadedDisplay(loaded->model, loaded->types);
-  ApplyDisplayMode(loaded->model, loaded->types, loaded->display, options, mode);
+  loaded->Mode = mode;
   return loaded;
 }
 
@@ -46,8 +48,7 @@ ExportResult ExportLoaded(const Loaded& loaded, const TemplateStores& templates,
                           const SceneOptions& options, const std::string& path, GraphFormat format,
                           GltfLayout layout) {
   CollectingMessages messages;
-  return ExportGraph({path, format, layout, 1.0}, loaded.model, loaded.types, templates, options,
-                     loaded.view, messages);
+  return ExportGraph({path, format, layout, 1.0}, loaded.Described(options), templates, messages);
 }
 
 struct CorpusFile {
@@ -105,8 +106,7 @@ TEST(GltfValidator, EveryCorpusMoleculeInBothLayoutsHasNoErrorOrWarning) {
   const std::string oneFile = dir.File("ubiquitin-one-file.gltf");
   CollectingMessages messages;
   ASSERT_TRUE(ExportGraph({oneFile, GraphFormat::Gltf, GltfLayout::Instanced, 1.0, true},
-                          ubiquitin->model, ubiquitin->types, templates, options, ubiquitin->view,
-                          messages)
+                          ubiquitin->Described(options), templates, messages)
                   .Ok());
   EXPECT_FALSE(std::filesystem::exists(dir.File("ubiquitin-one-file.bin")));
   written.push_back(oneFile);
@@ -129,8 +129,7 @@ struct Shown {
 Shown ShownObjects(const Model& model, const SceneOptions& options) {
   Shown shown;
   for (const Atom& atom : model.CurrentMolecule->AtomList)
-    if ((atom.Flags & DrawSphere) && !(options.HideHydrogens && (atom.Flags & IsHydrogen)))
-      ++shown.Atoms;
+    if (!(options.HideHydrogens && (atom.Flags & IsHydrogen))) ++shown.Atoms;
   for (const Bond& bond : model.CurrentMolecule->BondList) {
     const Atom& a = *bond.First;
     const Atom& b = *bond.Second;

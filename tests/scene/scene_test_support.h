@@ -16,6 +16,7 @@
 #include "model/elements.h"
 #include "model/messages.h"
 #include "model/model.h"
+#include "scene/describe.h"
 #include "scene/templates.h"
 #include "support/programs.h"
 #include "support/test_files.h"
@@ -58,6 +59,20 @@ struct TestMolecule {
   Atom& AtomAt(size_t index) { return model.CurrentMolecule->AtomList.at(index); }
   Bond& BondAt(size_t index) { return model.CurrentMolecule->BondList.at(index); }
 };
+
+// The scene of `molecule` in `style`, as an output that follows the mode and
+// the turn as `follows` says (the output rows' rule) describes it.
+inline Scene SceneOf(const TestMolecule& molecule, const Style& style, OutputFollows follows = {}) {
+  return Describe(molecule.model, molecule.types, StyleForOutput(style, follows));
+}
+
+// The style right after a load: ball and stick, unturned.
+inline Style BallAndStick(int64_t modelRadius = 0) {
+  Style style;
+  style.Mode = DisplayBallStick;
+  style.ModelRadius = modelRadius;
+  return style;
+}
 
 // A view with the identity rotation and a given molecule radius.
 inline ViewState IdentityView(int64_t modelRadius = 0) {

@@ -1,5 +1,5 @@
-// The emission walk, its dispatchers and the placement of instances.
-#include "scene/emit.h"
+// The placement of template instances, their names and shadow modes.
+#include "scene/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -7,166 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "scene/display.h"
 #include "scene_test_support.h"
 
 namespace zelto {
 namespace {
 
 using test::TestMolecule;
-
-// Records what reaches it, one line per item, into a log shared by sinks.
-class RecordingSink : public SceneSink {
- public:
-  RecordingSink(std::string tag, std::vector<std::string>& log) : tag_(std::move(tag)), log_(log) {}
-  void Sphere(ModelPoint c, uint16_t radius, uint16_t colour) override {
-    log_.push_back(tag_ + " sphere " + Point(c) + " r" + std::to_string(radius) + " c" +
-                   std::to_string(colour));
-  }
-  void Cylinder(ModelPoint a, ModelPoint b, uint16_t radius, uint16_t ca, uint16_t cb) override {
-    log_.push_back(tag_ + " cylinder " + Point(a) + "-" + Point(b) + " r" + std::to_string(radius) +
-                   " c" + std::to_string(ca) + "/" + std::to_string(cb));
-  }
-
- private:
-  static std::string Point(ModelPoint p) {
-    return std::to_string(p.X) + "," + std::to_string(p.Y) + "," + std::to_string(p.Z);
-  }
-  std::string tag_;
-  std::vector<std::string>& log_;
-};
-
-std::vector<std::string> Walk(const Model& model, const SceneOptions& options) {
-  std::vector<std::string> log;
-  RecordingSink screen("s", log);
-  OutputSwitches switches;
-  switches.SinkScreen = true;
-  const SceneSinks sinks{nullptr, nullptr, &screen};
-  EmitBonds(model, options, switches, sinks);
-  EmitAtoms(model, options, switches, sinks);
-  return log;
-}
-
-// C(1) - H(2), C(1) - O(3), and an unbonded N(4); ball and stick.
-struct Methanolish : TestMolecule {
-  Methanolish() {
-    Atom& c = AddAtom(" C  ", 0, 0, 0);
-    Atom& h = AddAtom(" H  ", 250, 0, 0);
-    Atom& o = AddAtom(" O  ", 0, 300, 0);
-    Atom& n = AddAtom(" N  ", 900, 900, 900);
-    n.Flags |= Unbonded;
-    Join(c, h);
-    Join(c, o);
-    PrepareLoadedDisplay(model, types);
-    DisplayState display;
-    ApplyDisplayMode(model, types, display, SceneOptions{}, DisplayBallStick);
-  }
-};
-
-TEST(EmissionWalk, BondsNewestFirstThenAtomsInFileOrder) {
-  Methanolish m;
-  EXPECT_EQ(Walk(m.model, SceneOptions{}), (std::vector<std::string>{
-                                               "s cylinder 0,0,0-0,300,0 r40 c0/2",
-                                               "s cylinder 0,0,0-250,0,0 r40 c0/4",
-                                               "s sphere 0,0,0 r120 c0",
-                                               "s sphere 250,0,0 r120 c4",
-                                               "s sphere 0,300,0 r120 c2",
-                                               "s sphere 900,900,900 r120 c1",
-                                           }));
-}
-
-TEST(EmissionWalk, HiddenHydrogensTakeTheirBondsAlongAndUnbondedAtomsGoAlone) {
-  Methanolish m;
-  SceneOptions hideH;
-  hideH.HideHydrogens = true;
-  EXPECT_EQ(Walk(m.model, hideH), (std::vector<std::string>{
-                                      "s cylinder 0,0,0-0,300,0 r40 c0/2",
-                                      "s sphere 0,0,0 r120 c0",
-                                      "s sphere 0,300,0 r120 c2",
-                                      "s sphere 900,900,900 r120 c1",
-                                  }));
-  SceneOptions hideUnbonded;
-  hideUnbonded.HideUnbonded = true;
-  const auto log = Walk(m.model, hideUnbonded);
-  EXPECT_EQ(log.size(), 5u);
-  EXPECT_EQ(log.back(), "s sphere 0,300,0 r120 c2");
-}
-
-TEST(EmissionWalk, BondsColouredByTheirAtomsAreTwoHalvesMeetingHalfway) {
-  Methanolish m;
-  m.AtomAt(2).X = -7;  // C-O from (0,0,0) to (-7,300,0): the middle rounds toward zero
-  m.BondAt(1).ColourOverride = 9;
-  SceneOptions byAtoms;
-  byAtoms.BondColoursByAtoms = true;
-  byAtoms.HideUnbonded = true;
-  EXPECT_EQ(Walk(m.model, byAtoms), (std::vector<std::string>{
-                                        "s cylinder 0,0,0--3,150,0 r40 c0/0",
-                                        "s cylinder -3,150,0--7,300,0 r40 c2/2",
-                                        "s cylinder 0,0,0-125,0,0 r40 c9/9",  // the override
-                                        "s cylinder 125,0,0-250,0,0 r40 c9/9",
-                                        "s sphere 0,0,0 r120 c0",
-                                        "s sphere 250,0,0 r120 c4",
-                                        "s sphere -7,300,0 r120 c2",
-                                    }));
-  byAtoms.HideHydrogens = true;
-  EXPECT_EQ(Walk(m.model, byAtoms).size(), 4u) << "the C-H halves go with the hydrogen";
-}
-
-TEST(EmissionWalk, BondKindsRadiusOverrideAndCoincidentEnds) {
-  Methanolish m;
-  Bond& co = m.BondAt(0);
-  Bond& ch = m.BondAt(1);
-  struct Case {
-    uint8_t flags;
-    uint16_t radius;
-    uint8_t override;
-    const char* expected;  // first line of the walk
-  } cases[] = {
-      {DrawLine, 40, 0, "s cylinder 0,0,0-250,0,0 r40 c0/4"},         // line bonds emit nothing
-      {0, 40, 0, "s cylinder 0,0,0-250,0,0 r40 c0/4"},                // neither kind: skipped
-      {DrawCylinder, 0, 0, "s cylinder 0,0,0-250,0,0 r40 c0/4"},      // radius 0: skipped
-      {DrawCylinder, 40, 13, "s cylinder 0,0,0-0,300,0 r40 c13/13"},  // one colour for both ends
-  };
-  for (const Case& c : cases) {
-    co.Flags = c.flags;
-    co.Radius = c.radius;
-    co.ColourOverride = c.override;
-    EXPECT_EQ(Walk(m.model, SceneOptions{}).front(), c.expected);
-  }
-  // Two atoms on one spot make a bond without a direction: nothing is emitted.
-  co.ColourOverride = 0;
-  ch.Second->X = 0;
-  const auto log = Walk(m.model, SceneOptions{});
-  EXPECT_EQ(log.front(), "s cylinder 0,0,0-0,300,0 r40 c0/2");
-  EXPECT_EQ(log[1], "s sphere 0,0,0 r120 c0");
-}
-
-TEST(EmissionWalk, SticksModeEmitsCylindersOnly) {
-  Methanolish m;
-  DisplayState display{true};
-  ApplyDisplayMode(m.model, m.types, display, SceneOptions{}, DisplaySticks);
-  const auto log = Walk(m.model, SceneOptions{});
-  ASSERT_EQ(log.size(), 2u);
-  for (const auto& line : log) EXPECT_NE(line.find("cylinder"), std::string::npos);
-}
-
-TEST(Dispatchers, FeedEverySwitchedOutputInOrder) {
-  std::vector<std::string> log;
-  RecordingSink asc("asc", log), library("lib", log), screen("scr", log);
-  const SceneSinks sinks{&asc, &library, &screen};
-  for (int mask = 0; mask < 8; ++mask) {
-    log.clear();
-    OutputSwitches switches{(mask & 4) != 0, (mask & 1) != 0, (mask & 2) != 0};
-    EmitSphere(switches, sinks, {1, 2, 3}, 10, 5);
-    std::vector<std::string> expected;
-    if (mask & 1) expected.push_back("asc sphere 1,2,3 r10 c5");
-    if (mask & 2) expected.push_back("lib sphere 1,2,3 r10 c5");
-    if (mask & 4) expected.push_back("scr sphere 1,2,3 r10 c5");
-    EXPECT_EQ(log, expected) << mask;
-  }
-  OutputSwitches all{true, true, true};
-  EmitCylinder(all, SceneSinks{}, {0, 0, 0}, {1, 0, 0}, 4, 0, 0);  // missing outputs are skipped
-}
 
 // ---- Vertex arithmetic ----
 
