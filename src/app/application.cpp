@@ -200,10 +200,7 @@ ZeltoApp::ZeltoApp(Platform& platform, const TrivexCalls& trivex, AppPaths paths
   this->paths.TemplateDir = Absolute(this->paths.TemplateDir);
 }
 
-ZeltoApp::~ZeltoApp() {
-  ReleaseTemplate(templates.Sphere);
-  ReleaseTemplate(templates.Cylinder);
-}
+ZeltoApp::~ZeltoApp() = default;
 
 void ZeltoApp::CentreScrollBars() {
   platform.SetScrollPosition(ScrollBar::Horizontal, kScrollStart);
@@ -364,20 +361,18 @@ void ZeltoApp::OnInitMenu() {
 
 void ZeltoApp::OnPaint(Canvas& canvas) {
   if (!ShowModel || ClientWidth < 10 || ClientHeight < 10) return;
-  const Scene scene = Describe(model, types, CurrentStyle());
-  DrawPreview(scene, view, canvas,
-              settings.DepthSortedPreview ? PreviewStyle::DepthSorted : PreviewStyle::Flat);
+  session.Paint(CurrentStyle(), canvas,
+                settings.DepthSortedPreview ? PreviewStyle::DepthSorted : PreviewStyle::Flat);
 }
 
 void ZeltoApp::OnSize(int width, int height) {
   ClientWidth = std::clamp(width, 0, 65535);
   ClientHeight = std::clamp(height, 0, 65535);
-  SetViewSize(view, uint16_t(ClientWidth), uint16_t(ClientHeight));
-  RefreshView(view, model, platform);
+  session.Resize(platform, ClientWidth, ClientHeight);
 }
 
 void ZeltoApp::OnScroll(ScrollBar bar, ScrollCode code, double thumb) {
-  TurnFromScroll(view, model, platform, bar, code, thumb);
+  session.Turn(platform, bar, code, thumb);
 }
 
 void ZeltoApp::Turn(const std::vector<ScrollStep>& steps) {
@@ -510,16 +505,14 @@ void ZeltoApp::OpenFileOfAnyType(const std::string& path) {
 
 void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_view readAs) {
   FileName = path;
-  PrepareLoad(model, view);
   SceneChanged();
   // The turn starts again from none, and the bars with it: the next step
   // turns by one step.
   CentreScrollBars();
   MoleculeFile.clear();
   RecordingSink messages(platform);
-  const LoadReport loaded = LoadMolecule(model, types, view, input, messages, code, FileName);
+  const LoadReport loaded = session.Open(FileName, code, messages);
   if (loaded.Ok()) {
-    view.ChangeFlags |= AllChangedAfterLoad;
     RememberRecentFile(settings, RecentFile{FileName, code});
     MoleculeFile = FileName;
     MoleculeFormat = code;
@@ -657,36 +650,30 @@ void ZeltoApp::LoadMaterialData() {
   }
   settings.ImportDirMaterial = CurrentDirectory();
 
-  int32_t count = 0;
-  const MaterialTable* table =
-      trivex.LOADMATERIAL ? trivex.LOADMATERIAL(FileName.c_str(), &count) : nullptr;
-  materials.CurrentMaterials = table;
-  // The count only means something together with a table.
-  materials.MaterialCount = table ? count : 0;
+  const MaterialLoad loaded = session.LoadMaterials(trivex, FileName);
   // The library's own count and failure word are diagnostics, shown only
   // when asked for; the status line says in words what was copied, and a
   // failure has its box.
   if (settings.DiagnosticBoxes) {
-    if (!table)
+    if (!loaded.Ok)
       platform.DebugMessage(kMaterialFailedText);
     else
-      platform.DebugNumber(count);
-  } else if (!table) {
+      platform.DebugNumber(loaded.Count);
+  } else if (!loaded.Ok) {
     platform.ShowMessageBox(kMaterialCaption, "No material data could be read from " +
                                                   FileTitle(FileName) + ".\nFile: " + FileName);
   }
 
   CommandReport report;
   report.Command = CmdLoadMaterialData;
-  report.Status = table ? CommandStatus::Done : CommandStatus::Failed;
+  report.Status = loaded.Ok ? CommandStatus::Done : CommandStatus::Failed;
   report.Path = FileName;
-  report.Materials = materials.MaterialCount;
+  report.Materials = loaded.Count;
   if (report.Materials > 0) {
-    const MaterialChunks found = FindMaterialChunks(FileName);
-    report.MaterialEntry = found.Material;
-    report.ViewportLayout = found.Viewport;
+    report.MaterialEntry = loaded.Found.Material;
+    report.ViewportLayout = loaded.Found.Viewport;
   }
-  if (!table) report.Message = std::string(kMaterialFailedText);
+  if (!loaded.Ok) report.Message = std::string(kMaterialFailedText);
   platform.CommandResult(report);
 }
 
@@ -734,25 +721,20 @@ void ZeltoApp::SaveScene(int command) {
   ShowModel = false;
   platform.SetWaitCursor(true);
   RecordingSink messages(platform);
-  // The scene of the window's style, as the format's row says it follows
-  // the mode and the turn.
-  const Scene scene = Describe(
-      model, types, StyleForOutput(CurrentStyle(), {format.Supports.Turn, format.Supports.Mode}));
-  ExportResult result =
-      format.Write({FileName, scene, templates, settings.Scene, materials, trivex, messages});
+  const SceneSave save =
+      session.Write(format, FileName, CurrentStyle(), settings.Scene, trivex, messages);
   platform.SetWaitCursor(false);
   ShowModel = true;
-  CommandReport report = ReportExport(row.Caption, FileName, result);
+  CommandReport report = ReportExport(row.Caption, FileName, save.Result);
   report.Command = command;
   report.Diagnostics = std::move(messages.Texts);
   // What the scene shows; a printed solid says its size and triangles in
   // its figures instead.
-  const ShownCounts shown = CountShown(scene);
-  report.Atoms = format.Supports.Templates ? int32_t(shown.Atoms) : model.AtomCount;
-  report.Bonds = format.Supports.Templates ? shown.Bonds : model.BondCount;
+  report.Atoms = format.Supports.Templates ? int32_t(save.Shown.Atoms) : model.AtomCount;
+  report.Bonds = format.Supports.Templates ? save.Shown.Bonds : model.BondCount;
   if (report.Ok()) {
     report.Bytes = FileSize(FileName);
-    report.Files = FilesWritten(format, FileName, settings.Scene.OneFile);
+    report.Files = save.Files;
   }
   platform.CommandResult(report);
 }
@@ -781,29 +763,20 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
     report.Notes = result.Changes;
     return report;
   }
-  // Without a molecule there is nothing to write, and nothing was touched.
-  report.Message = result.Message;
-  if (result.Status == ExportStatus::NoMolecule) return report;
-  std::string text = result.Message.empty() ? "The file could not be written." : result.Message;
-  // A scene with nothing in it is no fault of the file, which was not
-  // touched, and neither is a refusal: the reason is all there is to say.
-  if (result.Status != ExportStatus::EmptyScene && result.Status != ExportStatus::Refused &&
-      text.find(BareName(path)) == std::string::npos)
-    text += "\nFile: " + BareName(path);
-  platform.ShowMessageBox(caption, text);
-  report.Message = text;
+  // Without a molecule there is nothing to write, and no box says so.
+  report.Message = WriteFailureText(path, result);
+  if (result.Status != ExportStatus::NoMolecule) platform.ShowMessageBox(caption, report.Message);
   return report;
 }
 
 Style ZeltoApp::CurrentStyle() const {
-  return StyleOfView(static_cast<zelto::DisplayMode>(DisplayMode), settings.Scene, view);
+  return session.StyleOf(static_cast<zelto::DisplayMode>(DisplayMode), settings.Scene);
 }
 
 void ZeltoApp::SetDisplayMode(int mode) {
   DisplayMode = uint8_t(mode);
   SceneChanged();
-  view.ChangeFlags |= StyleChanged;
-  RefreshView(view, model, platform);
+  session.Restyle(platform);
 }
 
 void ZeltoApp::EditRadii(bool cpk) {
@@ -824,16 +797,14 @@ void ZeltoApp::EditRenderingOptions() {
   if (!platform.RunRenderingDialog(state)) return;
   ApplyRenderingDialog(state, settings.Scene);
   SceneChanged();
-  view.ChangeFlags |= StyleChanged;  // the preview draws bonds by their atoms or grey
-  RefreshView(view, model, platform);
+  session.Restyle(platform);  // the preview draws bonds by their atoms or grey
 }
 
 void ZeltoApp::EditDisplayOptions() {
   DisplayDialogState state = SetUpDisplayDialog(settings.Scene);
   if (platform.RunDisplayDialog(state)) ApplyDisplayDialog(state, settings.Scene);
   SceneChanged();
-  view.ChangeFlags |= StyleChanged;
-  RefreshView(view, model, platform);
+  session.Restyle(platform);
 }
 
 void ZeltoApp::ShowHelpIndex() {

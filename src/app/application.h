@@ -3,9 +3,11 @@
 // size and scroll messages.
 //
 // Everything the user sees or does goes through the Platform; the desktop
-// forwards its window events to the On... handlers, the tests and the batch
-// converter drive them through a scripted platform. Commands a handler posts
-// run after it has returned, in posting order.
+// forwards its window events to the On... handlers, the tests drive them
+// through a scripted platform. The molecule's own steps (open, style, turn,
+// write, paint) are the session's (session.h), which the converter runs
+// without a window. Commands a handler posts run after it has returned, in
+// posting order.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "app/menu.h"
 #include "app/output_formats.h"
 #include "app/platform.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "app/turning.h"
 #include "base/export_result.h"
@@ -75,9 +78,8 @@ const std::vector<ExportCommand>& ExportCommands();
 // The row of a command, or of an output format; null when none has it.
 const ExportCommand* ExportCommandOf(int command);
 const ExportCommand* ExportCommandFor(const OutputFormat& format);
-// The first output row that no export command writes, or null. The
-// converter writes every row through the window's commands, so it checks
-// at start that each row has one.
+// The first output row that no export command writes, or null: the
+// converter checks at start that the window saves every row it writes.
 const OutputFormat* OutputRowWithoutCommand();
 // The save dialog's type (1 to n) of one of the command's formats.
 int FilterOfFormat(const ExportCommand& row, const OutputFormat& format);
@@ -172,15 +174,17 @@ class ZeltoApp {
   TrivexCalls trivex;
   AppPaths paths;
 
-  // Program state, one of each.
+  // Program state, one of each: the molecule's session (the steps the
+  // converter shares) and the window's own.
   Settings settings;
-  Model model;
-  TypeTable types;
-  ViewState view;
-  InputScanner input;
-  TemplateStores templates;
+  Session session;
+  Model& model = session.model;
+  TypeTable& types = session.types;
+  ViewState& view = session.view;
+  InputScanner& input = session.input;
+  TemplateStores& templates = session.templates;
+  MaterialBlock& materials = session.materials;  // from the last "Load Material/View data"
   TurnGestures gestures;
-  MaterialBlock materials;  // from the last "Load Material/View data"
 
   // Main window fields.
   std::string FileName;  // the current file dialog's name; before it, the pattern shown

@@ -9,7 +9,8 @@
 
 #include "app/application.h"
 #include "app/files.h"
-#include "app/scripted_platform.h"
+#include "app/session.h"
+#include "app/texts.h"
 #include "base/quoting.h"
 #include "base/text.h"
 #include "cli/png.h"
@@ -26,22 +27,6 @@ std::string AbsolutePath(const std::string& path) {
   fs::path absolute = fs::absolute(path, error);
   return error ? path : absolute.lexically_normal().string();
 }
-
-// Puts the current directory back: the file dialogs leave it where the
-// chosen file is, as the window's do.
-class DirectoryKeeper {
- public:
-  DirectoryKeeper() : saved_(fs::current_path(error_)) {}
-  ~DirectoryKeeper() {
-    if (!error_) fs::current_path(saved_, error_);
-  }
-  DirectoryKeeper(const DirectoryKeeper&) = delete;
-  DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
-
- private:
-  std::error_code error_;
-  fs::path saved_;
-};
 
 // Why a path cannot be read as an input file, or empty when it can.
 std::string UnreadableReason(const std::string& path) {
@@ -102,33 +87,29 @@ std::string OneLine(std::string text) {
 // named the output, and what the scene shows (a print: its size and
 // triangles).
 std::string WroteText(const std::string& output, const OutputFormat& format,
-                      const ConvertOptions& options, const CommandReport& report) {
+                      const ConvertOptions& options, const std::string& figures, uint32_t atoms,
+                      uint32_t bonds) {
   const std::vector<std::string> files = output == "standard output"
                                              ? std::vector<std::string>{output}
                                              : FilesWritten(format, output, options.Scene.OneFile);
   std::string text = "wrote " + BareName(files.front());
   for (size_t i = 1; i < files.size(); ++i)
     text += (i + 1 == files.size() ? " and " : ", ") + BareName(files[i]);
-  if (!report.Figures.empty()) return text + " (" + report.Figures + ")";
-  return text + " (" + std::to_string(report.Atoms) + (report.Atoms == 1 ? " atom, " : " atoms, ") +
-         std::to_string(report.Bonds) + (report.Bonds == 1 ? " bond)" : " bonds)");
+  if (!figures.empty()) return text + " (" + figures + ")";
+  return text + " (" + std::to_string(atoms) + (atoms == 1 ? " atom, " : " atoms, ") +
+         std::to_string(bonds) + (bonds == 1 ? " bond)" : " bonds)");
 }
 
-// Drives one fresh application through the commands of one conversion.
-class Session {
+// One conversion: the steps of a fresh session (the window's own), in the
+// order the command line asks for them.
+class Conversion {
  public:
-  Session(const ConvertJob& job, const ConvertOptions& options, const ConvertResources& resources,
-          const TrivexCalls& trivex, const ProgressFunction& progress)
-      : job_(job),
-        options_(options),
-        resources_(resources),
-        progress_(progress),
-        app_(platform_, trivex, AppPaths{}) {
-    // What the option dialogs would have stored.
-    app_.settings.Scene = options.Scene;
-    app_.AskForPrintOptions = false;
-    app_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly,
-                                   options.PartChosen || options.All};
+  Conversion(const ConvertJob& job, const ConvertOptions& options,
+             const ConvertResources& resources, const TrivexCalls& trivex,
+             const ProgressFunction& progress)
+      : job_(job), options_(options), resources_(resources), trivex_(trivex), progress_(progress) {
+    session_.model.Choice = PartChoice{options.Model, options.Record, options.Assembly,
+                                       options.PartChosen || options.All};
   }
 
   ConvertOutcome Run();
@@ -149,17 +130,13 @@ class Session {
   }
   // The lines about the input of a file of several parts say which part.
   std::string PartOf(const std::string& file) const { return file == subject_ ? part_ : ""; }
-  // Runs a command and whatever it posted, and returns the report it gave.
-  const CommandReport* Run(int command);
-  // Runs a command and then whatever it posted, as the window's queue would.
-  // A command that ran out of memory ends the conversion: what it leaves
-  // (a molecule without its bonds, say) is not the file's molecule.
-  void Command(int command) {
-    const size_t from = platform_.Boxes.size();
-    app_.OnCommand(command, kUserMarker);
-    RunPosted(platform_, app_);
-    for (size_t i = from; i < platform_.Boxes.size(); ++i)
-      if (platform_.Boxes[i].Text == kNoMemoryText) throw std::bad_alloc();
+  // A step that ran out of memory ends the conversion: what it leaves (a
+  // molecule without its bonds, say) is not the file's molecule.
+  // How the command line shows the molecule.
+  Style Shown() const { return session_.StyleOf(DisplayMode(options_.Mode), options_.Scene); }
+  static void EndIfOutOfMemory(const CollectingMessages& messages) {
+    for (const std::string& text : messages.Texts)
+      if (text == kNoMemoryText) throw std::bad_alloc();
   }
 
   ConvertOutcome RunSteps();
@@ -175,15 +152,16 @@ class Session {
   bool Open(const InputFormat& format);
   void NoteParts(const InputFormat& format);
   void Turn(ScrollBar bar, int steps);
-  bool Export();
+  bool Write();
   bool Preview();
 
   const ConvertJob& job_;
   const ConvertOptions& options_;
   const ConvertResources& resources_;
+  const TrivexCalls& trivex_;
   const ProgressFunction& progress_;
-  ScriptedPlatform platform_;
-  ZeltoApp app_;
+  Session session_;
+  ScrollBars bars_;
   ConvertOutcome outcome_;
   // The part converted now: the file named in its lines, and its output.
   std::string subject_, output_, outputPath_;
@@ -191,31 +169,24 @@ class Session {
   int parts_ = 1;     // the models or records the file holds, once it was read
 };
 
-const CommandReport* Session::Run(int command) {
-  const size_t from = platform_.Reports.size();
-  Command(command);
-  for (size_t i = platform_.Reports.size(); i > from; --i)
-    if (platform_.Reports[i - 1].Command == command) return &platform_.Reports[i - 1];
-  return nullptr;
-}
-
-bool Session::LoadTemplate(TemplateShape shape) {
+bool Conversion::LoadTemplate(TemplateShape shape) {
   const bool sphere = shape == TemplateShape::Sphere;
   const std::string& path = sphere ? resources_.SphereTemplate : resources_.CylinderTemplate;
   const char* what = sphere ? "the sphere template" : "the cylinder template";
-  platform_.OpenAnswers.push_back(FileChoice{path, 1});
-  const CommandReport* report = Run(sphere ? CmdLoadSphere : CmdLoadCylinder);
-  if (report && report->Ok()) return true;
+  CollectingMessages messages;
+  const TemplateLoadResult loaded = zelto::LoadTemplate(
+      sphere ? session_.templates.Sphere : session_.templates.Cylinder, shape, path, messages);
+  EndIfOutOfMemory(messages);
+  if (loaded.Ok()) return true;
 
   outcome_.AffectsAll = true;
-  if (report && report->Stage != 0) {
-    const TemplateShape shape = sphere ? TemplateShape::Sphere : TemplateShape::Cylinder;
+  if (loaded.Stage != 0) {
     // The reader's own words where it has them, else what its stage reads.
     std::string why =
-        report->Message.empty() ? TemplateStageText(report->Stage, shape) : report->Message;
-    if (report->IoError > 0) why += ": " + IoErrorText(report->IoError);
+        loaded.Problem.empty() ? TemplateStageText(loaded.Stage, shape) : loaded.Problem;
+    if (loaded.IoResult > 0) why += ": " + IoErrorText(int(loaded.IoResult));
     Error(path, std::string(what) + " cannot be read: " + why + " (stage " +
-                    std::to_string(report->Stage) + " of the template reader)");
+                    std::to_string(loaded.Stage) + " of the template reader)");
   } else {
     const std::string reason = UnreadableReason(path);
     Error(path, std::string(what) + (reason.empty() ? " cannot be opened" : ": " + reason));
@@ -223,11 +194,10 @@ bool Session::LoadTemplate(TemplateShape shape) {
   return false;
 }
 
-bool Session::LoadMaterials() {
-  platform_.OpenAnswers.push_back(FileChoice{resources_.MaterialsFile, 1});
-  const CommandReport* report = Run(CmdLoadMaterialData);
-  if (report && report->Ok()) {
-    if (report->Materials <= 0)
+bool Conversion::LoadMaterials() {
+  const MaterialLoad loaded = session_.LoadMaterials(trivex_, resources_.MaterialsFile);
+  if (loaded.Ok) {
+    if (loaded.Count <= 0)
       outcome_.Lines.push_back({resources_.MaterialsFile,
                                 "holds no material or viewport data: nothing is copied", false});
     return true;
@@ -237,41 +207,42 @@ bool Session::LoadMaterials() {
   std::string text = "no material or view data could be read from it";
   if (!reason.empty())
     text += ": " + reason;
-  else if (report && !report->Message.empty())
-    text += " (" + report->Message + ")";
+  else
+    text += " (" + std::string(kMaterialFailedText) + ")";
   Error(resources_.MaterialsFile, text);
   return false;
 }
 
-bool Session::Open(const InputFormat& format) {
+bool Conversion::Open(const InputFormat& format) {
   Stage("reading");
-  platform_.OpenAnswers.push_back(FileChoice{job_.InputPath, FilterOfInputFormat(format)});
-  const CommandReport* report = Run(CmdOpenMolfile);
-  if (report) parts_ = std::max({1, app_.model.Parts.Models, app_.model.Parts.Records});
-  if (report && !report->Ok() && app_.input.LastIoError == kCompressedDataDamaged) {
+  CollectingMessages messages;
+  const LoadReport loaded = session_.Open(job_.InputPath, format.Code, messages);
+  EndIfOutOfMemory(messages);
+  const Model& model = session_.model;
+  const int ioError = session_.input.LastIoError;
+  parts_ = std::max({1, model.Parts.Models, model.Parts.Records});
+  if (!loaded.Ok() && ioError == kCompressedDataDamaged) {
     Error(subject_, "the compressed data is damaged after " +
-                        std::to_string(app_.input.DamagedAfter) + " bytes");
+                        std::to_string(session_.input.DamagedAfter) + " bytes");
     return false;
   }
-  if (!report || !report->Ok()) {
+  if (!loaded.Ok()) {
     std::string text = "cannot be read as " + std::string(format.Title);
-    if (report) {
-      for (const std::string& line : Condense(report->Diagnostics)) text += ": " + line;
-      if (report->IoError > 0) text += ": " + IoErrorText(report->IoError);
-    }
-    if (!report || (report->Diagnostics.empty() && report->IoError <= 0))
+    for (const std::string& line : Condense(messages.Texts)) text += ": " + line;
+    if (ioError > 0) text += ": " + IoErrorText(ioError);
+    if (messages.Texts.empty() && ioError <= 0)
       text += ": it holds nothing that reader takes (give --format if it is another format)";
     Error(subject_, text);
     return false;
   }
-  Warn(subject_, report->Diagnostics);
-  Warn(subject_, report->Warnings);
-  if (report->Atoms == 0) {
+  Warn(subject_, messages.Texts);
+  Warn(subject_, loaded.Warnings);
+  if (loaded.Atoms == 0) {
     Error(subject_, "no atoms were read from it as " + std::string(format.Title));
     return false;
   }
-  outcome_.Atoms = uint32_t(report->Atoms);
-  outcome_.Bonds = report->Bonds;
+  outcome_.Atoms = uint32_t(loaded.Atoms);
+  outcome_.Bonds = loaded.Bonds;
   NoteParts(format);
   return true;
 }
@@ -279,7 +250,7 @@ bool Session::Open(const InputFormat& format) {
 // Says which part of a file of several is converted, and the choices of
 // parts that do not apply to the file's format (an SD file has records, not
 // models).
-void Session::NoteParts(const InputFormat& format) {
+void Conversion::NoteParts(const InputFormat& format) {
   const std::string files = std::string(format.Title) + " files";
   const auto partsText = [](PartKind kind) {
     return kind == PartKind::Models    ? std::string("models (--model N)")
@@ -298,7 +269,7 @@ void Session::NoteParts(const InputFormat& format) {
                        "assemblies)");
   if (options_.All || format.Parts == PartKind::None) return;
   const bool models = format.Parts == PartKind::Models;
-  const int count = models ? app_.model.Parts.Models : app_.model.Parts.Records;
+  const int count = models ? session_.model.Parts.Models : session_.model.Parts.Records;
   if (count < 2 || (models ? options_.ModelGiven : options_.RecordGiven)) return;
   const std::string noun = models ? "model" : "record";
   const int chosen = models ? options_.Model : options_.Record;
@@ -309,46 +280,48 @@ void Session::NoteParts(const InputFormat& format) {
                      " left out (--" + noun + " N for another, --all for each)");
 }
 
-void Session::Turn(ScrollBar bar, int steps) {
+void Conversion::Turn(ScrollBar bar, int steps) {
   const ScrollCode code = steps > 0 ? ScrollCode::LineDown : ScrollCode::LineUp;
-  for (int step = 0; step < std::abs(steps); ++step) app_.OnScroll(bar, code, 0);
+  for (int step = 0; step < std::abs(steps); ++step) session_.Turn(bars_, bar, code);
 }
 
-bool Session::Export() {
+bool Conversion::Write() {
   Stage("writing");
-  const ExportCommand* row = ExportCommandFor(*job_.Format);
-  if (!row) {
-    Error(subject_, "no export command writes " + std::string(job_.Format->Title) + " files");
+  CollectingMessages messages;
+  const SceneSave save =
+      session_.Write(*job_.Format, outputPath_, Shown(), options_.Scene, trivex_, messages);
+  EndIfOutOfMemory(messages);
+  const ExportResult& result = save.Result;
+  Warn(subject_, messages.Texts);
+  // A file written in place rather than replaced is said.
+  if (result.Ok() && !result.Note.empty()) Warn(subject_, {result.Note});
+  if (const std::string failure = WriteFailureText(outputPath_, result); !failure.empty()) {
+    Error(subject_, failure);
     return false;
-  }
-  const ExportCommand& command = *row;
-  // The dialog's type of the job's format decides a name that names none.
-  platform_.SaveAnswers.push_back(FileChoice{outputPath_, FilterOfFormat(command, *job_.Format)});
-  const CommandReport* report = Run(command.Command);
-  if (report) {
-    Warn(subject_, report->Diagnostics);
-    Warn(subject_, report->Warnings);
-    if (!report->Ok() && !report->Message.empty()) {
-      Error(subject_, report->Message);
-      return false;
-    }
   }
   // A device or a pipe (/dev/null, /dev/stdout) was written as it is: what
   // counts is that the output is there, not that it is a regular file.
   std::error_code error;
-  if (!report || !report->Ok() || !fs::exists(outputPath_, error)) {
+  if (!result.Ok() || !fs::exists(outputPath_, error)) {
     Error(subject_, QuotedName(output_) + " was not written");
     return false;
   }
-  for (const std::string& note : report->Notes) Note(subject_, note);
-  if (!report->Figures.empty()) Note(output_, "printed size " + report->Figures);
-  Diagnostic wrote{output_, WroteText(output_, *job_.Format, options_, *report), false};
+  for (const std::string& note : result.Changes) Note(subject_, note);
+  if (!result.Figures.empty()) Note(output_, "printed size " + result.Figures);
+  // What the scene shows; a printed solid says its size and triangles in
+  // its figures instead.
+  const Model& model = session_.model;
+  const bool templates = job_.Format->Supports.Templates;
+  const uint32_t atoms = templates ? save.Shown.Atoms : uint32_t(model.AtomCount);
+  const uint32_t bonds = templates ? save.Shown.Bonds : model.BondCount;
+  Diagnostic wrote{output_,
+                   WroteText(output_, *job_.Format, options_, result.Figures, atoms, bonds), false};
   wrote.Wrote = true;
   outcome_.Lines.push_back(std::move(wrote));
   return true;
 }
 
-bool Session::FailOnWarnings() {
+bool Conversion::FailOnWarnings() {
   bool warned = false;
   // Warnings only: a note or a file written (an earlier part's) is no doubt.
   for (Diagnostic& line : outcome_.Lines) {
@@ -361,12 +334,13 @@ bool Session::FailOnWarnings() {
   return warned;
 }
 
-bool Session::Preview() {
+bool Conversion::Preview() {
   Stage("drawing");
   const int width = options_.PreviewWidth, height = options_.PreviewHeight;
-  app_.OnSize(width, height);
+  session_.Resize(bars_, width, height);
   RasterCanvas canvas(width, height);
-  app_.OnPaint(canvas);
+  // Depth sorted, as the window draws it unless told otherwise.
+  session_.Paint(Shown(), canvas, PreviewStyle::DepthSorted);
   const ExportResult written =
       WritePng(resources_.PreviewFile, uint32_t(width), uint32_t(height), canvas.Rgb24());
   if (written.Ok()) return true;
@@ -374,7 +348,7 @@ bool Session::Preview() {
   return false;
 }
 
-ConvertOutcome Session::Run() {
+ConvertOutcome Conversion::Run() {
   try {
     return RunSteps();
   } catch (const std::bad_alloc&) {
@@ -384,18 +358,17 @@ ConvertOutcome Session::Run() {
   }
 }
 
-bool Session::ConvertPart(const InputFormat& format, bool read) {
+bool Conversion::ConvertPart(const InputFormat& format, bool read) {
   if (!read && !Open(format)) return false;
-  // Open shows ball and stick, as the window does.
-  if (options_.Mode != DisplayBallStick) Command(CommandOfDisplayMode(options_.Mode));
+  session_.Restyle(bars_);
   Turn(ScrollBar::Vertical, options_.VerticalSteps);
   Turn(ScrollBar::Horizontal, options_.HorizontalSteps);
   if (options_.Strict && FailOnWarnings()) return false;
-  if (!Export()) return false;
+  if (!Write()) return false;
   return resources_.PreviewFile.empty() || Preview();
 }
 
-ConvertOutcome Session::RunSteps() {
+ConvertOutcome Conversion::RunSteps() {
   std::string why;
   const InputFormat* format = InputFormatOf(job_.InputPath, options_, why, job_.Unnamed);
   if (!format) {
@@ -417,11 +390,11 @@ ConvertOutcome Session::RunSteps() {
   // Every part in turn, each read afresh: the first read tells how many
   // there are, and so how wide the numbers of the outputs are.
   for (int part = 1; part <= parts_; ++part) {
-    app_.model.Choice.Model = app_.model.Choice.Record = part;
+    session_.model.Choice.Model = session_.model.Choice.Record = part;
     if (part == 1 && !Open(*format)) return outcome_;
-    const std::string kind = app_.model.Parts.Models > 0    ? "model"
-                             : app_.model.Parts.Records > 0 ? "record"
-                                                            : "";
+    const std::string kind = session_.model.Parts.Models > 0    ? "model"
+                             : session_.model.Parts.Records > 0 ? "record"
+                                                                : "";
     part_ = kind.empty() ? "" : " (" + kind + " " + std::to_string(part) + ")";
     output_ = NumberedOutput(job_.Output, part, parts_);
     outputPath_ = NumberedOutput(job_.OutputPath, part, parts_);
@@ -472,9 +445,8 @@ ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
   // outside them (making the session, collecting its lines) stops the
   // conversion with the same words.
   try {
-    DirectoryKeeper keeper;
-    Session session(job, options, resources, trivex, progress);
-    return session.Run();
+    Conversion conversion(job, options, resources, trivex, progress);
+    return conversion.Run();
   } catch (const std::bad_alloc&) {
     ConvertOutcome outcome;
     outcome.Lines.push_back({job.Input, std::string(kNoMemoryText), true});

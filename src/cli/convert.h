@@ -1,16 +1,13 @@
-// The batch conversion: each input runs through the window's own command
-// logic on a fresh application, answered by a scripted platform, so the
+// The batch conversion: each input runs through the steps of a fresh
+// session (app/session.h), the ones the window's commands take, so the
 // converter and the window always write the same scenes.
 //
-// For every input: the templates are loaded with the File menu's commands,
-// the material data too when asked for, the molecule is opened with the
-// format's filter (which shows it in ball and stick), the display mode is
-// applied, the view is turned with scroll steps and the export command
-// writes the file. The report each command gives the platform (status,
-// stage, I/O error, counts, diagnostics, warnings, an export's figures and
-// notes) becomes the error, warning and note lines; the boxes' texts are
-// never read back. A printed solid needs no templates, so none is loaded
-// for one.
+// For every input: the templates are loaded, the material data too when
+// asked for, the molecule is opened with the format's reader, shown in the
+// display mode, turned with scroll steps and written in the output's row.
+// What each step returns (status, stage, I/O error, counts, the messages,
+// a write's figures and notes) becomes the error, warning and note lines. A
+// printed solid needs no templates, so none is loaded for one.
 #pragma once
 
 #include <functional>

@@ -141,7 +141,7 @@ int Run(const std::vector<std::string>& arguments) {
     case ParsedCommandLine::Action::Convert:
       break;
   }
-  // Every output is written through one of the window's export commands.
+  // Every output the converter writes is one the window saves too.
   if (const OutputFormat* row = OutputRowWithoutCommand()) {
     PrintLine("internal error: no export command writes the output format \"" +
               std::string(row->Name) + "\"");
