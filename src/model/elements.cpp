@@ -1,7 +1,13 @@
 // Atom-type names and the element table.
+//
+// An element's number is gemmi's (gemmi::El, in the order of the atomic
+// numbers), and a symbol is found with gemmi's find_element; the table here
+// holds what this program draws and perceives with for the elements up to
+// lawrencium: the symbol as the writers spell it, the bond and spacefill
+// radii in model units and the material.
 #include "model/elements.h"
 
-#include <cctype>
+#include <gemmi/elem.hpp>
 
 #include "model/scan.h"
 
@@ -18,7 +24,10 @@ const std::array<TypeName, kPredefinedTypeNames> PdbTypeNames = {{
     {' ', 'O', '6', ' '},
 }};
 
-const std::array<ElementInfo, kElementCount> ElementTable = {{
+namespace {
+
+// Every row written out: the table cannot end early with rows of zeros.
+constexpr auto kElementRows = std::to_array<ElementInfo>({
     {"  ", 170, 360, 12},  // 0
     {"H ", 80, 275, 4},    // 1
     {"He", 400, 550, 5},   // 2
@@ -123,7 +132,13 @@ const std::array<ElementInfo, kElementCount> ElementTable = {{
     {"Md", 215, 400, 12},  // 101
     {"No", 212, 397, 12},  // 102
     {"Lr", 210, 395, 12},  // 103
-}};
+});
+static_assert(kElementRows.size() == kElementCount, "one row for each element 0 to 103");
+static_assert(int(gemmi::El::Lr) == kElementCount - 1, "gemmi numbers the elements as we do");
+
+}  // namespace
+
+const std::array<ElementInfo, kElementCount> ElementTable = kElementRows;
 
 TypeTable::TypeTable() {
   InitTypeNames(*this);
@@ -150,23 +165,25 @@ bool IsUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
 
+// The element of a symbol of capital letters (c2 NUL for one letter), or 0
+// for none of the table's (gemmi knows the elements past it, and deuterium
+// as one of its own).
+int ElementOfSymbol(char c1, char c2) {
+  const char symbol[3] = {c1, c2, '\0'};
+  const int element = static_cast<int>(gemmi::find_element(symbol));
+  return element < kElementCount ? element : 0;
+}
+
 int OneLetterElement(char c) {
   if (c == 'D' || c == 'L') return kHydrogen;  // deuterium, and 'L' as written by old programs
   if (!IsUpper(c)) return 0;
-  for (int e = 1; e < kElementCount; ++e) {
-    if (ElementTable[e].Symbol[0] == c && ElementTable[e].Symbol[1] == ' ') return e;
-  }
-  return 0;
+  return ElementOfSymbol(c, '\0');
 }
 
 int TwoLetterElement(char c1, char c2) {
   if (c1 == 'L' && c2 == 'W') return 103;  // the old symbol of lawrencium
   if (!IsUpper(c1) || !IsUpper(c2)) return 0;
-  for (int e = 1; e < kElementCount; ++e) {
-    const char* s = ElementTable[e].Symbol;
-    if (s[1] != ' ' && s[0] == c1 && std::toupper(static_cast<unsigned char>(s[1])) == c2) return e;
-  }
-  return 0;
+  return ElementOfSymbol(c1, c2);
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ const std::vector<std::string> kAtomTags = {
     "?B_iso_or_equiv",
 };
 
+// What gemmi's cif::is_null and cif::as_string say, on views of the
+// file's text: theirs take and give std::string, a copy of every value of
+// every atom row.
 bool IsNull(std::string_view value) {
   return value.empty() || value == "?" || value == ".";
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gemmi/elem.hpp>
 #include <string>
 
 namespace zelto {
@@ -35,6 +36,23 @@ TEST(ElementTable, HoldsTheListedRadiiAndColours) {
   EXPECT_EQ(std::string(ElementTable[103].Symbol), "Lr");
   EXPECT_EQ(ElementTable[86].BondRadius, 475);
   for (const ElementInfo& e : ElementTable) EXPECT_LE(e.Colour, 15);
+}
+
+TEST(ElementTable, EachRowIsTheElementGemmiNumbersSo) {
+  // A row out of place would give its neighbour's radii and colour; every
+  // symbol, as a PDB name gives it, finds its own row.
+  for (int e = 1; e < kElementCount; ++e) {
+    const ElementInfo& row = ElementTable[size_t(e)];
+    const std::string symbol(row.Symbol, row.Symbol[1] == ' ' ? 1 : 2);
+    EXPECT_EQ(symbol, gemmi::element_name(static_cast<gemmi::El>(e))) << e;
+    const std::string upper = gemmi::element_uppercase_name(static_cast<gemmi::El>(e));
+    const TypeName name = upper.size() == 1 ? TypeName{' ', upper[0], ' ', ' '}
+                                            : TypeName{upper[0], upper[1], ' ', ' '};
+    EXPECT_EQ(ElementOfName(name), e) << upper;
+  }
+  // Gemmi's elements past the table are none of ours.
+  EXPECT_EQ(ElementOfName(Name("RF  ")), 0);
+  EXPECT_EQ(ElementOfName(Name("OG  ")), 0);
 }
 
 TEST(SpacefillRadius, GrowsForMoleculesWithoutHydrogen) {
