@@ -733,4 +733,12 @@ std::vector<CartoonMesh> BuildCartoon(const Model& model, const std::vector<Stru
   return meshes;
 }
 
+std::vector<uint8_t> CartoonResidues(const Model& model, const std::vector<Structure>& kinds,
+                                     const std::vector<uint8_t>& shown) {
+  std::vector<uint8_t> drawn(model.Residues.size(), 0);
+  for (const BackboneSegment& segment : FindBackboneSegments(model, kinds, shown))
+    for (const BackboneUnit& unit : segment.Units) drawn[unit.Residue] = 1;
+  return drawn;
+}
+
 }  // namespace zelto

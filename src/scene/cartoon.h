@@ -71,4 +71,9 @@ std::vector<CartoonMesh> BuildCartoon(const Model& model, const std::vector<Stru
                                       const CartoonStyle& style,
                                       const std::vector<uint8_t>& shown = {});
 
+// Which residues (one flag per Model::Residues entry) the cartoon of the
+// same arguments draws: those of a run of at least two linked residues.
+std::vector<uint8_t> CartoonResidues(const Model& model, const std::vector<Structure>& kinds,
+                                     const std::vector<uint8_t>& shown = {});
+
 }  // namespace zelto

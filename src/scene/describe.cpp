@@ -1,7 +1,10 @@
 // The shown atoms and bonds of a molecule, sized and coloured by a style.
 #include "scene/describe.h"
 
+#include <algorithm>
 #include <array>
+
+#include "scene/describe_cartoon.h"
 
 namespace zelto {
 
@@ -34,6 +37,8 @@ Sizes SizesOf(const Style& style, const Model& model) {
       sizes.Spheres = sizes.SpacefillSpheres = true;
       break;
     case DisplayBallStick:
+    case DisplayCartoon:  // what the cartoon does not draw
+    case DisplayTrace:
       sizes.Spheres = sizes.Bonds = true;
       sizes.SphereRadius = BallStickAtomRadius(options);
       sizes.BondRadius = BallStickBondRadius(options);
@@ -107,7 +112,10 @@ void AddCylinder(SceneCylinders& cylinders, ModelPoint first, ModelPoint second,
   cylinders.SecondAtoms.push_back(secondAtom);
 }
 
-void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes, Scene& scene) {
+// `only`: when not empty, the atoms (one flag each) whose spheres and
+// bonds are drawn, of those shown.
+void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes,
+                   const std::vector<uint8_t>& only, Scene& scene) {
   if (!sizes.Bonds || sizes.BondRadius == 0) return;
   const bool halves = style.Options.BondColoursByAtoms;
   SceneCylinders& cylinders = scene.Cylinders;
@@ -124,6 +132,7 @@ void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes, S
     const Atom& first = *bond.First;
     const Atom& second = *bond.Second;
     if (style.Options.HideHydrogens && ((first.Flags | second.Flags) & IsHydrogen)) continue;
+    if (!only.empty() && !(only[first.Index] && only[second.Index])) continue;
     const ModelPoint a = PositionOf(first), b = PositionOf(second);
     const size_t before = cylinders.Count();
     if (halves) {
@@ -140,7 +149,8 @@ void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes, S
   }
 }
 
-void DescribeAtoms(const Model& model, const Sizes& sizes, TypeColours& colours, Scene& scene) {
+void DescribeAtoms(const Model& model, const Sizes& sizes, const std::vector<uint8_t>& only,
+                   TypeColours& colours, Scene& scene) {
   if (!sizes.Spheres) return;
   SceneSpheres& spheres = scene.Spheres;
   const size_t count = model.CurrentMolecule->AtomList.size();
@@ -151,7 +161,7 @@ void DescribeAtoms(const Model& model, const Sizes& sizes, TypeColours& colours,
   uint32_t index = 0;
   for (const Atom& atom : model.CurrentMolecule->AtomList) {
     const uint32_t i = index++;
-    if (!scene.AtomShown[i]) continue;
+    if (!scene.AtomShown[i] || (!only.empty() && !only[i])) continue;
     uint16_t radius = sizes.SphereRadius;
     if (sizes.SpacefillSpheres)
       radius = SpacefillSphereRadius(colours.Element(atom.TypeIndex), model.HasHydrogen,
@@ -190,8 +200,14 @@ Scene Describe(const Model& model, const TypeTable& types, const Style& style) {
   }
 
   const Sizes sizes = SizesOf(style, model);
-  DescribeBonds(model, style, sizes, scene);
-  DescribeAtoms(model, sizes, colours, scene);
+  std::vector<uint8_t> only;
+  if (!style.Fixed && IsCartoonMode(style.Mode)) {
+    only = DescribeCartoon(model, style, scene);
+    // Nothing beside the cartoon: an empty mask would mean every atom.
+    if (std::find(only.begin(), only.end(), 1) == only.end()) return scene;
+  }
+  DescribeBonds(model, style, sizes, only, scene);
+  DescribeAtoms(model, sizes, only, colours, scene);
   return scene;
 }
 

@@ -9,6 +9,8 @@
 //   ball and stick    spheres and bonds of the radius percentages
 //   cpk               spheres of a percentage of the van der Waals radius
 //   fixed radii       (the .asc rule) ball and stick of the given radii
+//   cartoon, trace    the polymers as meshes (scene/describe_cartoon.h),
+//                     the rest but the waters in ball and stick
 //
 // Hidden hydrogens take their bonds with them; hidden unbonded atoms have
 // none. A bond whose two atoms lie on one spot has no direction and is not

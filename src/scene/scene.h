@@ -73,6 +73,10 @@ struct SceneCylinders {
 // units and the file's axes, as the spheres' centres are.
 struct SceneMesh {
   std::string Name;
+  // The representation it belongs to ("Cartoon", "Trace", "Surface"): the
+  // node that holds a glTF scene's meshes of it, the stem of its .3ds
+  // objects' names.
+  std::string Group;
   std::vector<float> Positions;   // x, y, z per vertex
   std::vector<float> Normals;     // unit length, x, y, z per vertex
   std::vector<uint32_t> Indices;  // three per triangle, counter-clockwise seen from outside

@@ -14,19 +14,24 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/secondary_structure.h"
 #include "scene/options.h"
 #include "view/view.h"
 
 namespace zelto {
 
-// The four modes of the Display menu (commands 301 to 304); 0 is "none
-// applied since the last load", which shows nothing.
+// The modes of the Display menu (commands 301 to 304 for the first four);
+// 0 is "none applied since the last load", which shows nothing. A cartoon
+// or a trace draws the polymers as meshes and the rest in ball and stick
+// (scene/describe_cartoon.h).
 enum DisplayMode : uint8_t {
   DisplayNone = 0,
   DisplaySticks = 1,
   DisplaySpacefill = 2,
   DisplayBallStick = 3,
   DisplayBallStickCpk = 4,
+  DisplayCartoon = 6,
+  DisplayTrace = 7,
 };
 
 // Ball and stick with the same radii for every atom and every bond, in
@@ -50,6 +55,10 @@ struct Style {
   std::optional<FixedRadii> Fixed;  // set: ball and stick of these radii, whatever Mode says
   Matrix3 Rotation = kNoTurn;       // the turn the preview shows (row 1 screen x, row 2 down)
   int64_t ModelRadius = 0;  // centre to farthest atom, model units: frames lights and camera
+  // Cartoons: where the secondary structure comes from, and helices as
+  // cylinders rather than ribbons.
+  StructureSource SecondaryStructure = StructureSource::Auto;
+  bool HelixCylinders = false;
 };
 
 // The style the window shows: its mode and options, turned as its view is.
