@@ -153,11 +153,14 @@ TEST(ConvertWords, OptionsThatDoNotApplyAreSaid) {
     for (const std::string& a : c.arguments) arguments.push_back(Replaced(a, "DIR", dir.Path()));
     const RunResult run = Convert(arguments);
     EXPECT_EQ(run.Status, c.status) << c.arguments[0] << "\n" << run.Err;
-    if (c.said.empty())
+    if (c.said.empty()) {
       EXPECT_EQ(run.Err.find("appl"), std::string::npos) << run.Err;
-    else
+    } else {
       EXPECT_NE(run.Err.find(c.said), std::string::npos) << run.Err;
-    if (c.status == 2) EXPECT_TRUE(dir.Entries().empty()) << c.arguments[0];
+    }
+    if (c.status == 2) {
+      EXPECT_TRUE(dir.Entries().empty()) << c.arguments[0];
+    }
     for (const std::string& entry : dir.Entries()) std::filesystem::remove_all(dir / entry);
   }
 }
@@ -229,7 +232,7 @@ TEST(ConvertWords, HelpRowsFitTheirColumns) {
     EXPECT_EQ(line.find_first_not_of(' ', end), 26u) << line;
   }
   EXPECT_GT(options, 40);
-  for (const std::string& word :
+  for (const char* word :
        {"INPUT of - is standard input", "-o - writes the scene to standard output", ".gltf",
         "ZELTO_THREADS", "--output", "--directory", "--jobs", "--quiet", "-qq", "--keep-extension"})
     EXPECT_NE(help.Out.find(word), std::string::npos) << word;

@@ -142,9 +142,10 @@ TEST_F(MoleculeViewTest, AFrameShowsEveryAtomInItsColourWhereTheProjectionPutsIt
   const double r = app->view.Scale * app->view.Zoom * s.Radius;
   ASSERT_GT(r, 6);
   if (PickSphere(app->Instances(), app->view, at.X - r / 3, at.Y - r / 3) == &s &&
-      PickSphere(app->Instances(), app->view, at.X + r / 2, at.Y + r / 2) == &s)
+      PickSphere(app->Instances(), app->view, at.X + r / 2, at.Y + r / 2) == &s) {
     EXPECT_GT(frame.pixelColor(int(at.X - r / 3), int(at.Y - r / 3)).lightness(),
               frame.pixelColor(int(at.X + r / 2), int(at.Y + r / 2)).lightness());
+  }
 }
 
 TEST_F(MoleculeViewTest, BondsAreDrawnBetweenTheirAtomsInTheBondMetal) {
