@@ -116,14 +116,17 @@ std::string AtomDescription(const Model& model, const TypeTable& types, const At
   std::string text = "Atom " + std::to_string(atom.Number) + ": " + symbol;
   if (!HasArchiveData(atom)) return text;
   // The file's texts, with anything that would break the line escaped.
-  text += " " + BareName(NameText(model, atom.AtomName));
+  // Appended piece by piece: g++ 12 misreads " " + string as an
+  // overlapping copy (-Wrestrict).
+  text.append(" ").append(BareName(NameText(model, atom.AtomName)));
   const std::string_view residue = NameText(model, atom.ResidueName);
   if (!residue.empty()) {
-    text += ", " + BareName(residue) + " " + std::to_string(atom.ResidueNumber);
+    text.append(", ").append(BareName(residue)).append(" ");
+    text.append(std::to_string(atom.ResidueNumber));
     if (atom.InsertionCode > ' ' && atom.InsertionCode < 127) text += atom.InsertionCode;
   }
   if (const std::string_view chain = NameText(model, atom.Chain); !chain.empty())
-    text += " chain " + BareName(chain);
+    text.append(" chain ").append(BareName(chain));
   char bfactor[32];
   std::snprintf(bfactor, sizeof bfactor, ", B-factor %.2f", double(atom.BFactor));
   return text + bfactor;

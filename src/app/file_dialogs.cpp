@@ -52,7 +52,7 @@ std::string DialogPatterns(const InputFormat& format) {
     given.remove_prefix(std::min(end + 1, given.size()));
   }
   const auto add = [&](std::string_view extension) {
-    const std::string pattern = "*" + UpperCase(extension);
+    const std::string pattern = std::string("*").append(UpperCase(extension));
     if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
       patterns.push_back(pattern);
   };

@@ -56,10 +56,14 @@ std::string Field(std::string_view name, const std::string& value) {
 std::string ResidueJson(const Model& model, const Residue& residue, Structure kind) {
   const std::string icode =
       residue.InsertionCode == ' ' ? std::string() : std::string(1, residue.InsertionCode);
-  return "{" + Field("name", JsonString(NameText(model, residue.Name))) + ", " +
-         Field("number", std::to_string(residue.Number)) + ", " +
-         Field("icode", JsonString(icode)) + ", " +
-         Field("ss", JsonString(std::string(1, StructureLetter(kind)))) + "}";
+  // Appended piece by piece: g++ 12 misreads "{" + string as an
+  // overlapping copy (-Wrestrict).
+  std::string json = "{";
+  json.append(Field("name", JsonString(NameText(model, residue.Name)))).append(", ");
+  json.append(Field("number", std::to_string(residue.Number))).append(", ");
+  json.append(Field("icode", JsonString(icode))).append(", ");
+  json.append(Field("ss", JsonString(std::string(1, StructureLetter(kind))))).append("}");
+  return json;
 }
 
 // The residues of each chain (and copy of an assembly), chains in the order

@@ -73,7 +73,7 @@ TEST(DesktopEntry, NamesATypeForEveryExtensionTheReadersTake) {
                       format.SharedExtensions.end());
     for (std::string_view extension : extensions)
       for (const std::string& glob :
-           {"*" + std::string(extension), "*" + std::string(extension) + ".gz"}) {
+           {std::string("*").append(extension), std::string("*").append(extension).append(".gz")}) {
         const auto type = typeOfGlob.find(glob);
         ASSERT_NE(type, typeOfGlob.end()) << glob << " has no type";
         EXPECT_TRUE(opened.contains(type->second)) << type->second << " of " << glob;
