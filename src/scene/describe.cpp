@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/selection.h"
+#include "scene/colour_schemes.h"
 #include "scene/describe_cartoon.h"
 
 namespace zelto {
@@ -131,7 +133,8 @@ void DescribeBonds(const Model& model, const Style& style, const Sizes& sizes,
     if (!bond.First || !bond.Second) continue;
     const Atom& first = *bond.First;
     const Atom& second = *bond.Second;
-    if (style.Options.HideHydrogens && ((first.Flags | second.Flags) & IsHydrogen)) continue;
+    // A bond is shown with both its atoms (hidden hydrogens, the selection).
+    if (!scene.AtomShown[first.Index] || !scene.AtomShown[second.Index]) continue;
     if (!only.empty() && !(only[first.Index] && only[second.Index])) continue;
     const ModelPoint a = PositionOf(first), b = PositionOf(second);
     const size_t before = cylinders.Count();
@@ -173,6 +176,21 @@ void DescribeAtoms(const Model& model, const Sizes& sizes, const std::vector<uin
   }
 }
 
+// Each atom in its colour scheme's material: a plastic of the scheme's
+// colour, named as the scheme names it.
+void ColourByScheme(const Model& model, const TypeTable& types, const Style& style, Scene& scene) {
+  AtomColours colours = ColourAtoms(model, types, style.Colour);
+  std::vector<MaterialId> ids;
+  ids.reserve(colours.Materials.size());
+  for (SchemeMaterial& material : colours.Materials)
+    ids.push_back(
+        AddMaterial(scene, Material{std::move(material.Name), material.Colour, material.Colour,
+                                    kPlasticHighlight, kPlasticShininess}));
+  for (size_t i = 0; i < colours.OfAtom.size(); ++i)
+    scene.AtomMaterials[i] = ids[colours.OfAtom[i]];
+  scene.Notes = std::move(colours.Notes);
+}
+
 }  // namespace
 
 Scene Describe(const Model& model, const TypeTable& types, const Style& style) {
@@ -190,14 +208,20 @@ Scene Describe(const Model& model, const TypeTable& types, const Style& style) {
   const std::deque<Atom>& atoms = model.CurrentMolecule->AtomList;
   scene.AtomMaterials.resize(atoms.size());
   scene.AtomShown.resize(atoms.size());
+  const bool classic =
+      style.Colour.Scheme == ColourScheme::Element && style.ClassicElementMaterials;
+  const AtomFilter filter = FilterAtoms(model, types, style.Selection, style.HideWater);
+  scene.Problem = filter.Error;
   uint32_t index = 0;
   for (const Atom& atom : atoms) {
     const uint32_t i = index++;
-    scene.AtomMaterials[i] = colours.MaterialOfType(atom.TypeIndex);
+    if (classic) scene.AtomMaterials[i] = colours.MaterialOfType(atom.TypeIndex);
     const bool hidden = (style.Options.HideHydrogens && (atom.Flags & IsHydrogen)) ||
-                        (style.Options.HideUnbonded && (atom.Flags & Unbonded));
+                        (style.Options.HideUnbonded && (atom.Flags & Unbonded)) || !filter.Ok() ||
+                        !filter.Takes(i);
     scene.AtomShown[i] = hidden ? 0 : 1;
   }
+  if (!classic) ColourByScheme(model, types, style, scene);
 
   const Sizes sizes = SizesOf(style, model);
   std::vector<uint8_t> only;

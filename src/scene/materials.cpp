@@ -5,8 +5,7 @@ namespace zelto {
 
 namespace {
 
-constexpr Rgb kPlasticHighlight{229, 229, 229};
-constexpr uint8_t kPlasticShine = 40, kReflectiveShine = 60, kMetalShine = 70;
+constexpr uint8_t kPlasticShine = kPlasticShininess, kReflectiveShine = 60, kMetalShine = 70;
 
 constexpr SceneMaterial Plastic(const char* name, Rgb colour, uint8_t shine = kPlasticShine) {
   return {name, colour, colour, kPlasticHighlight, shine};

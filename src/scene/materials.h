@@ -31,6 +31,11 @@ struct SceneMaterial {
   uint8_t Shininess;  // percent, 0 (matt) to 100 (mirror-like highlight)
 };
 
+// The plastics' highlight and shininess, which a colour scheme's materials
+// take too.
+constexpr Rgb kPlasticHighlight{229, 229, 229};
+constexpr uint8_t kPlasticShininess = 40;
+
 constexpr int kAtomMaterialCount = 16;
 constexpr int kMaterialCount = 19;  // the atom materials, then the three bond metals
 constexpr uint16_t kBondMaterialBase = 16;

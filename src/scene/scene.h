@@ -105,6 +105,13 @@ struct Scene {
   std::vector<SceneMesh> Meshes;
   uint32_t BondsShown = 0;  // the bonds the cylinders draw, a bond in two halves once
 
+  // What the user should know of the colours (a file without the data the
+  // scheme colours by, B-factors read as pLDDT fractions), a sentence each.
+  std::vector<std::string> Notes;
+  // Why the style's selection shows nothing (a fault at its column, or no
+  // atom taken); the scene then shows no atom, and no output is written.
+  std::string Problem;
+
   Matrix3 Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   int64_t ModelRadius = 0;  // centre to farthest atom: frames the lights and camera
 

@@ -17,6 +17,7 @@ Style StyleOfView(DisplayMode mode, const SceneOptions& options, const ViewState
 Style StyleForOutput(Style style, OutputFollows follows) {
   if (!follows.Mode) style.Fixed = kAscRadii;
   if (!follows.Turn) style.Rotation = kNoTurn;
+  style.ClassicElementMaterials = follows.ClassicElementMaterials;
   return style;
 }
 

@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "model/secondary_structure.h"
+#include "scene/colour_schemes.h"
 #include "scene/options.h"
 #include "view/view.h"
 
@@ -59,6 +61,17 @@ struct Style {
   // cylinders rather than ribbons.
   StructureSource SecondaryStructure = StructureSource::Auto;
   bool HelixCylinders = false;
+  // How the atoms are coloured (--colour, the Colour menu).
+  ColourChoice Colour;
+  // The element scheme in the classic materials: the 16 plastics and
+  // metals by colour slot, with their names ("Black Plstc" for carbon).
+  // Off, each element is a material of its own named by its symbol, in
+  // Jmol's colour.
+  bool ClassicElementMaterials = true;
+  // Which atoms are shown (--select, the Select menu): a selection (empty:
+  // every atom), and water left out.
+  std::string Selection;
+  bool HideWater = false;
 };
 
 // The style the window shows: its mode and options, turned as its view is.
@@ -68,6 +81,8 @@ Style StyleOfView(DisplayMode mode, const SceneOptions& options, const ViewState
 struct OutputFollows {
   bool Turn = true;  // else the molecule's own orientation
   bool Mode = true;  // else ball and stick of kAscRadii
+  // The element scheme in the classic materials (Style::ClassicElementMaterials).
+  bool ClassicElementMaterials = true;
 };
 
 // The style of a scene made for an output that follows what `follows` says.
