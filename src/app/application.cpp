@@ -12,7 +12,9 @@
 #include "app/output_formats.h"
 #include "app/texts.h"
 #include "base/quoting.h"
+#include "base/text.h"
 #include "model/scan.h"
+#include "model/selection.h"
 #include "scene/material_chunks.h"
 #include "scene/placement.h"
 #include "scene/plot.h"
@@ -330,7 +332,20 @@ void ZeltoApp::RunCommand(int command, int marker) {
     case CmdExit:
       platform.PostClose();
       break;
+    case CmdSelectAtoms:
+      SelectAtoms();
+      break;
+    case CmdShowAllAtoms:
+      ShowAllAtoms();
+      break;
+    case CmdHideWater:
+      ToggleHideWater();
+      break;
     default:
+      if (const std::optional<ColourScheme> scheme = ColourSchemeOfCommand(command)) {
+        SetColourScheme(*scheme);
+        break;
+      }
       if (command >= CmdRecentFile1 && command < CmdRecentFile1 + int(kRecentFileCount))
         OpenRecentFile(size_t(command - CmdRecentFile1));
       break;
@@ -357,6 +372,11 @@ void ZeltoApp::OnInitMenu() {
                                   (model.Parts.Models > 1 || model.Parts.Records > 1));
   platform.SetMenuItemChecked(CmdDepthSortedPreview, settings.DepthSortedPreview);
   platform.SetMenuItemChecked(CmdThreeDView, settings.ThreeDView);
+  for (const ColourSchemeRow& row : ColourSchemeRows())
+    platform.SetMenuItemChecked(CommandOfColourScheme(row.Scheme),
+                                row.Scheme == settings.Colour.Scheme);
+  platform.SetMenuItemChecked(CmdHideWater, settings.HideWater);
+  platform.SetMenuItemEnabled(CmdShowAllAtoms, !settings.Selection.empty());
 }
 
 void ZeltoApp::OnPaint(Canvas& canvas) {
@@ -535,8 +555,18 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_v
   report.BondsPerceived = loaded.BondsPerceived;
   report.Diagnostics = std::move(messages.Texts);
   report.Warnings = loaded.Warnings;
-  if (loaded.Ok() && model.CurrentMolecule)
+  if (loaded.Ok() && model.CurrentMolecule) {
     report.Notes = PartShownNotes(model.Choice, model.Parts);
+    // A remembered selection that takes no atom of this molecule would
+    // show nothing: it is let go, and said so.
+    const AtomFilter filter = FilterAtoms(model, types, settings.Selection, settings.HideWater);
+    if (!filter.Ok() && !settings.Selection.empty()) {
+      report.Notes.push_back(SelectionMatchesNothingText(settings.Selection) +
+                             " of this molecule: every atom is shown");
+      settings.Selection.clear();
+    }
+    if (const std::string shown = ShownAtomsText(); !shown.empty()) report.Notes.push_back(shown);
+  }
   report.ReadAs = readAs;
   if (!loaded.Ok()) report.Message = std::string(kLoadFailedText);
   platform.CommandResult(report);
@@ -733,6 +763,7 @@ void ZeltoApp::SaveScene(int command) {
   report.Atoms = format.Supports.Templates ? int32_t(save.Shown.Atoms) : model.AtomCount;
   report.Bonds = format.Supports.Templates ? save.Shown.Bonds : model.BondCount;
   if (report.Ok()) {
+    report.Notes.insert(report.Notes.end(), save.Notes.begin(), save.Notes.end());
     report.Bytes = FileSize(FileName);
     report.Files = save.Files;
   }
@@ -770,7 +801,11 @@ CommandReport ZeltoApp::ReportExport(std::string_view caption, const std::string
 }
 
 Style ZeltoApp::CurrentStyle() const {
-  return session.StyleOf(static_cast<zelto::DisplayMode>(DisplayMode), settings.Scene);
+  Style style = session.StyleOf(static_cast<zelto::DisplayMode>(DisplayMode), settings.Scene);
+  style.Colour = settings.Colour;
+  style.Selection = settings.Selection;
+  style.HideWater = settings.HideWater;
+  return style;
 }
 
 void ZeltoApp::SetDisplayMode(int mode) {
@@ -805,6 +840,99 @@ void ZeltoApp::EditDisplayOptions() {
   if (platform.RunDisplayDialog(state)) ApplyDisplayDialog(state, settings.Scene);
   SceneChanged();
   session.Restyle(platform);
+}
+
+std::string ZeltoApp::ShownAtomsText() const {
+  if (!model.CurrentMolecule) return {};
+  const AtomFilter filter = FilterAtoms(model, types, settings.Selection, settings.HideWater);
+  if (!filter.Ok() || filter.Shown.empty()) return {};
+  return std::to_string(CountSelected(filter.Shown)) + " of " + std::to_string(model.AtomCount) +
+         " atoms shown";
+}
+
+void ZeltoApp::SetColourScheme(ColourScheme scheme) {
+  const int command = CommandOfColourScheme(scheme);
+  ColourChoice choice = settings.Colour;
+  if (scheme == ColourScheme::Uniform) {
+    const std::optional<Rgb> colour = platform.RunColourDialog(choice.Uniform, "Uniform Colour");
+    if (!colour) {
+      platform.CommandResult(Cancelled(command));
+      return;
+    }
+    choice.Uniform = *colour;
+  }
+  choice.Scheme = scheme;
+  settings.Colour = choice;
+  SceneChanged();
+  session.Restyle(platform);
+  CommandReport report;
+  report.Command = command;
+  report.Figures = "Colour scheme: " + std::string(RowOfScheme(scheme).Name);
+  if (scheme == ColourScheme::Uniform) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", choice.Uniform.R, choice.Uniform.G,
+                  choice.Uniform.B);
+    report.Figures.append(" ").append(hex);
+  }
+  if (model.CurrentMolecule) report.Notes = ColourAtoms(model, types, choice).Notes;
+  platform.CommandResult(report);
+}
+
+// The status line after a change of the atoms shown.
+void ZeltoApp::ReportShownAtoms(int command) {
+  CommandReport report;
+  report.Command = command;
+  const std::string shown = ShownAtomsText();
+  if (!model.CurrentMolecule)
+    report.Figures = settings.Selection.empty() ? "Every atom will be shown"
+                                                : "Selection \"" + settings.Selection + "\"";
+  else if (shown.empty())
+    report.Figures = "All " + std::to_string(model.AtomCount) + " atoms shown";
+  else
+    report.Figures = (settings.Selection.empty() ? std::string("Water hidden")
+                                                 : "Selection \"" + settings.Selection + "\"") +
+                     ": " + shown;
+  platform.CommandResult(report);
+}
+
+void ZeltoApp::SelectAtoms() {
+  SelectionDialogState state = SetUpSelectionDialog(settings.Selection, settings.RecentSelections);
+  state.Check = [this](SelectionDialogState& s) {
+    return CheckSelection(s, model, types, settings.HideWater);
+  };
+  if (!platform.RunSelectionDialog(state)) {
+    platform.CommandResult(Cancelled(CmdSelectAtoms));
+    return;
+  }
+  settings.Selection = std::string(Trim(state.Text));
+  RememberSelection(settings, settings.Selection);
+  SceneChanged();
+  session.Restyle(platform);
+  ReportShownAtoms(CmdSelectAtoms);
+}
+
+void ZeltoApp::ShowAllAtoms() {
+  settings.Selection.clear();
+  SceneChanged();
+  session.Restyle(platform);
+  ReportShownAtoms(CmdShowAllAtoms);
+}
+
+void ZeltoApp::ToggleHideWater() {
+  // Hiding water must leave an atom to show.
+  if (!settings.HideWater && model.CurrentMolecule) {
+    const AtomFilter filter = FilterAtoms(model, types, settings.Selection, true);
+    if (!filter.Ok()) {
+      std::string text = filter.Error;
+      text[0] = UpperCase(text[0]);
+      platform.ShowMessageBox("Hide Water", text + ".");
+      return;
+    }
+  }
+  settings.HideWater = !settings.HideWater;
+  SceneChanged();
+  session.Restyle(platform);
+  ReportShownAtoms(CmdHideWater);
 }
 
 void ZeltoApp::ShowHelpIndex() {

@@ -166,6 +166,18 @@ class ZeltoApp {
   void EditDisplayOptions();
   // Shows another model or record of the file shown.
   void ChoosePart();
+  // The Colour menu: colours the atoms by `scheme` (the uniform scheme asks
+  // for its colour first).
+  void SetColourScheme(ColourScheme scheme);
+  // The Select menu: a selection from its dialog, every atom again, water
+  // hidden or shown.
+  void SelectAtoms();
+  void ShowAllAtoms();
+  void ToggleHideWater();
+  // "602 of 660 atoms shown" for the selection and hidden water of the
+  // settings; empty when every atom of the molecule is shown or there is
+  // none.
+  std::string ShownAtomsText() const;
   void ShowHelpIndex();
   void PlotDump();
   void VectorSelfTest();
@@ -210,6 +222,8 @@ class ZeltoApp {
   ViewInstances instances_;
   bool instancesStale_ = true;
   uint64_t generation_ = 0;
+  // The status line after the Select menu changed the atoms shown.
+  void ReportShownAtoms(int command);
   // Loads `path` with the reader of format `code`, then shows it as the
   // Open command does. `readAs` names the format when no one chose it.
   void LoadMoleculeFile(const std::string& path, int code, std::string_view readAs = {});

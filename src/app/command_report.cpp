@@ -154,6 +154,13 @@ std::string StatusText(const CommandReport& report) {
     return TemplateText(report);
   if (report.Command == CmdLoadMaterialData) return MaterialText(report);
   if (ExportCommandOf(report.Command)) return ExportText(report);
+  if (ColourSchemeOfCommand(report.Command) || report.Command == CmdSelectAtoms ||
+      report.Command == CmdShowAllAtoms || report.Command == CmdHideWater) {
+    // What the atoms now look like, then what the user should know of it.
+    std::string text = report.Figures;
+    for (const std::string& note : report.Notes) text += "; " + note;
+    return text;
+  }
   return {};
 }
 

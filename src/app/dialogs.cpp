@@ -6,6 +6,8 @@
 #include <map>
 
 #include "app/settings.h"
+#include "base/text.h"
+#include "model/selection.h"
 
 namespace zelto {
 namespace {
@@ -271,6 +273,28 @@ const DialogResource& DialogLayout(int id) {
   };
   auto found = layouts.find(id);
   return found != layouts.end() ? found->second : layouts.at(kAboutBox);
+}
+
+SelectionDialogState SetUpSelectionDialog(const std::string& selection,
+                                          const std::vector<std::string>& recent) {
+  SelectionDialogState state;
+  state.Text = selection;
+  state.Recent = recent;
+  std::string words;
+  for (const SelectionWord& word : SelectionWords())
+    words.append(words.empty() ? "" : ", ").append(word.Word);
+  state.Words = "Words: " + words +
+                ", parentheses; e.g. protein and chain A, not water, "
+                "within 5 of ligand.";
+  return state;
+}
+
+bool CheckSelection(SelectionDialogState& state, const Model& model, const TypeTable& types,
+                    bool hideWater) {
+  const AtomFilter filter = FilterAtoms(model, types, state.Text, hideWater);
+  state.Problem = filter.Error;
+  if (!state.Problem.empty()) state.Problem[0] = UpperCase(state.Problem[0]);
+  return filter.Ok();
 }
 
 }  // namespace zelto

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "model/elements.h"
+#include "model/model.h"
 #include "print/print_options.h"
 #include "scene/options.h"
 #include "view/view.h"
@@ -103,6 +106,25 @@ struct PartDialogState {
   int Count = 1;
   int Chosen = 1;
 };
+
+// "Select Atoms": a selection typed, or taken from the ones used before.
+struct SelectionDialogState {
+  std::string Text;                 // the field
+  std::vector<std::string> Recent;  // the list it drops down, newest first
+  std::string Words;                // the language's words, shown under the field
+  std::string Problem;              // why the last text was not taken; empty when none
+  // OK: true takes the text and closes the dialog; false leaves it open
+  // with Problem saying why.
+  std::function<bool(SelectionDialogState&)> Check;
+};
+
+// What the dialog opens with: the current selection and the recent ones.
+SelectionDialogState SetUpSelectionDialog(const std::string& selection,
+                                          const std::vector<std::string>& recent);
+// The test of OK: the text parses and, with a molecule shown, leaves an
+// atom of it to show (with water hidden when `hideWater`).
+bool CheckSelection(SelectionDialogState& state, const Model& model, const TypeTable& types,
+                    bool hideWater);
 
 // Dialog layouts.
 enum class ControlKind {

@@ -7,6 +7,32 @@
 
 namespace zelto {
 
+namespace {
+
+// One check item per colour scheme, in the rows' order.
+std::vector<MenuEntry> ColourItems() {
+  std::vector<MenuEntry> items;
+  for (const ColourSchemeRow& row : ColourSchemeRows())
+    items.push_back({CommandOfColourScheme(row.Scheme), row.MenuText, true});
+  return items;
+}
+
+}  // namespace
+
+int CommandOfColourScheme(ColourScheme scheme) {
+  const auto& rows = ColourSchemeRows();
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].Scheme == scheme) return CmdColourScheme + int(k);
+  return 0;
+}
+
+std::optional<ColourScheme> ColourSchemeOfCommand(int command) {
+  const auto& rows = ColourSchemeRows();
+  const int k = command - CmdColourScheme;
+  if (k < 0 || k >= int(rows.size())) return std::nullopt;
+  return rows[size_t(k)].Scheme;
+}
+
 const std::vector<MenuPopup>& MainMenu() {
   // The export items come from the export commands' rows, in their order;
   // their labels live here for the menu's views of them.
@@ -40,6 +66,14 @@ const std::vector<MenuPopup>& MainMenu() {
              {CmdThreeDView, "&3-D view", true},
              {CmdDepthSortedPreview, "&Depth-sorted preview", true},
              {CmdResetView, "&Reset view\tHome"},
+         }},
+        {"&Colour", ColourItems()},
+        {"&Select",
+         {
+             {CmdSelectAtoms, "&Select Atoms..."},
+             {CmdShowAllAtoms, "Show &All Atoms"},
+             {0, ""},
+             {CmdHideWater, "Hide &Water", true},
          }},
         {"&Options",
          {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "scene/colour_schemes.h"
 #include "scene/style.h"
 
 namespace zelto {
@@ -39,6 +41,12 @@ enum Command : int {
   CmdCpkRadii = 402,
   CmdRenderingOptions = 403,
   CmdDisplayOptions = 404,
+  // The Colour menu: the scheme of row k of ColourSchemeRows() is command
+  // CmdColourScheme + k (a check item each).
+  CmdColourScheme = 601,
+  CmdSelectAtoms = 701,   // "Select Atoms...": a selection in a small dialog
+  CmdShowAllAtoms = 702,  // the selection forgotten
+  CmdHideWater = 703,     // a check item
   CmdAbout = 501,
   CmdHelpIndex = 502,
 };
@@ -53,6 +61,11 @@ const std::vector<DisplayModeCommand>& DisplayModeCommands();
 int CommandOfDisplayMode(int mode);
 // The display mode a command applies, DisplayNone for any other command.
 int DisplayModeOfCommand(int command);
+
+// The Colour menu's command of a scheme, and the scheme of a command (none
+// for a command that is no scheme's).
+int CommandOfColourScheme(ColourScheme scheme);
+std::optional<ColourScheme> ColourSchemeOfCommand(int command);
 
 // The marker a posted command carries: 1 for the start-up template loads,
 // 0 for everything the user does.

@@ -17,8 +17,12 @@ const std::vector<OutputFormat>& OutputFormats() {
   // What each kind of output follows: a .3ds everything of the window's
   // scene, an .asc neither the turn nor the display mode, the glTF and OBJ
   // scenes the scale as well, a print its own options and no template.
-  constexpr OutputSupport k3ds{.Turn = true, .Mode = true, .Materials = true, .Shadows = true};
-  constexpr OutputSupport kAsc{};
+  constexpr OutputSupport k3ds{.Turn = true,
+                               .Mode = true,
+                               .Materials = true,
+                               .Shadows = true,
+                               .ClassicElementMaterials = true};
+  constexpr OutputSupport kAsc{.ClassicElementMaterials = true};
   constexpr OutputSupport kGltf{.Turn = true, .Mode = true, .Scale = true, .Instancing = true};
   constexpr OutputSupport kObj{.Turn = true, .Mode = true, .Scale = true};
   constexpr OutputSupport kPrint{.Turn = true, .Mode = true, .Templates = false, .Print = true};

@@ -32,6 +32,10 @@ struct OutputSupport {
   bool Scale = false;       // scene units per Angstrom (--scale)
   bool Instancing = false;  // one instanced node per mesh (--instancing)
   bool Print = false;       // a solid in millimetres: the print options
+  // The element colours in the classic materials, by the names and colours
+  // these files have always had ("Black Plstc" for carbon); otherwise each
+  // element is a material of its own, named by its symbol, in Jmol's colour.
+  bool ClassicElementMaterials = false;
 };
 
 // A file written beside the output, named after it: a .gltf's buffer

@@ -14,6 +14,7 @@
 
 #include "app/command_report.h"
 #include "model/messages.h"
+#include "scene/materials.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -23,6 +24,7 @@ struct RenderingDialogState;
 struct DisplayDialogState;
 struct PrintDialogState;
 struct PartDialogState;
+struct SelectionDialogState;
 
 // One entry of a file dialog's type list: "Brookhaven Databank", "*.PDB;*.ENT".
 struct FileFilter {
@@ -80,6 +82,11 @@ class Platform : public MessageSink, public ViewWindow {
   virtual bool RunDisplayDialog(DisplayDialogState& state) = 0;
   virtual bool RunPrintDialog(PrintDialogState& state) = 0;
   virtual bool RunPartDialog(PartDialogState& state) = 0;
+  // "Select Atoms": OK runs the state's Check, and the dialog closes only
+  // when it passes.
+  virtual bool RunSelectionDialog(SelectionDialogState& state) = 0;
+  // The system's colour dialog, opened at `initial`; empty when cancelled.
+  virtual std::optional<Rgb> RunColourDialog(Rgb initial, std::string_view title) = 0;
   virtual void RunAboutBox() = 0;
   // The splash box, centred on the screen for about 2 seconds; Escape ends it.
   virtual void RunSplashBox() = 0;

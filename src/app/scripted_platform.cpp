@@ -84,6 +84,25 @@ bool ScriptedPlatform::RunPartDialog(PartDialogState& state) {
   return AnswerDialog(PartAnswers, PartShown, state);
 }
 
+bool ScriptedPlatform::RunSelectionDialog(SelectionDialogState& state) {
+  for (;;) {
+    SelectionShown.push_back(state);
+    if (SelectionAnswers.empty()) return false;
+    auto answer = std::move(SelectionAnswers.front());
+    SelectionAnswers.pop_front();
+    if (!answer || !answer(state)) return false;
+    if (!state.Check || state.Check(state)) return true;
+  }
+}
+
+std::optional<Rgb> ScriptedPlatform::RunColourDialog(Rgb initial, std::string_view) {
+  ColourAsked.push_back(initial);
+  if (ColourAnswers.empty()) return std::nullopt;
+  const std::optional<Rgb> answer = ColourAnswers.front();
+  ColourAnswers.pop_front();
+  return answer;
+}
+
 void ScriptedPlatform::ConsoleLine(std::string_view line) {
   Console.emplace_back(line);
   if (EchoConsole) std::printf("%.*s\n", int(line.size()), line.data());

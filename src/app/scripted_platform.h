@@ -40,6 +40,10 @@ class ScriptedPlatform : public Platform {
   std::deque<std::function<bool(DisplayDialogState&)>> DisplayAnswers;
   std::deque<std::function<bool(PrintDialogState&)>> PrintAnswers;
   std::deque<std::function<bool(PartDialogState&)>> PartAnswers;
+  // Each answer is a press of OK (true) or Cancel; OK is taken when the
+  // dialog's Check passes, else the next answer follows.
+  std::deque<std::function<bool(SelectionDialogState&)>> SelectionAnswers;
+  std::deque<std::optional<Rgb>> ColourAnswers;
   bool Shift = false;  // what ShiftHeld reports
 
   // What was asked and shown.
@@ -49,6 +53,8 @@ class ScriptedPlatform : public Platform {
   std::vector<DisplayDialogState> DisplayShown;
   std::vector<PrintDialogState> PrintShown;
   std::vector<PartDialogState> PartShown;
+  std::vector<SelectionDialogState> SelectionShown;  // as it opened, then after each refused OK
+  std::vector<Rgb> ColourAsked;
   std::vector<ShownBox> Boxes;
   std::vector<CommandReport> Reports;  // every CommandResult, in order
   int Beeps = 0;
@@ -82,6 +88,8 @@ class ScriptedPlatform : public Platform {
   bool RunDisplayDialog(DisplayDialogState& state) override;
   bool RunPrintDialog(PrintDialogState& state) override;
   bool RunPartDialog(PartDialogState& state) override;
+  bool RunSelectionDialog(SelectionDialogState& state) override;
+  std::optional<Rgb> RunColourDialog(Rgb initial, std::string_view title) override;
   void CommandResult(const CommandReport& report) override { Reports.push_back(report); }
   void RunAboutBox() override { ++AboutBoxes; }
   void RunSplashBox() override { ++SplashBoxes; }

@@ -58,12 +58,18 @@ SceneSave Session::Write(const OutputFormat& format, const std::string& path, co
                          MessageSink& messages) const {
   // The scene of the style, as the format's row says it follows the mode
   // and the turn.
-  const Scene scene =
-      Describe(model, types, StyleForOutput(style, {format.Supports.Turn, format.Supports.Mode}));
+  const Scene scene = Describe(model, types,
+                               StyleForOutput(style, {format.Supports.Turn, format.Supports.Mode,
+                                                      format.Supports.ClassicElementMaterials}));
   SceneSave save;
-  save.Result = format.Write({path, scene, templates, options, materials, trivex, messages});
+  save.Result = scene.Problem.empty()
+                    ? format.Write({path, scene, templates, options, materials, trivex, messages})
+                    : ExportResult(ExportStatus::Refused, scene.Problem);
   save.Shown = CountShown(scene);
-  if (save.Result.Ok()) save.Files = FilesWritten(format, path, options.OneFile);
+  if (save.Result.Ok()) {
+    save.Files = FilesWritten(format, path, options.OneFile);
+    save.Notes = scene.Notes;
+  }
   return save;
 }
 

@@ -43,6 +43,8 @@ struct SceneSave {
   ExportResult Result;
   ShownCounts Shown;
   std::vector<std::string> Files;
+  // What the user should know of the colours (the scheme's notes).
+  std::vector<std::string> Notes;
 };
 
 class Session {
@@ -74,7 +76,9 @@ class Session {
 
   // Writes the output of `format` at `path`: the molecule described in
   // `style`, as the row says it follows the display mode and the turn (the
-  // .asc follows neither), with the outputs' own `options`.
+  // .asc follows neither), with the outputs' own `options`. A style whose
+  // selection leaves no atom (or does not parse) writes nothing: the result
+  // is refused with the selection's words, and no file is touched.
   SceneSave Write(const OutputFormat& format, const std::string& path, const Style& style,
                   const SceneOptions& options, const TrivexCalls& trivex,
                   MessageSink& messages) const;

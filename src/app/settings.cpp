@@ -6,13 +6,17 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/file_dialogs.h"
 #include "app/files.h"
 #include "app/ini.h"
+#include "base/text.h"
 #include "model/formats.h"
+#include "model/selection.h"
 #include "print/print_options.h"
+#include "scene/palettes.h"
 #include "view/view.h"
 
 namespace zelto {
@@ -25,6 +29,8 @@ constexpr const char* kDefault = "Default";
 constexpr const char* kWindow = "Window";
 constexpr const char* kRecent = "Recent Files";
 constexpr const char* kPrint = "Print";
+constexpr const char* kColour = "Colour";
+constexpr const char* kSelection = "Selection";
 
 // Loading keeps the file's order, newest first, and each path once.
 void RememberRecentFileLast(Settings& settings, const RecentFile& file) {
@@ -137,6 +143,57 @@ void SaveRecentFiles(IniDocument& ini, const Settings& settings) {
   }
 }
 
+std::string ColourText(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.R, colour.G, colour.B);
+  return text;
+}
+
+void LoadColours(const IniDocument& ini, Settings& settings) {
+  const ColourSchemeRow* row = ColourSchemeNamed(GetProfileString(ini, kColour, "Scheme", "", 64));
+  settings.Colour = ColourChoice{};
+  if (row) settings.Colour.Scheme = row->Scheme;
+  if (const auto uniform = ColourOfText(GetProfileString(ini, kColour, "Uniform", "", 64)))
+    settings.Colour.Uniform = *uniform;
+}
+
+void SaveColours(IniDocument& ini, const Settings& settings) {
+  WriteProfileString(ini, kColour, "Scheme", RowOfScheme(settings.Colour.Scheme).Name);
+  WriteProfileString(ini, kColour, "Uniform", ColourText(settings.Colour.Uniform));
+}
+
+// A selection that does not parse (a damaged file) would make every
+// molecule fail; it is left out.
+std::string ParsedOrEmpty(std::string text) {
+  return ParseSelection(text).Ok() ? text : std::string();
+}
+
+void LoadSelections(const IniDocument& ini, Settings& settings) {
+  settings.Selection =
+      ParsedOrEmpty(GetProfileString(ini, kSelection, "Text", "", kSettingsTextLimit));
+  settings.HideWater = ReadBoolSetting(ini, kSelection, "HideWater", false);
+  settings.RecentSelections.clear();
+  for (size_t i = 0; i < kRecentSelectionCount; ++i) {
+    const std::string text = ParsedOrEmpty(
+        GetProfileString(ini, kSelection, RecentKey("Recent", i), "", kSettingsTextLimit));
+    auto& recent = settings.RecentSelections;
+    if (!text.empty() && std::find(recent.begin(), recent.end(), text) == recent.end())
+      recent.push_back(text);
+  }
+}
+
+void SaveSelections(IniDocument& ini, const Settings& settings) {
+  WriteProfileString(ini, kSelection, "Text", settings.Selection);
+  WriteBoolSetting(ini, kSelection, "HideWater", settings.HideWater);
+  for (size_t i = 0; i < kRecentSelectionCount; ++i) {
+    const std::string key = RecentKey("Recent", i);
+    if (i < settings.RecentSelections.size())
+      WriteProfileString(ini, kSelection, key, settings.RecentSelections[i]);
+    else if (!GetProfileString(ini, kSelection, key, "", kSettingsTextLimit).empty())
+      WriteProfileString(ini, kSelection, key, "");
+  }
+}
+
 struct DirectoryKey {
   const char* Key;
   std::string Settings::*Field;
@@ -207,6 +264,14 @@ void RememberRecentFile(Settings& settings, const RecentFile& file) {
   if (files.size() > kRecentFileCount) files.resize(kRecentFileCount);
 }
 
+void RememberSelection(Settings& settings, const std::string& selection) {
+  if (Trim(selection).empty()) return;
+  auto& recent = settings.RecentSelections;
+  std::erase(recent, selection);
+  recent.insert(recent.begin(), selection);
+  if (recent.size() > kRecentSelectionCount) recent.resize(kRecentSelectionCount);
+}
+
 std::string DefaultSettingsPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
@@ -271,6 +336,8 @@ void LoadSettings(Settings& settings, const std::string& file,
   LoadPrint(ini, scene.Print);
   LoadWindow(ini, settings);
   LoadRecentFiles(ini, settings);
+  LoadColours(ini, settings);
+  LoadSelections(ini, settings);
 }
 
 bool SaveSettings(const Settings& settings, const std::string& file) {
@@ -298,6 +365,8 @@ bool SaveSettings(const Settings& settings, const std::string& file) {
   SavePrint(ini, scene.Print);
   SaveWindow(ini, settings);
   SaveRecentFiles(ini, settings);
+  SaveColours(ini, settings);
+  SaveSelections(ini, settings);
   return SaveIni(ini, file);
 }
 

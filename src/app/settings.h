@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/colour_schemes.h"
 #include "scene/options.h"
 
 namespace zelto {
@@ -62,6 +63,12 @@ struct Settings {
   // reported); off, the status line says what was copied.
   bool DiagnosticBoxes = false;
   std::vector<RecentFile> RecentFiles;  // newest first, at most kRecentFileCount
+
+  // The Colour and Select menus, in the sections "Colour" and "Selection".
+  ColourChoice Colour;    // the scheme (kept by its row's name) and the uniform colour
+  std::string Selection;  // "Select Atoms...": empty shows every atom
+  std::vector<std::string> RecentSelections;  // the dialog's list, newest first
+  bool HideWater = false;                     // "Hide Water"
 };
 
 // Puts the file at the top of the recent files, once, and drops the oldest
@@ -69,6 +76,11 @@ struct Settings {
 void RememberRecentFile(Settings& settings, const RecentFile& file);
 // Takes `path` out of the recent files.
 void ForgetRecentFile(Settings& settings, const std::string& path);
+
+// How many selections the Select dialog's list keeps.
+constexpr size_t kRecentSelectionCount = 8;
+// Puts a selection at the top of that list, once (empty texts are not kept).
+void RememberSelection(Settings& settings, const std::string& selection);
 
 // Longest directory and path texts taken from the file. A cut path would
 // name another file, so the limit is the system's path length, not a
@@ -86,7 +98,8 @@ std::string DefaultSettingsPath();
 // could be entered. Template and header paths naming no readable file are
 // emptied. Numbers are clamped into their ranges. Recent files naming no
 // readable file are left out; a window size below kSmallestWindow is taken
-// as unknown.
+// as unknown. An unknown colour scheme is the element scheme, a selection
+// that does not parse is left out.
 void LoadSettings(Settings& settings, const std::string& file,
                   const std::string& templatesDirectory = {});
 

@@ -130,10 +130,17 @@ class Conversion {
   }
   // The lines about the input of a file of several parts say which part.
   std::string PartOf(const std::string& file) const { return file == subject_ ? part_ : ""; }
+  // How the command line shows the molecule.
+  Style Shown() const {
+    Style style = session_.StyleOf(DisplayMode(options_.Mode), options_.Scene);
+    style.Colour = options_.Colour;
+    style.SecondaryStructure = options_.SecondaryStructure;
+    style.Selection = options_.Selection;
+    style.HideWater = options_.HideWater;
+    return style;
+  }
   // A step that ran out of memory ends the conversion: what it leaves (a
   // molecule without its bonds, say) is not the file's molecule.
-  // How the command line shows the molecule.
-  Style Shown() const { return session_.StyleOf(DisplayMode(options_.Mode), options_.Scene); }
   static void EndIfOutOfMemory(const CollectingMessages& messages) {
     for (const std::string& text : messages.Texts)
       if (text == kNoMemoryText) throw std::bad_alloc();
@@ -306,6 +313,7 @@ bool Conversion::Write() {
     Error(subject_, QuotedName(output_) + " was not written");
     return false;
   }
+  for (const std::string& note : save.Notes) Note(subject_, note);
   for (const std::string& note : result.Changes) Note(subject_, note);
   if (!result.Figures.empty()) Note(output_, "printed size " + result.Figures);
   // What the scene shows; a printed solid says its size and triangles in

@@ -11,8 +11,10 @@
 
 #include "app/settings.h"
 #include "base/quoting.h"
+#include "model/selection.h"
 #include "print/format_number.h"
 #include "print/print_options.h"
+#include "scene/palettes.h"
 
 namespace zelto::cli {
 namespace {
@@ -43,6 +45,18 @@ std::optional<double> ParseScale(const std::string& text) {
   auto [end, error] = std::from_chars(first, last, value);
   if (first == last || end != last || error != std::errc()) return std::nullopt;
   if (!(value >= kMinScale && value <= kMaxScale)) return std::nullopt;
+  return value;
+}
+
+// A plain decimal number, finite.
+std::optional<double> ParseReal(const std::string& text) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || end != last || error != std::errc() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -126,6 +140,35 @@ struct Parser {
       return Fail(option + " needs a number of " + unit + (zeroAllowed ? " from 0" : " above 0") +
                   " to " + std::to_string(int(kMaxPrintSideMm)) + ", not " + QuotedName(value));
     field = *number;
+    return true;
+  }
+  // --colour: a scheme's name, or uniform with its colour after ':', '=' or
+  // a blank.
+  bool Colour(const std::string& option, const std::string& value) {
+    const std::string lower = LowerCase(value);
+    constexpr std::string_view kUniform = "uniform";
+    if (lower.starts_with(kUniform)) {
+      const std::string colourText =
+          value.size() > kUniform.size() ? value.substr(kUniform.size() + 1) : "";
+      const char separator = value.size() > kUniform.size() ? value[kUniform.size()] : ':';
+      const std::optional<Rgb> colour = ColourOfText(colourText);
+      if (!colour || (separator != ':' && separator != '=' && separator != ' '))
+        return Fail(option +
+                    " uniform needs a colour, as uniform:orange or uniform:#FF8800, not \"" +
+                    value + "\"");
+      options.Colour.Scheme = ColourScheme::Uniform;
+      options.Colour.Uniform = *colour;
+      return true;
+    }
+    const ColourSchemeRow* row = ColourSchemeNamed(value);
+    if (!row || row->Scheme == ColourScheme::Uniform) {
+      std::vector<std::string> names;
+      for (const ColourSchemeRow& scheme : ColourSchemeRows())
+        names.push_back(scheme.Scheme == ColourScheme::Uniform ? "uniform:COLOUR"
+                                                               : std::string(scheme.Name));
+      return Fail("unknown " + option + " \"" + value + "\" (" + JoinWithOr(names) + ")");
+    }
+    options.Colour.Scheme = row->Scheme;
     return true;
   }
   bool Option(const std::string& option, std::optional<std::string> inlineValue);
@@ -302,6 +345,31 @@ std::string FormatHelp() {
   std::vector<std::string> sniffed;
   for (const InputFormat* format : SniffedFormats({})) sniffed.emplace_back(format->Title);
   sentences.push_back("and so is a file of another extension (" + JoinWithOr(sniffed) + ").");
+  return Joined(sentences);
+}
+
+// --select's help: examples, then every word of the language.
+std::string SelectionHelp() {
+  std::string words;
+  for (const SelectionWord& word : SelectionWords())
+    words.append(words.empty() ? "" : ", ")
+        .append(word.Word)
+        .append(word.Arguments.empty() ? "" : " ")
+        .append(word.Arguments);
+  return "show only the atoms SEL selects (and the bonds between them), as 'protein and chain "
+         "A', 'not water', 'within 5 of ligand' or 'resi 10-40 or resname HEM'. Words: " +
+         words + ", and parentheses.";
+}
+
+// --colour's help: each scheme's row.
+std::string ColourHelp() {
+  std::vector<std::string> sentences;
+  for (const ColourSchemeRow& row : ColourSchemeRows())
+    sentences.push_back(std::string(row.Name).append(": ").append(row.Help).append(";"));
+  sentences.back().back() = '.';
+  sentences.push_back(
+      "COLOUR is a CSS colour name or #RRGGBB. The .3ds and .asc files of the element scheme keep "
+      "their material names.");
   return Joined(sentences);
 }
 
@@ -531,6 +599,48 @@ const std::vector<OptionRow>& OptionRows() {
        kScene,
        "leave out atoms without bonds",
        [](P& p, S&, S&) { return p.scene.HideUnbonded = true; }},
+      {{"--hide-water"},
+       "",
+       kScene,
+       "leave out water molecules (as --select 'not water')",
+       [](P& p, S&, S&) { return p.options.HideWater = true; }},
+      {{"--select"},
+       "SEL",
+       kScene,
+       SelectionHelp(),
+       [](P& p, S& option, S& value) {
+         if (!p.options.Selection.empty())
+           return p.Fail(option + " is given twice: join selections with and, or");
+         const ParsedSelection parsed = ParseSelection(value);
+         if (!parsed.Ok())
+           return p.Fail(option + " " + QuotedName(value) + ": column " +
+                         std::to_string(parsed.Error->Column) + ": " + parsed.Error->Message);
+         p.options.Selection = value;
+         return true;
+       }},
+      {{"--colour", "--color"},
+       "SCHEME",
+       kScene,
+       ColourHelp(),
+       [](P& p, S& option, S& value) { return p.Colour(option, value); }},
+      {{"--colour-range", "--color-range"},
+       "LO,HI",
+       kScene,
+       "the values the bfactor and hydrophobicity gradients run over (default: the file's "
+       "B-factors, the whole hydropathy scale)",
+       [](P& p, S& option, S& value) {
+         const size_t comma = value.find(',');
+         std::optional<double> low, high;
+         if (comma != std::string::npos) {
+           low = ParseReal(value.substr(0, comma));
+           high = ParseReal(value.substr(comma + 1));
+         }
+         if (!low || !high || !(*low < *high))
+           return p.Fail(option + " needs two numbers LO,HI with LO below HI, not \"" + value +
+                         "\"");
+         p.options.Colour.Range = ValueRange{*low, *high};
+         return true;
+       }},
       {{"--instancing"},
        "",
        kScene,
@@ -822,6 +932,12 @@ bool Parser::Finish() {
                            " for a CPK atom radius of " + std::to_string(scene.AtomBallStickWaal) +
                            ": using " + std::to_string(clamped));
   scene.BondBallStickWaal = uint8_t(clamped);
+
+  if (options.Colour.Range && options.Colour.Scheme != ColourScheme::BFactor &&
+      options.Colour.Scheme != ColourScheme::Hydrophobicity)
+    result.Notes.push_back(
+        "--colour-range applies to --colour bfactor and hydrophobicity only: "
+        "not used");
 
   if (printScaleGiven && scene.Print.LongestSideMm)
     return Fail("give --print-scale or --print-size, not both");

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "model/formats.h"
 #include "model/secondary_structure.h"
+#include "scene/colour_schemes.h"
 #include "scene/options.h"
 #include "scene/style.h"
 
@@ -35,6 +36,9 @@ struct ConvertOptions {
   // options, already clamped as the settings file clamps them.
   SceneOptions Scene;
   int VerticalSteps = 0, HorizontalSteps = 0;  // --turn V,H
+  ColourChoice Colour;                         // --colour, --colour-range
+  std::string Selection;   // --select; empty: every atom (already parsed once without a fault)
+  bool HideWater = false;  // --hide-water
 
   std::string SphereTemplate, CylinderTemplate;  // empty: the bundled ones
   std::string MaterialsFile;                     // --materials

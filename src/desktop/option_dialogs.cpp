@@ -1,6 +1,8 @@
 #include "desktop/option_dialogs.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -212,6 +214,64 @@ bool RunPartDialog(QWidget* parent, PartDialogState& state, const ModalRunner& r
   if (run(dialog) != QDialog::Accepted) return false;
   state.Chosen = number->value();
   return true;
+}
+
+bool RunSelectionDialog(QWidget* parent, SelectionDialogState& state, const ModalRunner& run) {
+  QDialog dialog(parent);
+  dialog.setObjectName("selectionDialog");
+  dialog.setWindowTitle("Select Atoms");
+  auto* selection = new QComboBox(&dialog);
+  selection->setObjectName("selection");
+  selection->setEditable(true);
+  selection->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string& recent : state.Recent) selection->addItem(QString::fromStdString(recent));
+  selection->setEditText(QString::fromStdString(state.Text));
+  // Room for a selection of some length, whatever the font.
+  selection->setMinimumContentsLength(40);
+  selection->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  auto* label = new QLabel("&Atoms to show:", &dialog);
+  label->setBuddy(selection);
+  auto* problem = new QLabel(&dialog);
+  problem->setObjectName("selectionProblem");
+  problem->setWordWrap(true);
+  problem->setStyleSheet("color: #B00020");
+  problem->setVisible(!state.Problem.empty());
+  problem->setText(QString::fromStdString(state.Problem));
+  auto* words = new QLabel(QString::fromStdString(state.Words), &dialog);
+  words->setObjectName("selectionWords");
+  words->setWordWrap(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText("Select");
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    state.Text = selection->currentText().toStdString();
+    if (!state.Check || state.Check(state)) {
+      dialog.accept();
+      return;
+    }
+    problem->setText(QString::fromStdString(state.Problem));
+    problem->setVisible(true);
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(selection);
+  layout->addWidget(problem);
+  layout->addWidget(words);
+  layout->addWidget(buttons);
+  if (run(dialog) != QDialog::Accepted) return false;
+  state.Text = selection->currentText().toStdString();
+  return true;
+}
+
+std::optional<Rgb> RunColourDialog(QWidget* parent, Rgb initial, const QString& title,
+                                   const ModalRunner& run) {
+  QColorDialog dialog(QColor(initial.R, initial.G, initial.B), parent);
+  dialog.setObjectName("colourDialog");
+  dialog.setWindowTitle(title);
+  if (run(dialog) != QDialog::Accepted) return std::nullopt;
+  const QColor colour = dialog.selectedColor();
+  if (!colour.isValid()) return std::nullopt;
+  return Rgb{uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue())};
 }
 
 }  // namespace zelto

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "desktop/modal.h"
+#include "scene/materials.h"
 
 namespace zelto {
 
@@ -18,5 +20,13 @@ bool RunDisplayDialog(QWidget* parent, DisplayDialogState& state, const ModalRun
 bool RunPrintDialog(QWidget* parent, PrintDialogState& state, const ModalRunner& run);
 // "Choose Model or Record" (object name "partDialog").
 bool RunPartDialog(QWidget* parent, PartDialogState& state, const ModalRunner& run);
+// "Select Atoms" (object name "selectionDialog"): the selection in an
+// editable list of the recent ones ("selection"), the language's words
+// under it; OK ("Select") closes it only when the state's Check passes,
+// else its problem shows in the dialog ("selectionProblem").
+bool RunSelectionDialog(QWidget* parent, SelectionDialogState& state, const ModalRunner& run);
+// The system's colour dialog (object name "colourDialog").
+std::optional<Rgb> RunColourDialog(QWidget* parent, Rgb initial, const QString& title,
+                                   const ModalRunner& run);
 
 }  // namespace zelto

@@ -152,6 +152,15 @@ bool QtPlatform::RunPartDialog(PartDialogState& state) {
   return zelto::RunPartDialog(&window_, state, RunModal);
 }
 
+bool QtPlatform::RunSelectionDialog(SelectionDialogState& state) {
+  return zelto::RunSelectionDialog(&window_, state, RunModal);
+}
+
+std::optional<Rgb> QtPlatform::RunColourDialog(Rgb initial, std::string_view title) {
+  return zelto::RunColourDialog(&window_, initial,
+                                QString::fromUtf8(title.data(), qsizetype(title.size())), RunModal);
+}
+
 void QtPlatform::RunAboutBox() {
   ResourceDialog about(DialogLayout(kAboutBox), &window_);
   RunModal(about);

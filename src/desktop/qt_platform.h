@@ -44,6 +44,8 @@ class QtPlatform : public Platform {
   bool RunDisplayDialog(DisplayDialogState& state) override;
   bool RunPrintDialog(PrintDialogState& state) override;
   bool RunPartDialog(PartDialogState& state) override;
+  bool RunSelectionDialog(SelectionDialogState& state) override;
+  std::optional<Rgb> RunColourDialog(Rgb initial, std::string_view title) override;
   void RunAboutBox() override;
   void RunSplashBox() override;
   void OpenHelp(const std::string& indexPath) override;

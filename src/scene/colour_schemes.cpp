@@ -19,12 +19,15 @@ const std::vector<ColourSchemeRow>& ColourSchemeRows() {
   using C = ColourScheme;
   static const std::vector<ColourSchemeRow> rows = {
       {"element", C::Element, "By &Element",
-       "each element in its Jmol colour (carbon grey, nitrogen blue, oxygen red); the default"},
+       "each element in its Jmol colour (carbon grey, nitrogen blue, oxygen red), the default"},
       {"chain", C::Chain, "By &Chain", "each chain its own colour"},
       {"residue", C::Residue, "By &Residue",
        "amino acids in RasMol's amino colours, nucleotides by base"},
+      {"secondary-structure", C::SecondaryStructure, "By &Secondary Structure",
+       "helices, strands and turns in Jmol's structure colours, from the file's HELIX and SHEET "
+       "records or computed from the backbone (--secondary-structure)"},
       {"bfactor", C::BFactor, "By &B-factor",
-       "blue through white to red over the file's B-factors (or --colour-range)"},
+       "blue through white to red over the file's B-factors or --colour-range"},
       {"plddt", C::Plddt, "By &pLDDT (AlphaFold)",
        "AlphaFold's confidence bands of the B-factor column"},
       {"hydrophobicity", C::Hydrophobicity, "By &Hydrophobicity",
@@ -121,7 +124,10 @@ char OneLetterCode(std::string_view residueName) {
 // Facts per name id, looked up once for all atoms.
 struct ResidueFacts {
   explicit ResidueFacts(const Model& model) : Kinds(ResidueKindsOfNames(model)) {
-    for (const std::string& text : model.Names.Texts) Codes.push_back(OneLetterCode(text));
+    for (const std::string& text : model.Names.Texts) {
+      Codes.push_back(OneLetterCode(text));
+      Dna.push_back(gemmi::find_tabulated_residue(text).is_dna());
+    }
   }
   ResidueKind KindOf(const Atom& atom) const {
     return atom.ResidueName < Kinds.size() ? Kinds[atom.ResidueName] : ResidueKind::Other;
@@ -129,8 +135,12 @@ struct ResidueFacts {
   char CodeOf(const Atom& atom) const {
     return atom.ResidueName < Codes.size() ? Codes[atom.ResidueName] : char(0);
   }
+  bool IsDna(const Atom& atom) const {
+    return atom.ResidueName < Dna.size() && Dna[atom.ResidueName];
+  }
   std::vector<ResidueKind> Kinds;
   std::vector<char> Codes;
+  std::vector<bool> Dna;
 };
 
 void ByElement(const Model& model, const TypeTable& types, AtomColours& colours) {
@@ -196,6 +206,62 @@ void ByResidue(const Model& model, AtomColours& colours) {
   }
   NoteMissing(colours, model.CurrentMolecule->AtomList, "residues",
               "in the colour of other residues");
+}
+
+StructureBand BandOfStructure(Structure kind) {
+  switch (kind) {
+    case Structure::AlphaHelix:
+      return StructureBand::AlphaHelix;
+    case Structure::Helix310:
+      return StructureBand::Helix310;
+    case Structure::PiHelix:
+      return StructureBand::PiHelix;
+    case Structure::Strand:
+    case Structure::Bridge:
+      return StructureBand::Strand;
+    case Structure::Turn:
+      return StructureBand::Turn;
+    default:  // bends, polyproline stretches and loops
+      return StructureBand::Loop;
+  }
+}
+
+void BySecondaryStructure(const Model& model, StructureSource source, AtomColours& colours) {
+  const AtomList& atoms = model.CurrentMolecule->AtomList;
+  const SecondaryAssignment assignment = AssignSecondaryStructure(model, source);
+  // Each atom's kind from its residue's; atoms outside the residue table
+  // (a molecule built without a load) are of a loop.
+  std::vector<Structure> kindOfAtom(atoms.size(), Structure::Loop);
+  for (size_t r = 0; r < model.Residues.size() && r < assignment.Kinds.size(); ++r) {
+    const Residue& residue = model.Residues[r];
+    for (size_t i = residue.FirstAtom;
+         i < size_t(residue.FirstAtom) + residue.AtomCount && i < atoms.size(); ++i)
+      kindOfAtom[i] = assignment.Kinds[r];
+  }
+  const ResidueFacts facts(model);
+  MaterialSet set(colours);
+  size_t index = 0;
+  for (const Atom& atom : atoms) {
+    const ResidueKind kind = facts.KindOf(atom);
+    StructureBand band = StructureBand::NoPolymer;
+    if (kind == ResidueKind::AminoAcid)
+      band = BandOfStructure(kindOfAtom[index]);
+    else if (kind == ResidueKind::Nucleotide)
+      band = facts.IsDna(atom) ? StructureBand::Dna : StructureBand::Rna;
+    ++index;
+    colours.OfAtom.push_back(set.Use(int64_t(band), [&] {
+      const StructureColour& colour = JmolStructureColours[size_t(band)];
+      return SchemeMaterial{std::string(colour.Name), colour.Colour};
+    }));
+  }
+  if (!assignment.Note.empty()) colours.Notes.push_back(assignment.Note);
+  const bool anyProtein = std::any_of(atoms.begin(), atoms.end(), [&](const Atom& atom) {
+    return facts.KindOf(atom) == ResidueKind::AminoAcid;
+  });
+  if (anyProtein && assignment.Computed && source == StructureSource::Auto)
+    colours.Notes.push_back(
+        "the file states no helices or strands: they are computed from the backbone's hydrogen "
+        "bonds");
 }
 
 void ByBFactor(const Model& model, const ColourChoice& choice, AtomColours& colours) {
@@ -300,7 +366,8 @@ void ByHydrophobicity(const Model& model, const ColourChoice& choice, AtomColour
 
 }  // namespace
 
-AtomColours ColourAtoms(const Model& model, const TypeTable& types, const ColourChoice& choice) {
+AtomColours ColourAtoms(const Model& model, const TypeTable& types, const ColourChoice& choice,
+                        StructureSource structure) {
   AtomColours colours;
   if (!model.CurrentMolecule) return colours;
   colours.OfAtom.reserve(model.CurrentMolecule->AtomList.size());
@@ -313,6 +380,9 @@ AtomColours ColourAtoms(const Model& model, const TypeTable& types, const Colour
       break;
     case ColourScheme::Residue:
       ByResidue(model, colours);
+      break;
+    case ColourScheme::SecondaryStructure:
+      BySecondaryStructure(model, structure, colours);
       break;
     case ColourScheme::BFactor:
       ByBFactor(model, choice, colours);

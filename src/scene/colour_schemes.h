@@ -15,6 +15,7 @@
 
 #include "model/elements.h"
 #include "model/model.h"
+#include "model/secondary_structure.h"
 #include "scene/materials.h"
 
 namespace zelto {
@@ -23,6 +24,7 @@ enum class ColourScheme : uint8_t {
   Element,
   Chain,
   Residue,
+  SecondaryStructure,
   BFactor,
   Plddt,
   Hydrophobicity,
@@ -76,7 +78,10 @@ struct AtomColours {
   std::vector<std::string> Notes;
 };
 
-AtomColours ColourAtoms(const Model& model, const TypeTable& types, const ColourChoice& choice);
+// `structure`: where the secondary-structure scheme takes its helices and
+// strands from (the file's records, computed, or the file's when it has any).
+AtomColours ColourAtoms(const Model& model, const TypeTable& types, const ColourChoice& choice,
+                        StructureSource structure = StructureSource::Auto);
 
 // "B-factor 12.5": level names with as many digits as it takes to tell the
 // levels apart.

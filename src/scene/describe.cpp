@@ -179,7 +179,7 @@ void DescribeAtoms(const Model& model, const Sizes& sizes, const std::vector<uin
 // Each atom in its colour scheme's material: a plastic of the scheme's
 // colour, named as the scheme names it.
 void ColourByScheme(const Model& model, const TypeTable& types, const Style& style, Scene& scene) {
-  AtomColours colours = ColourAtoms(model, types, style.Colour);
+  AtomColours colours = ColourAtoms(model, types, style.Colour, style.SecondaryStructure);
   std::vector<MaterialId> ids;
   ids.reserve(colours.Materials.size());
   for (SchemeMaterial& material : colours.Materials)

@@ -174,6 +174,22 @@ const std::array<Hydropathy, 20> KyteDoolittle = {{
     {'E', -3.5}, {'Q', -3.5}, {'D', -3.5}, {'N', -3.5}, {'K', -3.9}, {'R', -4.5},
 }};
 
+// Jmol's "structure" colours (the Jmol colour tables, jmol.sourceforge.net/
+// jscolors: helix, 3-10 and pi helices, sheet, turn, DNA, RNA); atoms of
+// no polymer keep Jmol's "none", here a light grey so that white loops
+// and ligands are told apart.
+const std::array<StructureColour, kStructureBandCount> JmolStructureColours = {{
+    {"Helix", {0xFF, 0x00, 0x80}},
+    {"3-10 helix", {0xA0, 0x00, 0x80}},
+    {"Pi helix", {0x60, 0x00, 0x80}},
+    {"Strand", {0xFF, 0xC8, 0x00}},
+    {"Turn", {0x60, 0x80, 0xFF}},
+    {"Loop", {0xFF, 0xFF, 0xFF}},
+    {"DNA", {0xAE, 0x00, 0xFE}},
+    {"RNA", {0xFD, 0x01, 0x62}},
+    {"No polymer", {0xA0, 0xA0, 0xA0}},
+}};
+
 // Blue through white to red, low to high, as the field's viewers colour
 // B-factors.
 const Gradient BFactorGradient = {{0, 0, 255}, {255, 255, 255}, {255, 0, 0}};

@@ -48,6 +48,26 @@ struct Hydropathy {
 extern const std::array<Hydropathy, 20> KyteDoolittle;
 constexpr double kKyteDoolittleLow = -4.5, kKyteDoolittleHigh = 4.5;
 
+// Secondary structure: one colour per kind of stretch a residue lies in.
+struct StructureColour {
+  std::string_view Name;  // the material's name
+  Rgb Colour;
+};
+enum class StructureBand : uint8_t {
+  AlphaHelix,
+  Helix310,
+  PiHelix,
+  Strand,
+  Turn,
+  Loop,
+  Dna,
+  Rna,
+  NoPolymer,  // ligands, water, ions
+};
+constexpr size_t kStructureBandCount = 9;
+// By StructureBand.
+extern const std::array<StructureColour, kStructureBandCount> JmolStructureColours;
+
 // A gradient of three stops: low, middle, high.
 struct Gradient {
   Rgb Low, Middle, High;

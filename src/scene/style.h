@@ -57,8 +57,9 @@ struct Style {
   std::optional<FixedRadii> Fixed;  // set: ball and stick of these radii, whatever Mode says
   Matrix3 Rotation = kNoTurn;       // the turn the preview shows (row 1 screen x, row 2 down)
   int64_t ModelRadius = 0;  // centre to farthest atom, model units: frames lights and camera
-  // Cartoons: where the secondary structure comes from, and helices as
-  // cylinders rather than ribbons.
+  // Where the secondary structure comes from (cartoons and the
+  // secondary-structure colours), and cartoon helices as cylinders rather
+  // than ribbons.
   StructureSource SecondaryStructure = StructureSource::Auto;
   bool HelixCylinders = false;
   // How the atoms are coloured (--colour, the Colour menu).

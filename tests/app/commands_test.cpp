@@ -236,6 +236,10 @@ TEST_F(AppTest, CheckMarksFollowTheDisplayMode) {
     std::map<int, bool> marks = platform.MenuChecked;
     marks.erase(CmdDepthSortedPreview);
     marks.erase(CmdThreeDView);
+    // Nor are the Colour and Select menus' marks.
+    std::erase_if(marks, [](const auto& mark) {
+      return ColourSchemeOfCommand(mark.first) || mark.first == CmdHideWater;
+    });
     return marks;
   };
   app->OnInitMenu();

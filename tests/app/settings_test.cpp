@@ -63,6 +63,9 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
   EXPECT_FALSE(settings.Window.Known) << "the first start takes its size from the font";
   EXPECT_TRUE(settings.DepthSortedPreview);
   EXPECT_TRUE(settings.RecentFiles.empty());
+  EXPECT_EQ(settings.Colour, ColourChoice{});
+  EXPECT_EQ(settings.Selection, "");
+  EXPECT_FALSE(settings.HideWater);
 
   ASSERT_TRUE(SaveSettings(settings, file));
   const std::string d = start;
@@ -77,7 +80,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
           "\nCylinder ASCFile=\nSphere ASCFile=\n"
           "Header 3DSFile=\n\n[Print]\nScale=1\nLongestSide=0\nMinThickness=1.5\n"
           "KeepUnbonded=0\nDetail=0.1\nMaxTriangles=1000000\n\n[Window]\nDepthSortedPreview=1\n"
-          "DiagnosticBoxes=0\nThreeDView=1\n");
+          "DiagnosticBoxes=0\nThreeDView=1\n\n[Colour]\nScheme=element\nUniform=#FFFFFF\n\n"
+          "[Selection]\nText=\nHideWater=0\n");
 }
 
 TEST_F(SettingsTest, NumbersAreClampedIntoTheirRanges) {

@@ -67,6 +67,10 @@ TEST_F(DesktopTest, MenuHoldsTheLabelsAndSeparatorsInOrder) {
       {"&Display",
        {"&Sticks", "Sp&acefill", "&Ball and Stick", "Ball and Stick CP&K", "-", "&3-D view",
         "&Depth-sorted preview", "&Reset view\tHome"}},
+      {"&Colour",
+       {"By &Element", "By &Chain", "By &Residue", "By &Secondary Structure", "By &B-factor",
+        "By &pLDDT (AlphaFold)", "By &Hydrophobicity", "&Uniform Colour..."}},
+      {"&Select", {"&Select Atoms...", "Show &All Atoms", "-", "Hide &Water"}},
       {"&Options", {"&Ball and Stick", "Ball and Stick &CPK", "-", "&Rendering", "-", "&Display"}},
       {"&Help", {"Index\tF1", "&About..."}},
   };

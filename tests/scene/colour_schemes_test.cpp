@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/formats.h"
+#include "model/secondary_structure.h"
 #include "scene/palettes.h"
 #include "scene_test_support.h"
 #include "view/loading.h"
@@ -155,6 +156,67 @@ TEST(ColourSchemes, ResidueGivesAModifiedResidueItsParentsColour) {
                {"Cytosine", 0xFF8C4B},
                {"Other residues", 0xBEA06E}},
               "residue");
+}
+
+// A PDB file of the schemes' fixtures, loaded.
+struct Loaded {
+  explicit Loaded(const std::string& path) {
+    ViewState view;
+    InputScanner input;
+    PrepareLoad(model, view);
+    EXPECT_TRUE(LoadMolecule(model, types, view, input, messages, FormatPdb, path).Ok()) << path;
+  }
+  Model model;
+  TypeTable types;
+  CollectingMessages messages;
+};
+
+AtomColours StructureColours(const Loaded& f, StructureSource source) {
+  ColourChoice choice;
+  choice.Scheme = ColourScheme::SecondaryStructure;
+  return ColourAtoms(f.model, f.types, choice, source);
+}
+
+// The fixture's HELIX record covers alanine 1 and glycine 2, its SHEET
+// record serine 3; threonine 4 is in neither.
+TEST(ColourSchemes, SecondaryStructureTakesTheFilesHelicesAndStrands) {
+  const Loaded f(std::string(ZELTO_SOURCE_ROOT) + "/tests/data/schemes/structure-records.pdb");
+  const Expected helix{"Helix", 0xFF0080}, strand{"Strand", 0xFFC800}, loop{"Loop", 0xFFFFFF},
+      dna{"DNA", 0xAE00FE}, none{"No polymer", 0xA0A0A0};
+  const std::vector<Expected> expected = {helix, helix, helix,  helix,  helix,  helix,
+                                          helix, helix, strand, strand, strand, loop,
+                                          loop,  dna,   dna,    dna,    none,   none};
+  for (StructureSource source : {StructureSource::Auto, StructureSource::File}) {
+    const AtomColours colours = StructureColours(f, source);
+    ExpectAtoms(colours, expected, "secondary-structure");
+    EXPECT_TRUE(colours.Notes.empty());
+  }
+}
+
+// Without records the helix is computed from the backbone's hydrogen bonds
+// (and said); asked for the file's, the file has none to give.
+TEST(ColourSchemes, SecondaryStructureIsComputedWhereTheFileStatesNone) {
+  const Loaded f(std::string(ZELTO_SOURCE_ROOT) + "/tests/data/structure/alpha-helix.pdb");
+  ASSERT_TRUE(f.model.StructureRanges.empty());
+  const SecondaryAssignment computed = ComputeSecondaryStructure(f.model);
+  const AtomColours colours = StructureColours(f, StructureSource::Auto);
+  ASSERT_EQ(colours.OfAtom.size(), size_t(f.model.AtomCount));
+  size_t helixAtoms = 0;
+  for (size_t r = 0; r < f.model.Residues.size(); ++r) {
+    const Residue& residue = f.model.Residues[r];
+    const bool helix = computed.Kinds[r] == Structure::AlphaHelix;
+    for (uint32_t i = residue.FirstAtom; i < residue.FirstAtom + residue.AtomCount; ++i) {
+      EXPECT_EQ(colours.Materials[colours.OfAtom[i]].Name, helix ? "Helix" : "Loop") << i;
+      helixAtoms += helix;
+    }
+  }
+  EXPECT_GT(helixAtoms, size_t(f.model.AtomCount) / 2);
+  EXPECT_EQ(colours.Notes, std::vector<std::string>{"the file states no helices or strands: they "
+                                                    "are computed from the backbone's hydrogen "
+                                                    "bonds"});
+  const AtomColours fromFile = StructureColours(f, StructureSource::File);
+  ASSERT_EQ(fromFile.Materials.size(), 1u);
+  EXPECT_EQ(fromFile.Materials[0].Name, "Loop");
 }
 
 TEST(ColourSchemes, BFactorRunsBlueWhiteRedOverTheFilesRange) {

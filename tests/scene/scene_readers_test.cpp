@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
+#include "scene/colour_schemes.h"
 #include "scene/describe.h"
 #include "scene/export_graph.h"
 #include "scene_test_support.h"
@@ -371,6 +373,120 @@ TEST(GltfExtras, EveryAtomNodeCarriesWhatTheFileSaysOfIt) {
       " --extras " + test::Quoted(dir.File("blender.txt")));
   ASSERT_EQ(blender.Status, 0) << blender.Text;
   EXPECT_EQ(SortedLines(dir.File("blender.txt")), expected);
+}
+
+// The serial numbers of a PDB file's atoms, in file order.
+std::vector<long> SerialsOfPdb(const std::string& path) {
+  std::vector<long> serials;
+  std::istringstream in(test::ReadFile(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0)
+      serials.push_back(std::stol(line.substr(6, 5)));
+  return serials;
+}
+
+// "serial rrggbb" lines a reader wrote, by serial.
+std::map<long, Rgb> ColoursBySerial(const std::string& path) {
+  std::map<long, Rgb> colours;
+  std::istringstream in(test::ReadFile(path));
+  long serial = 0;
+  std::string hex;
+  while (in >> serial >> hex) {
+    const unsigned long rgb = std::stoul(hex, nullptr, 16);
+    colours[serial] = Rgb{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+  }
+  return colours;
+}
+
+// A reader shows each atom in the colour of its scene material, to within
+// the rounding of a linear colour back to sRGB bytes.
+void ExpectAtomColours(const std::map<long, Rgb>& seen, const std::map<long, Rgb>& expected,
+                       const std::string& what) {
+  ASSERT_EQ(seen.size(), expected.size()) << what;
+  for (const auto& [serial, colour] : expected) {
+    const auto at = seen.find(serial);
+    ASSERT_NE(at, seen.end()) << what << ": atom " << serial;
+    EXPECT_LE(std::abs(at->second.R - colour.R), 1) << what << ": atom " << serial;
+    EXPECT_LE(std::abs(at->second.G - colour.G), 1) << what << ": atom " << serial;
+    EXPECT_LE(std::abs(at->second.B - colour.B), 1) << what << ": atom " << serial;
+  }
+}
+
+// Every colour scheme's scene as the glTF export describes it (the element
+// scheme in Jmol's colours): the validator finds nothing to say, and
+// three.js and Blender show each atom in its scheme's colour.
+TEST(GltfSchemes, EverySchemeIsValidAndReadersShowItsColours) {
+  if (const std::string missing = test::MissingNodeReaders(); !missing.empty()) FAIL() << missing;
+  const SceneOptions options;
+  const std::string source = ZELTO_SOURCE_ROOT "/tests/data/schemes/mixed.pdb";
+  const auto loaded = LoadCorpus(source, FormatPdb, options);
+  ASSERT_TRUE(loaded->Ok);
+  const std::vector<long> serials = SerialsOfPdb(source);
+  ASSERT_EQ(serials.size(), size_t(loaded->model.AtomCount));
+  const TemplateStores templates = test::BundledTemplates();
+  test::TempDir dir;
+  struct Written {
+    std::string Scheme, Path;
+    std::map<long, Rgb> Expected;
+  };
+  std::vector<Written> written;
+  std::vector<std::string> paths;
+  for (const ColourSchemeRow& row : ColourSchemeRows()) {
+    Style style = StyleOfView(DisplayBallStick, options, loaded->view);
+    style.Colour.Scheme = row.Scheme;
+    style.Colour.Uniform = {0x12, 0x80, 0xC0};
+    style.ClassicElementMaterials = false;
+    const Scene scene = Describe(loaded->model, loaded->types, style);
+    Written w{std::string(row.Name), dir.File(std::string(row.Name) + ".glb"), {}};
+    CollectingMessages messages;
+    ASSERT_TRUE(ExportGraph({w.Path, GraphFormat::Glb, GltfLayout::NodePerObject, 1.0}, scene,
+                            templates, messages)
+                    .Ok())
+        << row.Name;
+    for (size_t i = 0; i < serials.size(); ++i)
+      w.Expected[serials[i]] = scene.Materials[scene.AtomMaterials[i]].Diffuse;
+    paths.push_back(w.Path);
+    written.push_back(std::move(w));
+  }
+  // The bfactor gradient's many levels in the instanced layout too.
+  {
+    Style style = StyleOfView(DisplayBallStick, options, loaded->view);
+    style.Colour.Scheme = ColourScheme::BFactor;
+    style.ClassicElementMaterials = false;
+    CollectingMessages messages;
+    paths.push_back(dir.File("bfactor-instanced.glb"));
+    ASSERT_TRUE(ExportGraph({paths.back(), GraphFormat::Glb, GltfLayout::Instanced, 1.0},
+                            Describe(loaded->model, loaded->types, style), templates, messages)
+                    .Ok());
+  }
+  const test_files::CommandOutput report = test::RunNodeTool("validate-gltf.mjs", paths);
+  EXPECT_EQ(report.Status, 0) << report.Text;
+  for (const std::string& path : paths)
+    EXPECT_NE(report.Text.find(path + " errors=0 warnings=0"), std::string::npos)
+        << path << "\n"
+        << report.Text.substr(0, 4000);
+
+  for (const Written& w : written) {
+    const std::string out = dir.File(w.Scheme + ".three");
+    const test_files::CommandOutput three =
+        test::RunNodeTool("inspect-gltf.mjs", {w.Path, "--atom-colours", out});
+    ASSERT_EQ(three.Status, 0) << three.Text;
+    ExpectAtomColours(ColoursBySerial(out), w.Expected, "three.js, " + w.Scheme);
+  }
+
+  if (const std::string missing = BlenderMissing(); !missing.empty()) {
+    if (std::getenv("CI")) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  for (const Written& w : written) {
+    const std::string out = dir.File(w.Scheme + ".blender");
+    const test_files::CommandOutput blender = test_files::RunCommand(
+        "blender -b --factory-startup --python " +
+        test::Quoted(ZELTO_SOURCE_ROOT "/tools/blender-inspect.py") + " -- " +
+        test::Quoted(w.Path) + " --atom-colours " + test::Quoted(out));
+    ASSERT_EQ(blender.Status, 0) << blender.Text;
+    ExpectAtomColours(ColoursBySerial(out), w.Expected, "Blender, " + w.Scheme);
+  }
 }
 
 long NumberAfter(const std::string& text, const std::string& label) {

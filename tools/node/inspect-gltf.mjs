@@ -13,7 +13,9 @@
 // With --centres OUT the atom centres are written to OUT, one "x y z" line
 // each, for comparing two layouts of one scene. With --extras OUT each atom
 // object's extras (three.js's userData, but for the name the loader adds) are written to OUT, one line each:
-// key=value pairs in the order of their keys, joined by "|".
+// key=value pairs in the order of their keys, joined by "|". With
+// --atom-colours OUT each atom object's serial number (from its extras) and
+// the sRGB colour of its material are written to OUT, "serial rrggbb" a line.
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import * as THREE from 'three';
@@ -55,6 +57,7 @@ scene.updateMatrixWorld(true);
 
 const atoms = new Map(); // number -> centre (node layout)
 const extras = [];
+const atomColours = [];
 const centres = [];
 const colours = new Set();
 let atomObjects = 0, bondObjects = 0, lights = 0;
@@ -73,6 +76,8 @@ scene.traverse((object) => {
   // The loader adds the node's own name to userData; the rest are its extras.
   const keys = Object.keys(object.userData).filter((k) => k !== 'name').sort();
   if (keys.length) extras.push(keys.map((k) => `${k}=${object.userData[k]}`).join('|'));
+  if (object.userData.serial !== undefined)
+    atomColours.push(`${object.userData.serial} ${object.material.color.getHexString()}`);
   for (let i = 0; i < count; ++i) {
     if (object.isInstancedMesh) {
       object.getMatrixAt(i, matrix);
@@ -102,6 +107,8 @@ if (centresFile) {
 
 const extrasFile = option('--extras');
 if (extrasFile) await writeFile(extrasFile, extras.map((line) => line + '\n').join(''));
+const atomColoursFile = option('--atom-colours');
+if (atomColoursFile) await writeFile(atomColoursFile, atomColours.map((line) => line + '\n').join(''));
 
 function pdbCoordinates(text) {
   const out = [];
