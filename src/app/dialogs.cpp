@@ -227,7 +227,7 @@ void ApplyDisplayDialog(const DisplayDialogState& state, SceneOptions& options) 
 PrintDialogState SetUpPrintDialog(const PrintOptions& options) {
   PrintDialogState state;
   state.BySize = options.LongestSideMm.has_value();
-  state.MmPerAngstrom = options.MmPerAngstrom;
+  state.MmPerAngstrom = options.MmPerAngstrom.value_or(kDefaultMmPerAngstrom);
   if (options.LongestSideMm) state.LongestSideMm = *options.LongestSideMm;
   state.MinThicknessMm = options.MinThicknessMm;
   state.KeepUnbonded = options.KeepUnbonded;
@@ -242,7 +242,11 @@ void ApplyPrintDialog(const PrintDialogState& state, PrintOptions& options) {
   const auto clamp = [](double value, double lo, double hi, double old) {
     return std::isfinite(value) ? std::clamp(value, lo, hi) : old;
   };
-  options.MmPerAngstrom = clamp(state.MmPerAngstrom, l.MinScale, l.MaxScale, options.MmPerAngstrom);
+  // A scale left as it was shown stays the default one, which prints a
+  // small molecule 40 mm long.
+  const double shown = options.MmPerAngstrom.value_or(kDefaultMmPerAngstrom);
+  const double scale = clamp(state.MmPerAngstrom, l.MinScale, l.MaxScale, shown);
+  if (options.MmPerAngstrom || scale != shown) options.MmPerAngstrom = scale;
   if (state.BySize)
     options.LongestSideMm = clamp(state.LongestSideMm, l.MinSideMm, l.MaxSideMm,
                                   options.LongestSideMm.value_or(l.MinSideMm));

@@ -97,8 +97,10 @@ void WriteRealSetting(IniDocument& ini, const char* key, double value) {
 void LoadPrint(const IniDocument& ini, PrintOptions& print) {
   const PrintOptions defaults;
   const PrintLimits& l = kPrintLimits;
-  print.MmPerAngstrom =
-      ReadRealSetting(ini, "Scale", defaults.MmPerAngstrom, l.MinScale, l.MaxScale);
+  // No scale, or 0: the default one (a small molecule prints 40 mm long).
+  print.MmPerAngstrom.reset();
+  if (const double scale = ReadRealSetting(ini, "Scale", 0, 0, l.MaxScale); scale > 0)
+    print.MmPerAngstrom = std::max(scale, l.MinScale);
   print.LongestSideMm.reset();
   if (const double side = ReadRealSetting(ini, "LongestSide", 0, 0, l.MaxSideMm); side > 0)
     print.LongestSideMm = std::max(side, l.MinSideMm);
@@ -111,7 +113,7 @@ void LoadPrint(const IniDocument& ini, PrintOptions& print) {
 }
 
 void SavePrint(IniDocument& ini, const PrintOptions& print) {
-  WriteRealSetting(ini, "Scale", print.MmPerAngstrom);
+  WriteRealSetting(ini, "Scale", print.MmPerAngstrom.value_or(0));
   WriteRealSetting(ini, "LongestSide", print.LongestSideMm.value_or(0));
   WriteRealSetting(ini, "MinThickness", print.MinThicknessMm);
   WriteBoolSetting(ini, kPrint, "KeepUnbonded", print.KeepUnbonded);

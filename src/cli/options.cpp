@@ -728,12 +728,16 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--print-scale"},
        "MM_PER_ANGSTROM",
        kPrint,
-       "millimetres of the print per Angstrom (default " + FormatMm(PrintOptions{}.MmPerAngstrom) +
-           ": a small protein prints a few centimetres across)",
+       "millimetres of the print per Angstrom (default " + FormatMm(kDefaultMmPerAngstrom) +
+           ": a small protein prints a few centimetres across; a molecule under " +
+           FormatMm(kSmallPrintMm) + " mm then prints " + FormatMm(kSmallMoleculePrintMm) +
+           " mm long)",
        [](P& p, S& option, S& value) {
          p.printScaleGiven = true;
-         return p.PrintNumber(option, value, "millimetres per Angstrom", false,
-                              p.scene.Print.MmPerAngstrom);
+         double scale = 0;
+         if (!p.PrintNumber(option, value, "millimetres per Angstrom", false, scale)) return false;
+         p.scene.Print.MmPerAngstrom = scale;
+         return true;
        },
        Scope::Print},
       {{"--print-size"},
@@ -761,8 +765,24 @@ const std::vector<OptionRow>& OptionRows() {
       {{"--keep-unbonded"},
        "",
        kPrint,
-       "keep unbonded atoms and loose pieces, which would fall off the print (left out by default)",
+       "keep unbonded atoms, ions and water molecules bonded to nothing else, which would fall "
+       "off the print (left out by default)",
        [](P& p, S&, S&) { return p.scene.Print.KeepUnbonded = true; },
+       Scope::Print},
+      {{"--print-parts"},
+       "PARTS",
+       kPrint,
+       "joined: pieces that do not touch (the chains of a complex, a ligand) are joined by thin "
+       "struts into one part (the default); separate: each is a part of its own",
+       [](P& p, S& option, S& value) {
+         static const std::map<std::string, PrintParts> parts = {
+             {"joined", PrintParts::Joined}, {"separate", PrintParts::Separate}};
+         auto chosen = parts.find(LowerCase(value));
+         if (chosen == parts.end())
+           return p.Fail("unknown " + option + " " + QuotedName(value) + " (joined or separate)");
+         p.scene.Print.Parts = chosen->second;
+         return true;
+       },
        Scope::Print},
       {{"--print-detail"},
        "MM",

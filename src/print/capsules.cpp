@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/residues.h"
 #include "print/format_number.h"
 
 namespace zelto {
@@ -31,6 +32,13 @@ Point3d ScenePoint(const Matrix3& rotation, ModelPoint p) {
   return {t[0] * kAngstrom, t[2] * kAngstrom, -t[1] * kAngstrom};
 }
 
+// What holds the shown atoms to the print: the atoms bonded to another,
+// and the atoms of water bonded to nothing but water (solvent that would
+// fall off the print as a lone atom does).
+struct Attachments {
+  std::unordered_set<ModelPoint, PointHash> Bonded, Solvent;
+};
+
 class ShownCollector {
  public:
   explicit ShownCollector(const Matrix3& rotation) : rotation_(rotation) {}
@@ -54,18 +62,24 @@ class ShownCollector {
     item.ColourA = firstColour;
     item.ColourB = secondColour;
     items_.push_back(item);
+    bondEnds_.emplace_back(first, second);
     for (const ModelPoint& end : {first, second}) {
       double& thickest = bondRadiusAt_[end];
       thickest = std::max(thickest, item.Radius);
     }
   }
 
-  std::vector<ShownItem> Finish(const std::unordered_set<ModelPoint, PointHash>& bonded) {
-    size_t atom = 0;
+  std::vector<ShownItem> Finish(const Attachments& attached) {
+    size_t atom = 0, bond = 0;
     for (ShownItem& item : items_) {
-      if (!item.IsAtom) continue;
+      if (!item.IsAtom) {
+        const auto& [first, second] = bondEnds_[bond++];
+        item.Solvent = attached.Solvent.count(first) && attached.Solvent.count(second);
+        continue;
+      }
       const ModelPoint& p = atomPoints_[atom++];
-      item.Bonded = bonded.count(p) != 0;
+      item.Bonded = attached.Bonded.count(p) != 0;
+      item.Solvent = attached.Solvent.count(p) != 0;
       if (auto found = bondRadiusAt_.find(p); found != bondRadiusAt_.end())
         item.BondRadius = found->second;
     }
@@ -76,24 +90,40 @@ class ShownCollector {
   const Matrix3& rotation_;
   std::vector<ShownItem> items_;
   std::vector<ModelPoint> atomPoints_;
+  std::vector<std::pair<ModelPoint, ModelPoint>> bondEnds_;
   std::unordered_map<ModelPoint, double, PointHash> bondRadiusAt_;
 };
 
 // Atoms the molecule bonds to another atom that is shown, whatever the
 // bonds' display: in spacefill the bonds are not drawn, but the spheres of
-// bonded atoms overlap and hold together.
-std::unordered_set<ModelPoint, PointHash> BondedAtoms(const Scene& scene) {
-  std::unordered_set<ModelPoint, PointHash> bonded;
+// bonded atoms overlap and hold together. Of those, the atoms of water
+// that are bonded to water alone.
+Attachments AttachmentsOf(const Scene& scene) {
+  Attachments attached;
+  const std::vector<ResidueKind> kinds = ResidueKindsOfNames(*scene.Source);
+  auto isWater = [&](const Atom& atom) {
+    return atom.ResidueName < kinds.size() && kinds[atom.ResidueName] == ResidueKind::Water;
+  };
+  std::unordered_set<ModelPoint, PointHash> heldByOthers;
   for (const Bond& bond : scene.Source->CurrentMolecule->BondList) {
     if (!bond.First || !bond.Second) continue;
     if (!scene.AtomShown[bond.First->Index] || !scene.AtomShown[bond.Second->Index]) continue;
     const ModelPoint a{bond.First->X, bond.First->Y, bond.First->Z};
     const ModelPoint b{bond.Second->X, bond.Second->Y, bond.Second->Z};
     if (a == b) continue;
-    bonded.insert(a);
-    bonded.insert(b);
+    attached.Bonded.insert(a);
+    attached.Bonded.insert(b);
+    const bool waterA = isWater(*bond.First), waterB = isWater(*bond.Second);
+    if (waterA && waterB) {
+      attached.Solvent.insert(a);
+      attached.Solvent.insert(b);
+    } else {
+      if (waterA) heldByOthers.insert(a);
+      if (waterB) heldByOthers.insert(b);
+    }
   }
-  return bonded;
+  for (const ModelPoint& p : heldByOthers) attached.Solvent.erase(p);
+  return attached;
 }
 
 double Dot(const Point3d& a, const Point3d& b) {
@@ -110,9 +140,17 @@ SizedCapsules Scaled(const std::vector<ShownItem>& shown, double mmPerAngstrom, 
   SizedCapsules sized;
   sized.MmPerAngstrom = mmPerAngstrom;
   sized.Items.reserve(shown.size());
+  // Water around a molecule is solvent; water alone is the molecule.
+  const bool solute = std::any_of(shown.begin(), shown.end(), [](const ShownItem& item) {
+    return !item.Solvent && (item.Bonded || !item.IsAtom);
+  });
   for (const ShownItem& item : shown) {
     if (item.IsAtom && !item.Bonded && !keepUnbonded) {
       ++sized.LeftOutAtoms;
+      continue;
+    }
+    if (item.Solvent && solute && !keepUnbonded) {
+      sized.LeftOutWater += item.IsAtom;
       continue;
     }
     Capsule c;
@@ -152,12 +190,12 @@ std::vector<ShownItem> CollectShownItems(const Scene& scene) {
   const SceneSpheres& spheres = scene.Spheres;
   for (size_t i = 0; i < spheres.Count(); ++i)
     collector.Sphere(spheres.Centres[i], spheres.Radii[i], spheres.Materials[i]);
-  return collector.Finish(BondedAtoms(scene));
+  return collector.Finish(AttachmentsOf(scene));
 }
 
 SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptions& print) {
   const double minRadius = print.MinThicknessMm / 2;
-  double scale = print.MmPerAngstrom;
+  double scale = print.MmPerAngstrom.value_or(kDefaultMmPerAngstrom);
   SizedCapsules sized;
   if (print.LongestSideMm) {
     // The longest side grows with the scale, but thickening adds a part
@@ -184,6 +222,16 @@ SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptio
   }
   sized = Scaled(shown, scale, minRadius, print.KeepUnbonded);
   return sized;
+}
+
+std::optional<double> SmallMoleculeSide(const std::vector<ShownItem>& shown,
+                                        const PrintOptions& print) {
+  if (print.MmPerAngstrom || print.LongestSideMm) return std::nullopt;
+  const SizedCapsules sized =
+      Scaled(shown, kDefaultMmPerAngstrom, print.MinThicknessMm / 2, print.KeepUnbonded);
+  const double side = LongestSide(sized.Items);
+  if (side <= 0 || side >= kSmallPrintMm) return std::nullopt;
+  return side;
 }
 
 std::array<Point3d, 2> CapsuleBounds(const std::vector<Capsule>& items) {

@@ -5,11 +5,13 @@
 //
 // Sizing for print happens here: the scale (given, or found from the longest
 // side asked for), bonds thickened to the thinnest printable part, atoms made
-// at least as thick as their bonds, and loose atoms left out.
+// at least as thick as their bonds, and loose atoms left out: unbonded
+// atoms and ions, and water molecules bonded to nothing else.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct ShownItem {
   MaterialId ColourA = 0, ColourB = 0;
   bool IsAtom = false;
   bool Bonded = false;    // atoms: the molecule bonds it to a printed atom
+  bool Solvent = false;   // water bonded to water alone (bonds: both ends)
   double BondRadius = 0;  // atoms: the thickest shown bond ending here
 };
 
@@ -46,10 +49,19 @@ struct SizedCapsules {
   std::vector<Capsule> Items;
   double MmPerAngstrom = 0;
   uint32_t ThickenedBonds = 0, ThickenedAtoms = 0, LeftOutAtoms = 0;
+  uint32_t LeftOutWater = 0;  // atoms of water molecules bonded to nothing else
   std::string Message;
 };
 
 SizedCapsules SizeForPrint(const std::vector<ShownItem>& shown, const PrintOptions& print);
+
+// A small molecule, printed at the default scale, would be a few
+// millimetres of thickened tubes: when the scale is left to its default and
+// the print would then be under kSmallPrintMm long, its longest side at the
+// default scale; empty otherwise (the molecule is then printed
+// kSmallMoleculePrintMm long).
+std::optional<double> SmallMoleculeSide(const std::vector<ShownItem>& shown,
+                                        const PrintOptions& print);
 
 // The box around the capsules: lower and upper corners.
 std::array<Point3d, 2> CapsuleBounds(const std::vector<Capsule>& items);

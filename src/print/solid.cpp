@@ -10,6 +10,7 @@
 #include "print/capsules.h"
 #include "print/format_number.h"
 #include "print/level_set.h"
+#include "print/pieces.h"
 
 namespace zelto {
 
@@ -26,6 +27,9 @@ constexpr double kBytesPerTriangle = 64;
 constexpr double kAdaptivity = 0.0;
 // A part must be at least this many voxels across.
 constexpr double kVoxelsAcrossThinnest = 3.0;
+// The radius of a strut where no bond is shown (spacefill): a ball and
+// stick bond's, in Angstrom.
+constexpr double kStrutAngstrom = 0.16;
 
 SolidResult Refused(SolidStatus status, std::string message) {
   SolidResult result;
@@ -37,7 +41,8 @@ SolidResult Refused(SolidStatus status, std::string message) {
 std::string CheckOptions(const PrintOptions& print) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0; };
   const PrintOptionNames& n = print.Names;
-  if (!positive(print.MmPerAngstrom)) return std::string(n.Scale) + " must be a positive number";
+  if (print.MmPerAngstrom && !positive(*print.MmPerAngstrom))
+    return std::string(n.Scale) + " must be a positive number";
   if (print.LongestSideMm && !positive(*print.LongestSideMm))
     return std::string(n.Size) + " must be a positive number of millimetres";
   if (print.LongestSideMm && *print.LongestSideMm > kMaxPrintSideMm)
@@ -146,22 +151,20 @@ Shells FindShells(const SolidMesh& mesh) {
 }
 
 // Cavities are filled (their shells dropped): a printer cannot clean them
-// out and they only weaken the print. Loose pieces go too, unless kept;
-// the largest piece stays. Returns the loose pieces dropped.
-uint32_t KeepOuterShells(SolidMesh& mesh, bool keepLoose) {
+// out and they only weaken the print. Every other shell is a piece that was
+// meant to be printed (pieces are decided before meshing). Returns the
+// shells kept.
+uint32_t FillCavities(SolidMesh& mesh) {
   const Shells shells = FindShells(mesh);
-  uint32_t largest = 0;
-  for (uint32_t s = 1; s < shells.Volume.size(); ++s)
-    if (shells.Volume[s] > shells.Volume[largest]) largest = s;
-  uint32_t loose = 0;
+  uint32_t kept = 0;
   std::vector<bool> keep(shells.Volume.size());
   for (uint32_t s = 0; s < keep.size(); ++s) {
-    keep[s] = s == largest || (keepLoose && shells.Volume[s] > 0);
-    if (!keep[s] && shells.Volume[s] > 0) ++loose;
+    keep[s] = shells.Volume[s] > 0;
+    kept += keep[s];
   }
   std::vector<uint32_t> remap(mesh.Vertices.size(), UINT32_MAX);
   std::vector<std::array<float, 3>> vertices;
-  size_t kept = 0;
+  size_t count = 0;
   for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
     if (!keep[shells.OfTriangle[t]]) continue;
     auto triangle = mesh.Triangles[t];
@@ -172,11 +175,11 @@ uint32_t KeepOuterShells(SolidMesh& mesh, bool keepLoose) {
       }
       v = remap[v];
     }
-    mesh.Triangles[kept++] = triangle;
+    mesh.Triangles[count++] = triangle;
   }
-  mesh.Triangles.resize(kept);
+  mesh.Triangles.resize(count);
   mesh.Vertices = std::move(vertices);
-  return loose;
+  return kept;
 }
 
 // Each triangle takes the colour of the capsule half its centre lies on:
@@ -227,8 +230,16 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
   return FormatCount(n) + " " + (n == 1 ? one : many);
 }
 
-void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, SolidReport& report) {
-  if (print.LongestSideMm)
+void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print,
+                    std::optional<double> smallSide, SolidReport& report) {
+  if (smallSide)
+    report.Notes.push_back("A small molecule: printed " + FormatMm(kSmallMoleculePrintMm) +
+                           " mm long at " + FormatMm(sized.MmPerAngstrom) +
+                           " mm per Angstrom, not " + FormatMm(*smallSide) + " mm at " +
+                           FormatMm(kDefaultMmPerAngstrom) + " mm per Angstrom (" +
+                           std::string(print.Names.Scale) + " " + FormatMm(kDefaultMmPerAngstrom) +
+                           " keeps that scale)");
+  else if (print.LongestSideMm)
     report.Notes.push_back("Scale for a longest side of " + FormatMm(*print.LongestSideMm) +
                            " mm: " + FormatMm(sized.MmPerAngstrom) + " mm per Angstrom");
   if (sized.ThickenedBonds)
@@ -243,6 +254,34 @@ void AddSizingNotes(const SizedCapsules& sized, const PrintOptions& print, Solid
                            Plural(sized.LeftOutAtoms, "unbonded atom", "unbonded atoms") +
                            ", which would fall off the print (" +
                            std::string(print.Names.KeepUnbonded) + " keeps them)");
+  if (sized.LeftOutWater)
+    report.Notes.push_back("Left out " + Plural(sized.LeftOutWater, "atom", "atoms") +
+                           " of water molecules bonded to nothing else, which would fall off "
+                           "the print (" +
+                           std::string(print.Names.KeepUnbonded) + " keeps them)");
+}
+
+void AddPieceNotes(const PrintOptions& print, double strutMm, SolidReport& report) {
+  if (report.Pieces < 2) return;
+  const std::string parts(print.Names.Parts);
+  if (print.Parts == PrintParts::Separate)
+    report.Notes.push_back("Printed " + Plural(report.Pieces, "piece", "pieces") +
+                           " that do not touch as separate parts (" + parts + " separate)");
+  else
+    report.Notes.push_back("Joined " + Plural(report.Pieces, "piece", "pieces") +
+                           " that do not touch with " + Plural(report.Struts, "strut", "struts") +
+                           " " + FormatMm(strutMm) + " mm thick (" + parts +
+                           " separate prints them apart)");
+}
+
+// Struts are as thin as the thinnest bond, and never thinner than a
+// printer can make them.
+double StrutRadius(const SizedCapsules& sized, const PrintOptions& print) {
+  double thinnestBond = HUGE_VAL;
+  for (const Capsule& c : sized.Items)
+    if (c.A != c.B) thinnestBond = std::min(thinnestBond, c.Radius);
+  if (thinnestBond == HUGE_VAL) thinnestBond = kStrutAngstrom * sized.MmPerAngstrom;
+  return std::max(thinnestBond, print.MinThicknessMm / 2);
 }
 
 }  // namespace
@@ -255,7 +294,8 @@ struct Attempt {
   SolidResult Result;  // Status and Message; its report is filled in later
   SizedCapsules Sized;
   double Voxel = 0;
-  uint32_t LoosePieces = 0;
+  uint32_t Pieces = 0, Struts = 0, Shells = 0;
+  double StrutMm = 0;
 };
 
 Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& print,
@@ -288,7 +328,20 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
 
   double thinnest = HUGE_VAL;
   for (const Capsule& c : sized.Items) thinnest = std::min(thinnest, 2 * c.Radius);
-  const double coarsest = std::max(print.DetailMm, thinnest / kVoxelsAcrossThinnest);
+  // The pieces that do not touch, joined unless asked apart: what is
+  // meshed is what is printed. Capsules that overlap by less than the
+  // coarsest voxel may mesh apart, and count as apart.
+  attempt.StrutMm = 2 * StrutRadius(sized, print);
+  double coarsest = std::max(print.DetailMm, thinnest / kVoxelsAcrossThinnest);
+  const Pieces pieces = FindPieces(sized.Items, coarsest);
+  attempt.Pieces = pieces.Count;
+  if (print.Parts == PrintParts::Joined && pieces.Count > 1) {
+    std::vector<Capsule> struts = StrutsJoining(sized.Items, pieces, attempt.StrutMm / 2);
+    attempt.Struts = uint32_t(struts.size());
+    sized.Items.insert(sized.Items.end(), struts.begin(), struts.end());
+    coarsest =
+        std::max(print.DetailMm, std::min(thinnest, attempt.StrutMm) / kVoxelsAcrossThinnest);
+  }
   const double area = SummedArea(sized.Items);
   const double budget = static_cast<double>(print.MaxTriangles);
   auto predicted = [&](double voxel) { return kTrianglesPerArea * area / (voxel * voxel); };
@@ -350,7 +403,7 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
                   "Nothing to print: the shown atoms and bonds are thinner than the " +
                       std::string(n.Detail));
   OrientOutward(mesh);
-  attempt.LoosePieces = KeepOuterShells(mesh, print.KeepUnbonded);
+  attempt.Shells = FillCavities(mesh);
   attempt.Voxel = keptVoxel;
   return attempt;
 }
@@ -361,12 +414,6 @@ std::array<std::array<float, 3>, 2> MeshBounds(const SolidMesh& mesh) {
   for (const auto& v : mesh.Vertices)
     for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], v[i]), high[i] = std::max(high[i], v[i]);
   return {low, high};
-}
-
-double LongestSideOf(const std::array<std::array<float, 3>, 2>& bounds) {
-  double longest = 0;
-  for (int i = 0; i < 3; ++i) longest = std::max(longest, double(bounds[1][i]) - bounds[0][i]);
-  return longest;
 }
 
 // Centred over the origin and standing on z = 0 again once loose pieces
@@ -389,23 +436,11 @@ SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantC
 
   const std::vector<ShownItem> shown = CollectShownItems(scene);
   if (shown.empty()) return Refused(SolidStatus::EmptyScene, kNothingToExportText);
-  Attempt attempt = SizeAndMesh(shown, print, mesh);
+  PrintOptions sizing = print;
+  const std::optional<double> smallSide = SmallMoleculeSide(shown, print);
+  if (smallSide) sizing.LongestSideMm = kSmallMoleculePrintMm;
+  Attempt attempt = SizeAndMesh(shown, sizing, mesh);
   if (!attempt.Result.Ok()) return attempt.Result;
-  // A longest side is of what is printed: when loose pieces widened the box
-  // the scale was found from, the solid is made again at the scale that
-  // gives the kept piece that side (thickening does not scale, so the
-  // scale is found again from the side asked for).
-  if (print.LongestSideMm && attempt.LoosePieces > 0) {
-    const double wanted = *print.LongestSideMm;
-    const double side = LongestSideOf(MeshBounds(mesh));
-    if (side > 0 && std::fabs(side - wanted) > 0.002 * wanted) {
-      PrintOptions wider = print;
-      wider.LongestSideMm = std::min(kMaxPrintSideMm, wanted * wanted / side);
-      Attempt again = SizeAndMesh(shown, wider, mesh);
-      if (!again.Result.Ok()) return again.Result;
-      attempt = std::move(again);
-    }
-  }
   SizedCapsules& sized = attempt.Sized;
   MoveCapsules(sized.Items, PlaceOnPlate(mesh));
   if (wantColours) {
@@ -419,18 +454,16 @@ SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantC
   report.ThickenedBonds = sized.ThickenedBonds;
   report.ThickenedAtoms = sized.ThickenedAtoms;
   report.LeftOutAtoms = sized.LeftOutAtoms;
+  report.LeftOutWater = sized.LeftOutWater;
   report.DetailMm = attempt.Voxel;
   report.Coarsened = attempt.Voxel > print.DetailMm;
   const auto bounds = MeshBounds(mesh);
   for (int i = 0; i < 3; ++i) report.SizeMm[i] = double(bounds[1][i]) - double(bounds[0][i]);
-  AddSizingNotes(sized, print, report);
-  report.LeftOutPieces = attempt.LoosePieces;
-  if (attempt.LoosePieces)
-    report.Notes.push_back("Left out " +
-                           Plural(attempt.LoosePieces, "loose piece", "loose pieces") +
-                           " not joined to the largest, which would fall off the print "
-                           "(" +
-                           std::string(print.Names.KeepUnbonded) + " keeps them)");
+  AddSizingNotes(sized, sizing, smallSide, report);
+  report.Pieces = attempt.Pieces;
+  report.Struts = attempt.Struts;
+  report.Parts = attempt.Shells;
+  AddPieceNotes(print, attempt.StrutMm, report);
   if (report.Coarsened)
     report.Notes.push_back("Coarsened the detail from " + FormatMm(print.DetailMm) + " mm to " +
                            FormatMm(attempt.Voxel) + " mm to stay within " +

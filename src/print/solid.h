@@ -8,8 +8,10 @@
 // the print options (scale or longest side, the thinnest printable part,
 // loose atoms left out), then the union is taken as a level set and meshed;
 // cavities inside are filled and loose pieces left out unless kept
-// (see level_set.h). Scene axes are those of the 3DS export, so the print
-// stands up as the preview shows it.
+// (see level_set.h). Pieces that do not touch (the chains of a complex, a
+// ligand beside them) are joined by thin struts, or printed apart as asked
+// (pieces.h). Scene axes are those of the 3DS export, so the print stands
+// up as the preview shows it.
 #pragma once
 
 #include <array>
@@ -42,7 +44,10 @@ struct SolidReport {
   uint32_t ThickenedBonds = 0;
   uint32_t ThickenedAtoms = 0;
   uint32_t LeftOutAtoms = 0;
-  uint32_t LeftOutPieces = 0;      // loose pieces not joined to the largest
+  uint32_t LeftOutWater = 0;       // atoms of water bonded to nothing else
+  uint32_t Pieces = 0;             // kept pieces that do not touch each other
+  uint32_t Struts = 0;             // struts that join them
+  uint32_t Parts = 0;              // closed shells of the mesh: 1 when joined
   std::vector<std::string> Notes;  // sentences for the user, in order
 };
 

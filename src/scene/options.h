@@ -18,6 +18,7 @@ struct PrintOptionNames {
   std::string_view Size = "--print-size";
   std::string_view MinThickness = "--min-thickness";
   std::string_view KeepUnbonded = "--keep-unbonded";
+  std::string_view Parts = "--print-parts";
   std::string_view Detail = "--print-detail";
   std::string_view MaxTriangles = "--max-triangles";
 };
@@ -25,15 +26,28 @@ struct PrintOptionNames {
 // What the user chooses for a printed solid (the STL and 3MF outputs): its
 // size, the thinnest part a printer can make, whether loose atoms stay, and
 // the voxel size and triangle budget of the surface.
+// Pieces of a print that do not touch: joined by thin struts into one
+// part, or printed as separate parts.
+enum class PrintParts : uint8_t { Joined, Separate };
+
 struct PrintOptions {
-  double MmPerAngstrom = 1.0;           // --print-scale
-  std::optional<double> LongestSideMm;  // --print-size; overrides the scale
-  double MinThicknessMm = 1.5;          // --min-thickness
-  bool KeepUnbonded = false;            // --keep-unbonded
-  double DetailMm = 0.1;                // --print-detail, the voxel size
-  uint64_t MaxTriangles = 1'000'000;    // --max-triangles
-  PrintOptionNames Names;               // in messages
+  // --print-scale. Unset: kDefaultMmPerAngstrom, except that a molecule
+  // whose print would be under kSmallPrintMm long is printed
+  // kSmallMoleculePrintMm long instead (ball and stick, not a tangle of
+  // thickened tubes).
+  std::optional<double> MmPerAngstrom;
+  std::optional<double> LongestSideMm;    // --print-size; overrides the scale
+  double MinThicknessMm = 1.5;            // --min-thickness
+  bool KeepUnbonded = false;              // --keep-unbonded
+  PrintParts Parts = PrintParts::Joined;  // --print-parts
+  double DetailMm = 0.1;                  // --print-detail, the voxel size
+  uint64_t MaxTriangles = 1'000'000;      // --max-triangles
+  PrintOptionNames Names;                 // in messages
 };
+
+constexpr double kDefaultMmPerAngstrom = 1.0;
+constexpr double kSmallPrintMm = 20.0;
+constexpr double kSmallMoleculePrintMm = 40.0;
 
 enum BondMaterial : uint8_t { BondCopper = 0, BondSilver = 1, BondGold = 2 };
 

@@ -277,7 +277,8 @@ TEST(PrintDialogState, OkBringsEveryValueIntoItsRange) {
   struct Case {
     const char* What;
     PrintDialogState State;
-    double Scale, MinThickness, Detail;
+    std::optional<double> Scale;  // empty: left as shown, the default
+    double MinThickness, Detail;
     std::optional<double> Side;
     uint64_t Triangles;
   };
@@ -293,13 +294,26 @@ TEST(PrintDialogState, OkBringsEveryValueIntoItsRange) {
        1000,
        100'000'000},
       {"too small", {true, 0, 0, -1, false, 0, 0}, 0.01, 0, 0.01, 1, 4},
-      {"no numbers", {false, nan, nan, nan, false, nan, 7}, 1, 1.5, 0.1, std::nullopt, 7},
+      {"no numbers",
+       {false, nan, nan, nan, false, nan, 7},
+       std::nullopt,
+       1.5,
+       0.1,
+       std::nullopt,
+       7},
+      {"the scale shown",
+       {false, 1, 50, 1, false, 0.2, 5000},
+       std::nullopt,
+       1,
+       0.2,
+       std::nullopt,
+       5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     PrintOptions options;
     ApplyPrintDialog(c.State, options);
-    EXPECT_DOUBLE_EQ(options.MmPerAngstrom, c.Scale);
+    EXPECT_EQ(options.MmPerAngstrom, c.Scale);
     EXPECT_DOUBLE_EQ(options.MinThicknessMm, c.MinThickness);
     EXPECT_DOUBLE_EQ(options.DetailMm, c.Detail);
     EXPECT_EQ(options.LongestSideMm, c.Side);

@@ -78,7 +78,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndSavingWritesEveryKey) {
           "BondBallStickWaal=40\nAtomBallStickWaal=30\nAtomCastShadow=1\nAtomRecvShadow=0\n"
           "RenderBondMat=0\nMaterialDefinitions=1\nBondColoursByAtoms=0\nInstancing=0\n\n[Default]"
           "\nCylinder ASCFile=\nSphere ASCFile=\n"
-          "Header 3DSFile=\n\n[Print]\nScale=1\nLongestSide=0\nMinThickness=1.5\n"
+          "Header 3DSFile=\n\n[Print]\nScale=0\nLongestSide=0\nMinThickness=1.5\n"
           "KeepUnbonded=0\nDetail=0.1\nMaxTriangles=1000000\n\n[Window]\nDepthSortedPreview=1\n"
           "DiagnosticBoxes=0\nThreeDView=1\n\n[Colour]\nScheme=element\nUniform=#FFFFFF\n\n"
           "[Selection]\nText=\nHideWater=0\n");

@@ -146,7 +146,7 @@ TEST(ConvertPrint, TheOptionsSizeThePrintAndTheNotesSayWhatChanged) {
     arguments.insert(arguments.end(), options.begin(), options.end());
     return Convert(arguments);
   };
-  const RunResult thin = print({"--min-thickness", "0"});
+  const RunResult thin = print({"--min-thickness", "0", "--print-scale", "1"});
   ASSERT_EQ(thin.Status, 0) << thin.Err;
   const StlFacts unthickened = ReadStl(dir / "p.stl");
   ASSERT_EQ(print({}).Status, 0);
@@ -161,10 +161,15 @@ TEST(ConvertPrint, TheOptionsSizeThePrintAndTheNotesSayWhatChanged) {
   };
   const Case cases[] = {
       {{},
+       {"note: Left out 1 unbonded atom", "note: A small molecule: printed 40 mm long at "},
+       {"Coarsened", "Scale for", "Thickened"},
+       40.0,
+       {}},
+      {{"--print-scale", "1"},
        {"note: Left out 1 unbonded atom",
         "note: Thickened 2 bonds to the minimum thickness of "
         "1.5 mm"},
-       {"Coarsened", "Scale for"},
+       {"Coarsened", "Scale for", "A small molecule"},
        {},
        {}},
       {{"--print-size", "30"}, {"note: Scale for a longest side of 30 mm"}, {}, 30.0, {}},
@@ -224,6 +229,69 @@ TEST(ConvertPrint, TheModeAndTheTurnShapeThePrint) {
   EXPECT_GT(spacefill.Side(2), 1.5 * plain.Side(2)) << "spacefill atoms are thicker than sticks";
 }
 
+// A complex of two chains 6 A apart, a ligand beside them and a water
+// with its hydrogens, as a PDB file: each chain a zigzag of carbons.
+std::string Complex() {
+  std::string text;
+  int serial = 0;
+  auto atom = [&](const char* residue, char chain, const char* element, double x, double y,
+                  double z) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "HETATM%5d %-4s %-3s %c   1    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
+                  ++serial, element, residue, chain, x, y, z, element);
+    text += line;
+  };
+  for (int i = 0; i < 16; ++i) atom("LIG", 'A', "C", 1.3 * i, 0.8 * (i % 2), 0);
+  for (int i = 0; i < 16; ++i) atom("LIG", 'B', "C", 1.3 * i, 0.8 * (i % 2), 6);
+  for (int i = 0; i < 4; ++i) atom("DRG", 'C', "N", 1.3 * i, 6, 3);
+  atom("HOH", 'W', "O", 10, 8, 3);
+  atom("HOH", 'W', "H", 10.96, 8, 3);
+  atom("HOH", 'W', "H", 9.76, 8.93, 3);
+  return text + "END\n";
+}
+
+// Every chain and ligand of a complex prints, joined by struts into one
+// part or as parts of their own; the water falls off as lone atoms do.
+TEST(ConvertPrint, AComplexPrintsWholeJoinedOrInSeparateParts) {
+  TempDir dir;
+  WriteFile(dir / "complex.pdb", Complex());
+  struct Case {
+    std::vector<std::string> Options;
+    int Parts;
+    const char* Note;
+  } cases[] = {
+      {{}, 1, "note: Joined 3 pieces that do not touch with 2 struts 1.5 mm thick"},
+      {{"--print-parts", "separate"}, 3, "note: Printed 3 pieces that do not touch as separate"},
+      {{"--print-parts", "JOINED"}, 1, "note: Joined 3 pieces"},
+  };
+  std::optional<StlFacts> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Note);
+    std::vector<std::string> arguments{dir / "complex.pdb", "-o", dir / "c.stl"};
+    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+    const RunResult run = Convert(arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Says(run.Err, c.Note)) << run.Err;
+    EXPECT_TRUE(Says(run.Err, "note: Left out 3 atoms of water molecules bonded to nothing else"))
+        << run.Err;
+    const test_files::CommandOutput admesh =
+        test_files::RunCommand("admesh '" + (dir / "c.stl") + "'");
+    EXPECT_TRUE(Says(admesh.Text, "Number of parts       :     " + std::to_string(c.Parts)))
+        << admesh.Text;
+    EXPECT_TRUE(Says(admesh.Text, "Backwards edges       :     0")) << admesh.Text;
+    // Both chains and the ligand: 6 A between the chains, 19.5 A along them.
+    const StlFacts stl = ReadStl(dir / "c.stl");
+    EXPECT_GT(stl.Side(1), 6) << "both chains are printed";
+    EXPECT_NEAR(stl.Longest(), 19.5 + 1.5, 0.5);
+    if (first) {
+      for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(stl.Side(axis), first->Side(axis), 0.05) << "the struts stay within";
+    }
+    first = stl;
+  }
+}
+
 TEST(ConvertPrint, BadValuesAreRefusedNamingTheOption) {
   struct Case {
     std::vector<std::string> Options;
@@ -243,6 +311,7 @@ TEST(ConvertPrint, BadValuesAreRefusedNamingTheOption) {
       {{"--max-triangles", "99999999999"}, "--max-triangles needs"},
       {{"--print-scale", "2", "--print-size", "40"}, "give --print-scale or --print-size"},
       {{"--keep-unbonded=yes"}, "--keep-unbonded takes no value"},
+      {{"--print-parts", "glued"}, "unknown --print-parts \"glued\" (joined or separate)"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -129,6 +129,7 @@ TEST(SolidSizing, ScaleAndLongestSideSetThePrintedSize) {
   MakeChain(molecule);
   molecule.Show(DisplaySpacefill);
   PrintOptions print;
+  print.MmPerAngstrom = 1;
   print.DetailMm = 0.2;
   SolidMesh one, two, sized;
   const SolidResult once = molecule.Build(print, one);
@@ -152,11 +153,60 @@ TEST(SolidSizing, ScaleAndLongestSideSetThePrintedSize) {
               0.5);
 }
 
+// A small molecule at the default scale would be a few millimetres of
+// thickened tubes: it prints 40 mm long in ball and stick, with a note,
+// unless a scale or a size is given.
+TEST(SolidSizing, SmallMoleculesPrintFortyMillimetresLongUnlessAScaleIsGiven) {
+  struct Case {
+    const char* Name;
+    int Atoms;  // carbons 1.5 A apart along x
+    std::optional<double> Scale, Side;
+    bool Small;
+    double Longest;  // mm; 0: the length at 1 mm per Angstrom
+  } cases[] = {
+      {"small, defaults", 4, std::nullopt, std::nullopt, true, 40},
+      {"small, its scale given", 4, 1.0, std::nullopt, false, 0},
+      {"small, a size given", 4, std::nullopt, 30.0, false, 30},
+      {"over 20 mm at the default scale", 15, std::nullopt, std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ShownMolecule molecule;
+    for (int i = 0; i < c.Atoms; ++i) {
+      molecule.AddAtom(" C  ", 1.5 * i, 0, 0);
+      if (i > 0) molecule.Join(molecule.AtomAt(i - 1), molecule.AtomAt(i));
+    }
+    molecule.Show(DisplayBallStick);
+    PrintOptions print;
+    print.DetailMm = 0.2;
+    print.MmPerAngstrom = c.Scale;
+    print.LongestSideMm = c.Side;
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(print, mesh);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    const double longest = result.Report.SizeMm[0];
+    // Ball and stick: 1.5 A a bond, and the end atoms' balls thickened to
+    // the 1.5 mm minimum at 1 mm per Angstrom.
+    const double natural = 1.5 * (c.Atoms - 1) + 1.5;
+    EXPECT_NEAR(longest, c.Longest ? c.Longest : natural, 0.02 * longest);
+    EXPECT_EQ(HasNote(result, "A small molecule: printed 40 mm long"), c.Small);
+    if (c.Small) {
+      EXPECT_TRUE(HasNote(result, "not " + FormatMm(natural) + " mm at 1 mm per Angstrom"));
+      EXPECT_FALSE(HasNote(result, "Thickened")) << "40 mm long, nothing is too thin";
+    }
+    if (c.Scale) {
+      EXPECT_EQ(result.Report.MmPerAngstrom, *c.Scale);
+    }
+    ExpectAdmeshClosed(mesh);
+  }
+}
+
 TEST(SolidSizing, ThinBondsAreThickenedAndAtomsNeverThinnerThanTheirBonds) {
   ShownMolecule molecule;
   MakeChain(molecule);
   molecule.Show(DisplayBallStick);
   PrintOptions print;
+  print.MmPerAngstrom = 1;
   print.DetailMm = 0.1;
   print.MinThicknessMm = 1.2;
   SolidMesh mesh;
@@ -181,42 +231,91 @@ TEST(SolidSizing, ThinBondsAreThickenedAndAtomsNeverThinnerThanTheirBonds) {
   EXPECT_FALSE(HasNote(thin, "--min-thickness"));
 }
 
-TEST(SolidPieces, LooseAtomsAndPiecesAreLeftOutUnlessKept) {
-  ShownMolecule molecule;
-  MakeChain(molecule);
-  molecule.AddAtom(" O  ", 20, 0, 0);  // a water oxygen far away
-  Atom& far1 = molecule.AddAtom(" C  ", 0, 20, 0);
-  Atom& far2 = molecule.AddAtom(" C  ", 1.5, 20, 0);
-  molecule.Join(far1, far2);  // a small loose piece
-  molecule.Show(DisplayBallStick);
-  PrintOptions print;
-  print.DetailMm = 0.2;
-  SolidMesh mesh;
-  const SolidResult left = molecule.Build(print, mesh);
-  ASSERT_TRUE(left.Ok()) << left.Message;
-  EXPECT_EQ(left.Report.LeftOutAtoms, 1u);
-  EXPECT_EQ(left.Report.LeftOutPieces, 1u);
-  EXPECT_TRUE(HasNote(left, "1 unbonded atom,"));
-  EXPECT_TRUE(HasNote(left, "1 loose piece"));
-  EXPECT_LT(left.Report.SizeMm[1], 10);
-  ExpectAdmeshClosed(mesh);
-
-  print.KeepUnbonded = true;
-  const SolidResult kept = molecule.Build(print, mesh);
-  ASSERT_TRUE(kept.Ok()) << kept.Message;
-  EXPECT_EQ(kept.Report.LeftOutAtoms, 0u);
-  EXPECT_EQ(kept.Report.LeftOutPieces, 0u);
-  EXPECT_GT(kept.Report.SizeMm[0], 20);
-  EXPECT_GT(kept.Report.SizeMm[2], 20);  // model y is the print's height
-  TempDir dir;
-  ASSERT_TRUE(WriteStl(dir / "k.stl", mesh).Ok());
-  EXPECT_EQ(RunAdmesh(dir / "k.stl").Figure("Number of parts"), 3);
+// Lone atoms fall off a print and are left out unless kept; every piece
+// with bonds is printed, joined to the others by struts into one part or
+// printed as a part of its own.
+TEST(SolidPieces, EveryPieceIsPrintedJoinedOrApartAndLoneAtomsLeftOutUnlessKept) {
+  struct Case {
+    bool KeepUnbonded;
+    PrintParts Parts;
+    uint32_t LeftOut, Pieces, Struts, AdmeshParts;
+    const char* Note;
+  } cases[] = {
+      {false, PrintParts::Joined, 1, 2, 1, 1, "Joined 2 pieces that do not touch with 1 strut"},
+      {false, PrintParts::Separate, 1, 2, 0, 2,
+       "Printed 2 pieces that do not touch as separate parts"},
+      {true, PrintParts::Joined, 0, 3, 2, 1, "Joined 3 pieces that do not touch with 2 struts"},
+      {true, PrintParts::Separate, 0, 3, 0, 3,
+       "Printed 3 pieces that do not touch as separate parts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Note);
+    ShownMolecule molecule;
+    MakeChain(molecule);
+    molecule.AddAtom(" O  ", 20, 0, 0);  // a water oxygen far away
+    Atom& far1 = molecule.AddAtom(" C  ", 0, 20, 0);
+    Atom& far2 = molecule.AddAtom(" C  ", 1.5, 20, 0);
+    molecule.Join(far1, far2);  // a piece of its own
+    molecule.Show(DisplayBallStick);
+    PrintOptions print;
+    print.MmPerAngstrom = 1;
+    print.DetailMm = 0.2;
+    print.KeepUnbonded = c.KeepUnbonded;
+    print.Parts = c.Parts;
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(print, mesh);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    EXPECT_EQ(result.Report.LeftOutAtoms, c.LeftOut);
+    EXPECT_EQ(HasNote(result, "1 unbonded atom,"), c.LeftOut == 1);
+    EXPECT_EQ(result.Report.Pieces, c.Pieces);
+    EXPECT_EQ(result.Report.Struts, c.Struts);
+    EXPECT_EQ(result.Report.Parts, c.AdmeshParts);
+    EXPECT_TRUE(HasNote(result, c.Note));
+    EXPECT_GT(result.Report.SizeMm[2], 20) << "the far pair (model y) is printed";
+    EXPECT_EQ(result.Report.SizeMm[0] > 20, c.KeepUnbonded) << "the lone oxygen along x";
+    TempDir dir;
+    ASSERT_TRUE(WriteStl(dir / "p.stl", mesh).Ok());
+    const AdmeshReport admesh = RunAdmesh(dir / "p.stl");
+    EXPECT_EQ(admesh.Figure("Number of parts"), c.AdmeshParts) << admesh.Text;
+    if (c.AdmeshParts == 1) ExpectClosedShell(admesh);
+  }
 }
 
-// What is left out does not count: the print of the kept piece has the
-// longest side asked for and stands centred on the plate, wherever the
-// loose piece was.
-TEST(SolidPieces, TheKeptPieceHasTheSizeAskedForAndStandsOnThePlate) {
+// A water molecule bonded to nothing else falls off a print as a lone atom
+// does; a file of water alone is the molecule, and prints.
+TEST(SolidPieces, WaterIsLeftOutBesideAMoleculeAndPrintedAlone) {
+  for (bool solute : {true, false}) {
+    SCOPED_TRACE(solute ? "beside a chain" : "water alone");
+    ShownMolecule molecule;
+    if (solute) MakeChain(molecule);
+    for (int w = 0; w < 2; ++w) {
+      Atom& o = molecule.AddAtom(" O  ", 8 + 4 * w, 0, 0);
+      Atom& h1 = molecule.AddAtom(" H  ", 8.96 + 4 * w, 0, 0);
+      Atom& h2 = molecule.AddAtom(" H  ", 7.76 + 4 * w, 0.93, 0);
+      for (Atom* atom : {&o, &h1, &h2}) atom->ResidueName = NameId(molecule.model, "HOH");
+      molecule.Join(o, h1);
+      molecule.Join(o, h2);
+    }
+    molecule.Show(DisplayBallStick);
+    PrintOptions print;
+    print.MmPerAngstrom = 2;
+    print.DetailMm = 0.2;
+    SolidMesh mesh;
+    const SolidResult result = molecule.Build(print, mesh);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    EXPECT_EQ(result.Report.LeftOutWater, solute ? 6u : 0u);
+    EXPECT_EQ(HasNote(result, "Left out 6 atoms of water molecules bonded to nothing else"),
+              solute);
+    EXPECT_EQ(result.Report.Pieces, solute ? 1u : 2u);
+    // The chain reaches 3.4 A along x, the waters from 7.76 to 12.96 A.
+    EXPECT_EQ(result.Report.SizeMm[0] > 10, !solute) << result.Report.SizeMm[0];
+  }
+}
+
+// The print of what is kept has the longest side asked for and stands
+// centred on the plate, wherever its pieces lie, and the colours move
+// with it.
+TEST(SolidPieces, ThePrintHasTheSizeAskedForAndStandsOnThePlate) {
   struct Case {
     const char* Name;
     std::optional<double> LongestSide;
@@ -227,17 +326,18 @@ TEST(SolidPieces, TheKeptPieceHasTheSizeAskedForAndStandsOnThePlate) {
                         Case{"size, loose piece above", 40.0, 0, 18}}) {
     ShownMolecule molecule;
     MakeChain(molecule);
-    Atom& far1 = molecule.AddAtom(" C  ", c.LooseX, c.LooseY, 0);
-    Atom& far2 = molecule.AddAtom(" C  ", c.LooseX + 1.5, c.LooseY, 0);
+    Atom& far1 = molecule.AddAtom(" N  ", c.LooseX, c.LooseY, 0);
+    Atom& far2 = molecule.AddAtom(" N  ", c.LooseX + 1.5, c.LooseY, 0);
     molecule.Join(far1, far2);
     molecule.Show(DisplayBallStick);
     PrintOptions print;
     print.DetailMm = 0.2;
     print.LongestSideMm = c.LongestSide;
+    print.Parts = PrintParts::Separate;  // no strut between the colours
     SolidMesh mesh;
     const SolidResult result = molecule.Build(print, mesh, /*colours=*/true);
     ASSERT_TRUE(result.Ok()) << c.Name << ": " << result.Message;
-    EXPECT_EQ(result.Report.LeftOutPieces, 1u) << c.Name;
+    EXPECT_EQ(result.Report.Pieces, 2u) << c.Name;
     std::array<float, 3> low{HUGE_VALF, HUGE_VALF, HUGE_VALF},
         high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
     for (const auto& v : mesh.Vertices)
@@ -264,7 +364,6 @@ TEST(SolidPieces, TheKeptPieceHasTheSizeAskedForAndStandsOnThePlate) {
     EXPECT_NEAR(apart, 2.55 * result.Report.MmPerAngstrom,
                 0.35 * 2.55 * result.Report.MmPerAngstrom)
         << c.Name;
-    ExpectAdmeshClosed(mesh);
   }
 }
 
