@@ -1,7 +1,10 @@
 // Printable solid speed: the whole build (walk, sizing, level set, meshing,
 // tidy-up) of 1UBQ in ball and stick at the default detail, and of 10,000
 // and 100,000 atoms (1UBQ tiled) in spacefill, each on one core (TBB held
-// to one thread) and on all cores. Beside each spacefill case runs OpenVDB's
+// to one thread) and on all cores. The default print of 100,000 atoms at
+// 0.3 mm per Angstrom on one thread against all, in turns; the same solid
+// as .3mf against .stl, in turns; and a 10,000,000-atom print over 1 m
+// refused, beside one plain pass over its atoms. Beside each spacefill case runs OpenVDB's
 // own sphere rasteriser, ParticlesToLevelSet, on the same spheres at the
 // voxel size our build settled on, meshed by the same volumeToMesh: the
 // library's own route, so "ratio" is our time over the peer's. Counters
@@ -12,14 +15,22 @@
 #include <openvdb/tools/VolumeToMesh.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/threads.h"
 #include "model/scan.h"
 #include "print/capsules.h"
+#include "print/print_export.h"
 #include "print/solid.h"
 #include "scene/describe.h"
 #include "view/loading.h"
@@ -43,6 +54,9 @@ struct Tiled {
     LoadMolecule(source, types, view, input, messages, FormatPdb,
                  std::string(ZELTO_SOURCE_ROOT) + "/tests/data/corpus/pdb/1ubq.pdb");
     const auto& atoms = source.CurrentMolecule->AtomList;
+    // The atoms live in a deque: a bond's atoms are found by address.
+    std::unordered_map<const Atom*, size_t> indexOf;
+    for (size_t i = 0; i < atoms.size(); ++i) indexOf.emplace(&atoms[i], i);
     const int side = int(std::ceil(std::cbrt(double(copies))));
     constexpr int32_t kSpacing = 30 * kUnitsPerAngstrom;
     for (int copy = 0; copy < copies; ++copy) {
@@ -57,12 +71,9 @@ struct Tiled {
         FinishAtom(model, types, *b);
       }
       auto& list = model.CurrentMolecule->AtomList;
-      for (const Bond& bond : source.CurrentMolecule->BondList) {
-        const size_t i = size_t(bond.First - &atoms[0]), j = size_t(bond.Second - &atoms[0]);
-        if (i < atoms.size() && j < atoms.size() && &atoms[i] == bond.First &&
-            &atoms[j] == bond.Second)
-          AddBond(model, list[first + i], list[first + j], OrderSingle, messages);
-      }
+      for (const Bond& bond : source.CurrentMolecule->BondList)
+        AddBond(model, list[first + indexOf.at(bond.First)], list[first + indexOf.at(bond.Second)],
+                OrderSingle, messages);
     }
     ResetView(view);
   }
@@ -110,7 +121,8 @@ void Solid(benchmark::State& state, int copies, int mode, uint64_t maxTriangles,
     limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
   Tiled molecule(copies, mode);
   PrintOptions print;
-  print.KeepUnbonded = true;  // every copy counts, joined or not
+  print.KeepUnbonded = true;  // every copy counts, each a part of its own, as the peer's
+  print.Parts = PrintParts::Separate;
   print.MaxTriangles = maxTriangles;
   SolidMesh mesh;
   SolidResult result;
@@ -143,6 +155,128 @@ void Solid(benchmark::State& state, int copies, int mode, uint64_t maxTriangles,
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The conversion's threads: all of them, or one (as ZELTO_THREADS=1 gives).
+void UseThreads(bool one) {
+  if (one)
+    ::setenv("ZELTO_THREADS", "1", 1);
+  else
+    ::unsetenv("ZELTO_THREADS");
+}
+
+// The default print of 100,000 atoms (1UBQ tiled) at --print-scale 0.3 on
+// one thread and on all, in turns within each iteration: "speedup" is the
+// one-thread time over the all-threads time of the same solid.
+void PrintAtScale(benchmark::State& state) {
+  openvdb::initialize();
+  Tiled molecule(154, DisplayBallStick);
+  PrintOptions print;
+  print.MmPerAngstrom = 0.3;
+  SolidMesh one, all;
+  SolidResult result;
+  double oneCore = 0, allCores = 0;
+  for (auto _ : state) {
+    for (bool single : {true, false}) {
+      UseThreads(single);
+      std::unique_ptr<tbb::global_control> limit;
+      if (single)
+        limit =
+            std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+      const double seconds = Seconds([&] {
+        result = BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, false,
+                            single ? one : all);
+      });
+      if (!result.Ok()) state.SkipWithError(result.Message.c_str());
+      (single ? oneCore : allCores) += seconds;
+    }
+    UseThreads(false);
+    if (one.Triangles != all.Triangles || one.Vertices != all.Vertices)
+      state.SkipWithError("the solid differs between one thread and all");
+  }
+  const double n = double(state.iterations());
+  state.counters["atoms"] = double(molecule.model.AtomCount);
+  state.counters["triangles"] = double(all.Triangles.size());
+  state.counters["detail_mm"] = result.Report.DetailMm;
+  state.counters["one_core_s"] = oneCore / n;
+  state.counters["all_cores_s"] = allCores / n;
+  state.counters["speedup"] = allCores > 0 ? oneCore / allCores : 0;
+  state.counters["pieces"] = double(result.Report.Pieces);
+  state.counters["struts"] = double(result.Report.Struts);
+  state.counters["threads"] = double(ConversionThreads());
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
+// The same solid written as .stl and as .3mf (each export builds it), in
+// turns: "ratio" is the 3MF time over the STL time.
+void ThreeMfAgainstStl(benchmark::State& state, int copies, double scale) {
+  openvdb::initialize();
+  Tiled molecule(copies, DisplayBallStick);
+  PrintOptions print;
+  print.MmPerAngstrom = scale;
+  const std::string folder = "/tmp/zelto-print-bench-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  double stl = 0, threeMf = 0;
+  uintmax_t stlBytes = 0, threeMfBytes = 0;
+  for (auto _ : state) {
+    for (PrintFormat format : {PrintFormat::Stl, PrintFormat::ThreeMf}) {
+      const std::string path = folder + (format == PrintFormat::Stl ? "/s.stl" : "/s.3mf");
+      ExportResult written;
+      const double seconds = Seconds([&] {
+        written = ExportPrintable(path, format, molecule.model, molecule.scene,
+                                  molecule.view.Rotation, print);
+      });
+      if (!written.Ok()) state.SkipWithError(written.Message.c_str());
+      (format == PrintFormat::Stl ? stl : threeMf) += seconds;
+      (format == PrintFormat::Stl ? stlBytes : threeMfBytes) = std::filesystem::file_size(path);
+    }
+  }
+  std::filesystem::remove_all(folder);
+  const double n = double(state.iterations());
+  state.counters["stl_s"] = stl / n;
+  state.counters["3mf_s"] = threeMf / n;
+  state.counters["ratio"] = stl > 0 ? threeMf / stl : 0;
+  state.counters["stl_MB"] = double(stlBytes) / (1 << 20);
+  state.counters["3mf_MB"] = double(threeMfBytes) / (1 << 20);
+}
+
+// A print that will be refused, of 10,000,000 atoms (1UBQ tiled) over 1 m
+// at 2 mm per Angstrom: the refusal's time, beside one plain pass over the
+// atoms (their bounding box), the least any answer could take.
+void RefusedEarly(benchmark::State& state) {
+  Tiled molecule(15385, DisplayBallStick);
+  PrintOptions print;
+  print.MmPerAngstrom = 2;
+  SolidMesh mesh;
+  SolidResult result;
+  double refused = 0, pass = 0;
+  int32_t span = 0;
+  for (auto _ : state) {
+    refused += Seconds([&] {
+      result =
+          BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, false, mesh);
+    });
+    if (result.Status != SolidStatus::TooLarge) state.SkipWithError("not refused for its size");
+    pass += Seconds([&] {
+      int32_t low = INT32_MAX, high = INT32_MIN;
+      for (const Atom& a : molecule.model.CurrentMolecule->AtomList)
+        low = std::min(low, a.X), high = std::max(high, a.X);
+      span = high - low;
+    });
+  }
+  benchmark::DoNotOptimize(span);
+  const double n = double(state.iterations());
+  state.counters["atoms"] = double(molecule.model.AtomCount);
+  state.counters["refused_s"] = refused / n;
+  state.counters["one_pass_s"] = pass / n;
+  state.counters["ratio"] = pass > 0 ? refused / pass : 0;
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
 void Register() {
   struct Case {
     const char* Name;
@@ -165,6 +299,22 @@ void Register() {
           ->UseRealTime()
           ->Iterations(1);
     }
+  benchmark::RegisterBenchmark("100k_BallStick_Scale0.3/OneCoreAgainstAll", PrintAtScale)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(2);
+  benchmark::RegisterBenchmark("1UBQ_3mfAgainstStl", ThreeMfAgainstStl, 1, 1.0)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("100k_Scale0.3_3mfAgainstStl", ThreeMfAgainstStl, 154, 0.3)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(2);
+  benchmark::RegisterBenchmark("10M_OverOneMetre/Refused", RefusedEarly)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(3);
 }
 
 const int registered = (Register(), 0);

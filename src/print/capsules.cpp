@@ -179,6 +179,33 @@ double LongestSide(const std::vector<Capsule>& items) {
 
 }  // namespace
 
+ShownSummary SummariseShown(const Scene& scene) {
+  ShownSummary summary;
+  if (!scene.HasMolecule()) return summary;
+  const SceneCylinders& cylinders = scene.Cylinders;
+  summary.Items = cylinders.Count() + scene.Spheres.Count();
+  const std::vector<ResidueKind> kinds = ResidueKindsOfNames(*scene.Source);
+  const auto& atoms = scene.Source->CurrentMolecule->AtomList;
+  auto isWater = [&](uint32_t index) {
+    const Atom& atom = atoms[index];
+    return atom.ResidueName < kinds.size() && kinds[atom.ResidueName] == ResidueKind::Water;
+  };
+  auto& box = summary.HeldBondBox;
+  for (size_t i = 0; i < cylinders.Count(); ++i) {
+    if (isWater(cylinders.FirstAtoms[i]) && isWater(cylinders.SecondAtoms[i])) continue;
+    const double r = static_cast<double>(cylinders.Radii[i]) / kUnitsPerAngstrom;
+    for (const ModelPoint& end : {cylinders.Firsts[i], cylinders.Seconds[i]}) {
+      const Point3d p = ScenePoint(scene.Rotation, end);
+      for (int k = 0; k < 3; ++k) {
+        box[0][k] = summary.HasHeldBonds ? std::min(box[0][k], p[k] - r) : p[k] - r;
+        box[1][k] = summary.HasHeldBonds ? std::max(box[1][k], p[k] + r) : p[k] + r;
+      }
+      summary.HasHeldBonds = true;
+    }
+  }
+  return summary;
+}
+
 std::vector<ShownItem> CollectShownItems(const Scene& scene) {
   if (!scene.HasMolecule()) return {};
   ShownCollector collector(scene.Rotation);

@@ -39,6 +39,17 @@ struct ShownItem {
   double BondRadius = 0;  // atoms: the thickest shown bond ending here
 };
 
+// A pass over the scene's items that gathers nothing, so that a print that
+// cannot be made is refused before the memory gathering them would take:
+// how many there are, and the box of the shown bonds not between water
+// atoms alone, which stay in any print (a lower bound of its extent).
+struct ShownSummary {
+  uint64_t Items = 0;
+  bool HasHeldBonds = false;
+  std::array<Point3d, 2> HeldBondBox{};  // scene axes, Angstrom, with the bonds' radii
+};
+ShownSummary SummariseShown(const Scene& scene);
+
 // The scene's cylinders and spheres as items, turned by its rotation; a
 // cylinder's halves take the materials of the atoms at its ends.
 std::vector<ShownItem> CollectShownItems(const Scene& scene);

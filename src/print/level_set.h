@@ -19,6 +19,8 @@
 
 namespace zelto {
 
+// The mesher's surface: no two points at one position, no triangle with a
+// repeated corner.
 struct RawMesh {
   std::vector<std::array<float, 3>> Points;        // millimetres
   std::vector<std::array<uint32_t, 3>> Triangles;  // quads split along their shorter diagonal
@@ -38,8 +40,10 @@ enum class Meshing {
 // The mesher is the module libzelto-mesher.so, loaded on the first call:
 // OpenVDB, which it links, takes tens of milliseconds to load, a cost every
 // conversion would pay at start for an output few of them ask for.
+// Rasterising and meshing run on up to `threads` threads; the mesh is the
+// same on any number.
 Meshing MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity,
-                         RawMesh& out, std::string& why);
+                         size_t threads, RawMesh& out, std::string& why);
 
 // Band half-width in voxels.
 constexpr double kBandVoxels = 3.0;
@@ -58,7 +62,7 @@ uint64_t EstimateGridBytes(double areaMm2, double voxelMm);
 constexpr const char* kMesherModuleName = "libzelto-mesher.so";
 constexpr const char* kMesherEntryName = "ZeltoMeshCapsuleUnion";
 using MesherEntry = bool (*)(const std::vector<Capsule>* items, double voxelMm, double adaptivity,
-                             RawMesh* out);
+                             size_t threads, RawMesh* out);
 
 // The entry of the first of `candidates` (module paths) that loads and has
 // it; null when none does, with `why` naming every place looked at and what

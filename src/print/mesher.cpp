@@ -21,7 +21,7 @@
 // The entry, where the mesher is linked into the program (the printable
 // solid's tests under the sanitizers); null elsewhere.
 extern "C" __attribute__((weak)) bool ZeltoMeshCapsuleUnion(
-    const std::vector<zelto::Capsule>* items, double voxelMm, double adaptivity,
+    const std::vector<zelto::Capsule>* items, double voxelMm, double adaptivity, size_t threads,
     zelto::RawMesh* out);
 
 namespace zelto {
@@ -87,11 +87,11 @@ MesherEntry BindMesher(const std::vector<std::string>& candidates, std::string& 
 }
 
 Meshing MeshCapsuleUnion(const std::vector<Capsule>& items, double voxelMm, double adaptivity,
-                         RawMesh& out, std::string& why) {
+                         size_t threads, RawMesh& out, std::string& why) {
   out = RawMesh{};
   const MesherEntry mesh = Mesher(why);
   if (!mesh) return Meshing::NoMesher;
-  if (mesh(&items, voxelMm, adaptivity, &out)) return Meshing::Done;
+  if (mesh(&items, voxelMm, adaptivity, threads, &out)) return Meshing::Done;
   out = RawMesh{};
   return Meshing::OutOfMemory;
 }

@@ -2,10 +2,15 @@
 #include "print/pieces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
+
+#include "base/threads.h"
 
 namespace zelto {
 
@@ -48,6 +53,37 @@ struct CellGrid {
   }
 };
 
+// Sorts by operator< (a strict total order: no two items equal) in runs
+// side by side on the conversion's threads, merged pairwise side by side;
+// the same order as one sort.
+template <typename T>
+void SortSideBySide(std::vector<T>& items) {
+  const size_t runs = std::min(ConversionThreads(), items.size() / 65536 + 1);
+  std::vector<size_t> bounds(runs + 1);
+  for (size_t r = 0; r <= runs; ++r) bounds[r] = items.size() * r / runs;
+  RunPieces(runs,
+            [&](size_t r) { std::sort(items.begin() + bounds[r], items.begin() + bounds[r + 1]); });
+  for (size_t width = 1; width < runs; width *= 2) {
+    const size_t merges = (runs + 2 * width - 1) / (2 * width);
+    RunPieces(merges, [&](size_t m) {
+      const size_t first = 2 * width * m, middle = std::min(first + width, runs),
+                   last = std::min(first + 2 * width, runs);
+      if (middle < last)
+        std::inplace_merge(items.begin() + bounds[first], items.begin() + bounds[middle],
+                           items.begin() + bounds[last]);
+    });
+  }
+}
+
+// Calls work(first, last) on ranges of about equal size of 0 .. count,
+// side by side on the conversion's threads; returns the ranges' count.
+size_t InRanges(size_t count, size_t least,
+                const std::function<void(size_t, size_t, size_t)>& work) {
+  const size_t ranges = std::max<size_t>(1, std::min(ConversionThreads(), count / least));
+  RunPieces(ranges, [&](size_t r) { work(r, count * r / ranges, count * (r + 1) / ranges); });
+  return ranges;
+}
+
 }  // namespace
 
 double AxisDistance(const Capsule& a, const Capsule& b) {
@@ -75,47 +111,145 @@ double AxisDistance(const Capsule& a, const Capsule& b) {
   return std::sqrt(Dot(between, between));
 }
 
+namespace {
+
+struct PointHash {
+  size_t operator()(const Point3d& p) const {
+    uint64_t h = 0;
+    for (double v : p) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// Capsules that share an end (a bond and its atoms, two halves of a bond)
+// are one piece: the cheap first step, which leaves few pieces for the
+// test of overlaps.
+UnionFind JoinedByEnds(const std::vector<Capsule>& items) {
+  UnionFind joined(items.size());
+  std::unordered_map<Point3d, uint32_t, PointHash> capsuleAt;
+  capsuleAt.reserve(items.size() * 2);
+  for (uint32_t i = 0; i < items.size(); ++i)
+    for (const Point3d* end : {&items[i].A, &items[i].B}) {
+      const auto [at, fresh] = capsuleAt.try_emplace(*end, i);
+      if (!fresh) joined.Join(at->second, i);
+    }
+  return joined;
+}
+
+}  // namespace
+
 Pieces FindPieces(const std::vector<Capsule>& items, double marginMm) {
   Pieces pieces;
   pieces.OfItem.resize(items.size());
   if (items.empty()) return pieces;
+  // Each capsule's group of capsules joined through shared ends.
+  UnionFind ends = JoinedByEnds(items);
+  std::vector<uint32_t> group(items.size());
+  uint32_t groups = 0;
+  {
+    std::vector<uint32_t> numberOfRoot(items.size(), UINT32_MAX);
+    for (uint32_t i = 0; i < items.size(); ++i) {
+      uint32_t& number = numberOfRoot[ends.Root(i)];
+      if (number == UINT32_MAX) number = groups++;
+      group[i] = number;
+    }
+  }
+  // Each capsule in the cell of its box's centre, the cells as wide as the
+  // widest box: capsules that overlap lie in the same or neighbouring cells.
+  // By group within a cell, so that a cell of one group and a neighbour of
+  // the same group are passed over at once.
   CellGrid grid;
   grid.Low = CapsuleBounds(items)[0];
   grid.Cell = 1e-3;
-  for (const Capsule& c : items) grid.Cell = std::max(grid.Cell, 2 * c.Radius);
-  // Each capsule in every cell its box reaches; pairs meet in a cell.
-  std::vector<std::pair<uint64_t, uint32_t>> cells;
-  cells.reserve(items.size() * 4);
-  for (uint32_t i = 0; i < items.size(); ++i) {
-    const Capsule& c = items[i];
-    int64_t low[3], high[3];
-    for (int a = 0; a < 3; ++a) {
-      low[a] = grid.Index(std::min(c.A[a], c.B[a]) - c.Radius, a);
-      high[a] = grid.Index(std::max(c.A[a], c.B[a]) + c.Radius, a);
+  for (const Capsule& c : items)
+    for (int a = 0; a < 3; ++a)
+      grid.Cell = std::max(grid.Cell, std::fabs(c.A[a] - c.B[a]) + 2 * c.Radius);
+  struct Entry {
+    uint64_t Cell;
+    uint32_t Group, Capsule;
+    bool operator<(const Entry& other) const {
+      return std::tie(Cell, Group, Capsule) < std::tie(other.Cell, other.Group, other.Capsule);
     }
-    for (int64_t x = low[0]; x <= high[0]; ++x)
-      for (int64_t y = low[1]; y <= high[1]; ++y)
-        for (int64_t z = low[2]; z <= high[2]; ++z) cells.emplace_back(CellGrid::Key(x, y, z), i);
-  }
-  std::sort(cells.begin(), cells.end());
-  UnionFind joined(items.size());
-  for (size_t from = 0; from < cells.size();) {
+  };
+  std::vector<Entry> entries(items.size());
+  std::vector<std::array<int64_t, 3>> cellOf(items.size());
+  InRanges(items.size(), 1 << 14, [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Capsule& c = items[i];
+      for (int a = 0; a < 3; ++a) cellOf[i][a] = grid.Index((c.A[a] + c.B[a]) / 2, a);
+      entries[i] = {CellGrid::Key(cellOf[i][0], cellOf[i][1], cellOf[i][2]), group[i], uint32_t(i)};
+    }
+  });
+  SortSideBySide(entries);
+  constexpr uint32_t kMixed = UINT32_MAX;
+  struct Run {
+    size_t From, To;
+    uint32_t Only;  // the one group of the cell, kMixed when several
+  };
+  std::vector<Run> runs;
+  std::unordered_map<uint64_t, uint32_t> runOf;
+  for (size_t from = 0; from < entries.size();) {
     size_t to = from + 1;
-    while (to < cells.size() && cells[to].first == cells[from].first) ++to;
-    for (size_t j = from; j < to; ++j)
-      for (size_t k = j + 1; k < to; ++k) {
-        const uint32_t a = cells[j].second, b = cells[k].second;
-        if (joined.Root(a) == joined.Root(b)) continue;
-        if (AxisDistance(items[a], items[b]) < items[a].Radius + items[b].Radius - marginMm)
-          joined.Join(a, b);
-      }
+    while (to < entries.size() && entries[to].Cell == entries[from].Cell) ++to;
+    const uint32_t only =
+        entries[from].Group == entries[to - 1].Group ? entries[from].Group : kMixed;
+    runOf.emplace(entries[from].Cell, uint32_t(runs.size()));
+    runs.push_back({from, to, only});
     from = to;
   }
-  std::unordered_map<uint32_t, uint32_t> numberOf;
+  // Two capsules overlap when their axes are closer than their radii, by
+  // the margin (a share of their radii at most, so that touching ends
+  // always hold). Each pair of neighbouring cells is taken once, from the
+  // cell of the lower key. The cells are shared out among the threads,
+  // each joining groups in a table of its own (groups it joined already
+  // need no test); the tables are joined afterwards, which joins every
+  // group any thread found overlapping.
+  std::vector<UnionFind> found;
+  found.reserve(ConversionThreads());
+  for (size_t t = 0; t < ConversionThreads(); ++t) found.emplace_back(groups);
+  auto test = [&](UnionFind& joined, const Entry& x, const Entry& y) {
+    if (x.Group == y.Group || joined.Root(x.Group) == joined.Root(y.Group)) return;
+    const Capsule &a = items[x.Capsule], &b = items[y.Capsule];
+    const double reach = a.Radius + b.Radius;
+    if (AxisDistance(a, b) < reach - std::min(marginMm, reach / 2)) joined.Join(x.Group, y.Group);
+  };
+  const size_t ranges = InRanges(runs.size(), 1 << 10, [&](size_t r, size_t begin, size_t end) {
+    UnionFind& joined = found[r];
+    for (size_t c = begin; c < end; ++c) {
+      const Run& run = runs[c];
+      const uint64_t key = entries[run.From].Cell;
+      const auto& at = cellOf[entries[run.From].Capsule];
+      for (int64_t x = at[0] - 1; x <= at[0] + 1; ++x)
+        for (int64_t y = at[1] - 1; y <= at[1] + 1; ++y)
+          for (int64_t z = at[2] - 1; z <= at[2] + 1; ++z) {
+            const uint64_t other = CellGrid::Key(x, y, z);
+            if (other < key) continue;
+            const auto near = runOf.find(other);
+            if (near == runOf.end()) continue;
+            const Run& next = runs[near->second];
+            if (run.Only != kMixed && run.Only == next.Only) continue;
+            if (other == key) {
+              for (size_t j = run.From; j < run.To; ++j)
+                for (size_t k = j + 1; k < run.To; ++k) test(joined, entries[j], entries[k]);
+            } else {
+              for (size_t j = run.From; j < run.To; ++j)
+                for (size_t k = next.From; k < next.To; ++k) test(joined, entries[j], entries[k]);
+            }
+          }
+    }
+  });
+  UnionFind joined(groups);
+  for (size_t r = 0; r < ranges; ++r)
+    for (uint32_t g = 0; g < groups; ++g) joined.Join(g, found[r].Root(g));
+  std::vector<uint32_t> numberOf(groups, UINT32_MAX);
   for (uint32_t i = 0; i < items.size(); ++i) {
-    const auto [at, fresh] = numberOf.try_emplace(joined.Root(i), pieces.Count);
-    if (fresh) ++pieces.Count;
-    pieces.OfItem[i] = at->second;
+    uint32_t& number = numberOf[joined.Root(group[i])];
+    if (number == UINT32_MAX) number = pieces.Count++;
+    pieces.OfItem[i] = number;
   }
   return pieces;
 }
@@ -161,7 +295,7 @@ std::vector<Capsule> StrutsJoining(const std::vector<Capsule>& items, const Piec
   CellGrid grid;
   grid.Low = box[0];
   grid.Cell = 1e-3;
-  for (const Capsule& c : items) grid.Cell = std::max(grid.Cell, 4 * c.Radius);
+  for (const Capsule& c : items) grid.Cell = std::max(grid.Cell, 2 * c.Radius);
   // Links no longer than the search radius join groups, shortest first
   // (Kruskal's order); the radius doubles until every piece is joined, so
   // no longer link is taken while a shorter one would do.
@@ -171,47 +305,103 @@ std::vector<Capsule> StrutsJoining(const std::vector<Capsule>& items, const Piec
     for (const End& e : ends) ++endsIn[groups.Root(e.Piece)];
     const uint32_t largest =
         uint32_t(std::max_element(endsIn.begin(), endsIn.end()) - endsIn.begin());
+    std::vector<uint32_t> groupOf(pieces.Count);
+    for (uint32_t piece = 0; piece < pieces.Count; ++piece) groupOf[piece] = groups.Root(piece);
     std::vector<std::pair<uint64_t, uint32_t>> sorted(ends.size());
     for (uint32_t i = 0; i < ends.size(); ++i)
       sorted[i] = {CellGrid::Key(grid.Index(ends[i].At[0], 0), grid.Index(ends[i].At[1], 1),
                                  grid.Index(ends[i].At[2], 2)),
                    i};
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<uint64_t, std::pair<size_t, size_t>> rangeOf;
+    SortSideBySide(sorted);
+    // Each cell's run of ends, and the one group they all belong to
+    // (kMixed when several): an end whose neighbourhood holds its own group
+    // alone, deep inside its piece, has no link to look for.
+    constexpr uint32_t kMixed = UINT32_MAX;
+    struct Run {
+      size_t From, To;
+      uint32_t Only;
+      int64_t X, Y, Z;  // the cell
+      const Run* Near[27];
+      int NearCount;
+      bool Others;  // a neighbour holds another group
+    };
+    std::vector<Run> runs;
+    std::unordered_map<uint64_t, uint32_t> runOf;
     for (size_t from = 0; from < sorted.size();) {
       size_t to = from + 1;
-      while (to < sorted.size() && sorted[to].first == sorted[from].first) ++to;
-      rangeOf.emplace(sorted[from].first, std::make_pair(from, to));
+      uint32_t only = groupOf[ends[sorted[from].second].Piece];
+      while (to < sorted.size() && sorted[to].first == sorted[from].first) {
+        if (groupOf[ends[sorted[to].second].Piece] != only) only = kMixed;
+        ++to;
+      }
+      const Point3d& at = ends[sorted[from].second].At;
+      runOf.emplace(sorted[from].first, uint32_t(runs.size()));
+      runs.push_back({from,
+                      to,
+                      only,
+                      grid.Index(at[0], 0),
+                      grid.Index(at[1], 1),
+                      grid.Index(at[2], 2),
+                      {},
+                      0,
+                      false});
       from = to;
     }
+    for (Run& run : runs)
+      for (int64_t x = run.X - 1; x <= run.X + 1; ++x)
+        for (int64_t y = run.Y - 1; y <= run.Y + 1; ++y)
+          for (int64_t z = run.Z - 1; z <= run.Z + 1; ++z) {
+            const auto near = runOf.find(CellGrid::Key(x, y, z));
+            if (near == runOf.end()) continue;
+            const Run& next = runs[near->second];
+            run.Near[run.NearCount++] = &next;
+            run.Others |= run.Only == kMixed || next.Only != run.Only;
+          }
     // Every link leaves a group other than the largest, which finds the
-    // links to the largest too.
-    std::unordered_map<uint64_t, Link> links;
+    // links to the largest too. The cells are shared out among the
+    // threads, each keeping the shortest links it finds; the shortest of
+    // each pair of pieces is then the same whoever found it.
     const double reach = grid.Cell * grid.Cell;
-    for (uint32_t p = 0; p < ends.size(); ++p) {
-      const uint32_t group = groups.Root(ends[p].Piece);
-      if (group == largest) continue;
-      const int64_t cx = grid.Index(ends[p].At[0], 0), cy = grid.Index(ends[p].At[1], 1),
-                    cz = grid.Index(ends[p].At[2], 2);
-      for (int64_t x = cx - 1; x <= cx + 1; ++x)
-        for (int64_t y = cy - 1; y <= cy + 1; ++y)
-          for (int64_t z = cz - 1; z <= cz + 1; ++z) {
-            const auto range = rangeOf.find(CellGrid::Key(x, y, z));
-            if (range == rangeOf.end()) continue;
-            for (size_t k = range->second.first; k < range->second.second; ++k) {
+    std::vector<std::unordered_map<uint64_t, Link>> found(ConversionThreads());
+    const size_t ranges = InRanges(runs.size(), 1 << 10, [&](size_t r, size_t begin, size_t end) {
+      std::unordered_map<uint64_t, Link>& links = found[r];
+      // The ends met one after another mostly belong to the same pieces.
+      uint64_t lastPair = UINT64_MAX;
+      Link* last = nullptr;
+      for (size_t c = begin; c < end; ++c) {
+        const Run& run = runs[c];
+        if (!run.Others) continue;
+        for (size_t i = run.From; i < run.To; ++i) {
+          const uint32_t p = sorted[i].second, group = groupOf[ends[p].Piece];
+          if (group == largest) continue;
+          for (int n = 0; n < run.NearCount; ++n) {
+            const Run& near = *run.Near[n];
+            if (near.Only == group) continue;
+            for (size_t k = near.From; k < near.To; ++k) {
               const uint32_t q = sorted[k].second;
-              if (groups.Root(ends[q].Piece) == group) continue;
+              if (groupOf[ends[q].Piece] == group) continue;
               const Point3d d = Minus(ends[q].At, ends[p].At);
               const double squared = Dot(d, d);
               if (squared > reach && !everything) continue;
               uint32_t from = p, to = q;
               if (ends[from].Piece > ends[to].Piece) std::swap(from, to);
-              Link& best = links[uint64_t(ends[from].Piece) << 32 | ends[to].Piece];
+              const uint64_t pair = uint64_t(ends[from].Piece) << 32 | ends[to].Piece;
+              if (pair != lastPair) last = &links[lastPair = pair];
+              Link& best = *last;
               if (std::tie(squared, from, to) < std::tie(best.Squared, best.From, best.To))
                 best = {squared, from, to};
             }
           }
-    }
+        }
+      }
+    });
+    std::unordered_map<uint64_t, Link> links;
+    for (size_t r = 0; r < ranges; ++r)
+      for (const auto& [pair, link] : found[r]) {
+        Link& best = links[pair];
+        if (std::tie(link.Squared, link.From, link.To) < std::tie(best.Squared, best.From, best.To))
+          best = link;
+      }
     std::vector<Link> shortest;
     shortest.reserve(links.size());
     for (const auto& [pair, link] : links) shortest.push_back(link);

@@ -13,9 +13,9 @@
 
 namespace zelto {
 
-// Capsules that overlap by at least the margin are one piece; a bond's
-// capsule holds its atoms together. Pieces are numbered in the order of
-// their first capsule.
+// Capsules that share an end (a bond and its atoms) or overlap by at least
+// the margin (or half their radii, if less) are one piece. Pieces are
+// numbered in the order of their first capsule.
 struct Pieces {
   std::vector<uint32_t> OfItem;  // the piece of each capsule
   uint32_t Count = 0;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/export_result.h"
+#include "base/threads.h"
 #include "print/capsules.h"
 #include "print/format_number.h"
 #include "print/level_set.h"
@@ -23,6 +24,10 @@ constexpr double kTrianglesPerArea = 2.5;
 // Memory of one output triangle along the way: the mesher's points and
 // quads, our triangles, vertices, weld table and colours.
 constexpr double kBytesPerTriangle = 64;
+// Memory of one shown item while the solid is built, before meshing: the
+// item, its capsule, its share of the collection's tables, and its cells
+// and ends while the pieces and struts are found.
+constexpr double kBytesPerShownItem = 320;
 // The mesher may merge voxels on nearly flat parts of the surface.
 constexpr double kAdaptivity = 0.0;
 // A part must be at least this many voxels across.
@@ -53,49 +58,6 @@ std::string CheckOptions(const PrintOptions& print) {
     return std::string(n.Detail) + " must be a positive number of millimetres";
   if (print.MaxTriangles < 4) return std::string(n.MaxTriangles) + " must be at least 4";
   return {};
-}
-
-// Vertices at the same position become one, and triangles that lose an
-// area to that are dropped: an STL reader joins vertices by position, so
-// two vertices at one place would otherwise read as a pinch. Sorting the
-// positions finds them; the mesher's points are nearly all distinct.
-void Weld(RawMesh& raw, SolidMesh& mesh) {
-  const size_t count = raw.Points.size();
-  for (auto& p : raw.Points)
-    for (float& f : p) f += 0.0f;  // -0 and +0 alike
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return raw.Points[a] < raw.Points[b]; });
-  std::vector<uint32_t> remap(count);
-  std::vector<uint32_t> first(count);  // the lowest index at each position
-  for (size_t k = 0; k < count;) {
-    size_t end = k + 1;
-    uint32_t lowest = order[k];
-    while (end < count && raw.Points[order[end]] == raw.Points[order[k]])
-      lowest = std::min(lowest, order[end++]);
-    for (size_t j = k; j < end; ++j) first[order[j]] = lowest;
-    k = end;
-  }
-  mesh.Vertices.clear();
-  mesh.Vertices.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (first[i] == i) {
-      remap[i] = uint32_t(mesh.Vertices.size());
-      mesh.Vertices.push_back(raw.Points[i]);
-    } else {
-      remap[i] = remap[first[i]];
-    }
-  }
-  raw.Points = {};
-  mesh.Triangles.clear();
-  mesh.Triangles.reserve(raw.Triangles.size());
-  for (const auto& t : raw.Triangles) {
-    const std::array<uint32_t, 3> w{remap[t[0]], remap[t[1]], remap[t[2]]};
-    if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;
-    mesh.Triangles.push_back(w);
-  }
-  raw.Triangles = {};
 }
 
 double SignedVolume(const SolidMesh& mesh, const std::array<uint32_t, 3>& t) {
@@ -139,13 +101,18 @@ Shells FindShells(const SolidMesh& mesh) {
     parent[Root(parent, t[2])] = a;
   }
   Shells shells;
-  std::unordered_map<uint32_t, uint32_t> numberOf;
+  std::vector<uint32_t>& numberOf = parent;  // each root's shell number, once the roots are known
+  for (uint32_t v = 0; v < parent.size(); ++v) parent[v] = Root(parent, v);
+  std::vector<uint32_t> shellOfRoot(parent.size(), UINT32_MAX);
   shells.OfTriangle.reserve(mesh.Triangles.size());
   for (const auto& t : mesh.Triangles) {
-    auto [at, fresh] = numberOf.try_emplace(Root(parent, t[0]), uint32_t(shells.Volume.size()));
-    if (fresh) shells.Volume.push_back(0);
-    shells.OfTriangle.push_back(at->second);
-    shells.Volume[at->second] += SignedVolume(mesh, t);
+    uint32_t& shell = shellOfRoot[numberOf[t[0]]];
+    if (shell == UINT32_MAX) {
+      shell = uint32_t(shells.Volume.size());
+      shells.Volume.push_back(0);
+    }
+    shells.OfTriangle.push_back(shell);
+    shells.Volume[shell] += SignedVolume(mesh, t);
   }
   return shells;
 }
@@ -209,7 +176,7 @@ void ColourTriangles(const std::vector<Capsule>& items, double tolerance, SolidM
         for (int64_t z = low[2]; z <= high[2]; ++z) cells[keyOf(x, y, z)].push_back(i);
   }
   mesh.TriangleColours.resize(mesh.Triangles.size());
-  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+  auto colour = [&](size_t t) {
     Point3d centre{};
     for (uint32_t v : mesh.Triangles[t])
       for (int a = 0; a < 3; ++a) centre[a] += mesh.Vertices[v][a] / 3.0;
@@ -223,7 +190,13 @@ void ColourTriangles(const std::vector<Capsule>& items, double tolerance, SolidM
         if (d < best) best = d, nearest = &items[i];
       }
     mesh.TriangleColours[t] = CapsuleColourAt(*nearest, centre);
-  }
+  };
+  // Each triangle on its own: in pieces side by side.
+  const size_t count = mesh.Triangles.size();
+  const size_t pieces = std::min(ConversionThreads(), count / 4096 + 1);
+  RunPieces(pieces, [&](size_t piece) {
+    for (size_t t = count * piece / pieces; t < count * (piece + 1) / pieces; ++t) colour(t);
+  });
 }
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
@@ -282,6 +255,37 @@ double StrutRadius(const SizedCapsules& sized, const PrintOptions& print) {
     if (c.A != c.B) thinnestBond = std::min(thinnestBond, c.Radius);
   if (thinnestBond == HUGE_VAL) thinnestBond = kStrutAngstrom * sized.MmPerAngstrom;
   return std::max(thinnestBond, print.MinThicknessMm / 2);
+}
+
+std::string MemoryRefusal(double bytes) {
+  return "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
+         " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) + " MB: ";
+}
+
+// A print that cannot be made, told from a pass that gathers nothing: the
+// shown bonds alone pass 1 m at the scale asked for, or the shown items
+// alone pass the memory limit. Built otherwise (nothing refused yet).
+SolidResult RefuseEarly(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
+                        const PrintOptions& print) {
+  const ShownSummary summary = SummariseShown(model, scene, rotation);
+  if (summary.HasHeldBonds && !print.LongestSideMm) {
+    const double scale = print.MmPerAngstrom.value_or(kDefaultMmPerAngstrom);
+    double longest = 0;
+    for (int i = 0; i < 3; ++i)
+      longest = std::max(longest, summary.HeldBondBox[1][i] - summary.HeldBondBox[0][i]);
+    if (longest * scale > kMaxPrintSideMm)
+      return Refused(SolidStatus::TooLarge,
+                     "The print would be at least " + FormatMm(longest * scale) +
+                         " mm on its longest side, more than 1 m: choose a smaller " +
+                         std::string(print.Names.Scale) + " or a " + std::string(print.Names.Size));
+  }
+  const double bytes = kBytesPerShownItem * double(summary.Items);
+  if (bytes > double(kSolidMemoryLimit))
+    return Refused(SolidStatus::OutOfMemory,
+                   MemoryRefusal(bytes) + "its " + FormatCount(summary.Items) +
+                       " atoms and bonds are too many to print at once; hide some of them "
+                       "(the hydrogens, say)");
+  return {};
 }
 
 }  // namespace
@@ -343,6 +347,7 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
         std::max(print.DetailMm, std::min(thinnest, attempt.StrutMm) / kVoxelsAcrossThinnest);
   }
   const double area = SummedArea(sized.Items);
+  const double itemBytes = kBytesPerShownItem * double(shown.size());
   const double budget = static_cast<double>(print.MaxTriangles);
   auto predicted = [&](double voxel) { return kTrianglesPerArea * area / (voxel * voxel); };
 
@@ -354,16 +359,16 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
   RawMesh raw, kept;
   double keptVoxel = 0;
   for (int round = 0; round < 8; ++round) {
-    const double bytes = double(EstimateGridBytes(area, voxel)) +
+    const double bytes = itemBytes + double(EstimateGridBytes(area, voxel)) +
                          kBytesPerTriangle * std::min(predicted(voxel), 4 * budget);
     if (bytes > double(kSolidMemoryLimit))
-      return refuse(SolidStatus::OutOfMemory,
-                    "The solid would need about " + FormatCount(uint64_t(bytes / (1 << 20))) +
-                        " MB of memory, more than " + FormatCount(kSolidMemoryLimit >> 20) +
-                        " MB: choose a coarser " + std::string(n.Detail) + ", fewer " +
-                        std::string(n.MaxTriangles) + " or a smaller " + std::string(n.Scale));
+      return refuse(SolidStatus::OutOfMemory, MemoryRefusal(bytes) + "choose a coarser " +
+                                                  std::string(n.Detail) + ", fewer " +
+                                                  std::string(n.MaxTriangles) + " or a smaller " +
+                                                  std::string(n.Scale));
     std::string why;
-    const Meshing meshed = MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, raw, why);
+    const Meshing meshed =
+        MeshCapsuleUnion(sized.Items, voxel, kAdaptivity, ConversionThreads(), raw, why);
     if (meshed == Meshing::NoMesher) return refuse(SolidStatus::NoMesher, why);
     if (meshed == Meshing::OutOfMemory)
       return refuse(SolidStatus::OutOfMemory,
@@ -397,7 +402,8 @@ Attempt SizeAndMesh(const std::vector<ShownItem>& shown, const PrintOptions& pri
                       " triangles: raise " + std::string(n.MaxTriangles) + " or choose a coarser " +
                       std::string(n.Detail));
 
-  Weld(kept, mesh);
+  mesh.Vertices = std::move(kept.Points);
+  mesh.Triangles = std::move(kept.Triangles);
   if (mesh.Triangles.empty())
     return refuse(SolidStatus::EmptyScene,
                   "Nothing to print: the shown atoms and bonds are thinner than the " +
@@ -433,6 +439,7 @@ SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantC
   mesh = SolidMesh{};
   if (std::string problem = CheckOptions(print); !problem.empty())
     return Refused(SolidStatus::BadOption, problem);
+  if (SolidResult early = RefuseEarly(model, scene, rotation, print); !early.Ok()) return early;
 
   const std::vector<ShownItem> shown = CollectShownItems(scene);
   if (shown.empty()) return Refused(SolidStatus::EmptyScene, kNothingToExportText);

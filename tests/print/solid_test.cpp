@@ -1,6 +1,8 @@
 // The printable solid from small hand-made molecules: its shape against the
 // exact volumes, sizing, thickening, loose atoms and pieces, the turn and
 // handedness, the triangle budget and every refusal.
+#include <sys/resource.h>
+
 #include <cmath>
 #include <optional>
 #include <set>
@@ -521,6 +523,52 @@ TEST(SolidRefusal, AnEmptySceneIsRefused) {
   }
 }
 
+// The largest memory the process has held so far, in bytes.
+double PeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024.0;
+}
+
+// A print that will be refused is refused from a pass that gathers
+// nothing: neither the size over 1 m nor the items over the memory limit
+// take the memory (or the time) gathering them would. Almost three million
+// carbons in rows along x, bonded along each row: 224 by 209 by 209 A.
+TEST(SolidRefusal, ALargePrintIsRefusedBeforeItsItemsAreGathered) {
+  ShownMolecule molecule;
+  constexpr int kRow = 150, kRows = 140;
+  for (int z = 0; z < kRows; ++z)
+    for (int y = 0; y < kRows; ++y)
+      for (int x = 0; x < kRow; ++x) {
+        Atom& atom = molecule.AddAtom(" C  ", 1.5 * x, 1.5 * y, 1.5 * z);
+        if (x > 0) molecule.Join(molecule.model.CurrentMolecule->AtomList.end()[-2], atom);
+      }
+  molecule.Show(DisplayBallStick);
+  const double items = double(kRow * kRows * kRows) + double((kRow - 1) * kRows * kRows);
+  struct Case {
+    const char* Name;
+    double Scale;
+    SolidStatus Status;
+    std::string Says;
+  } cases[] = {
+      {"over 1 m", 10, SolidStatus::TooLarge, "The print would be at least 22"},
+      {"over the memory limit", 1, SolidStatus::OutOfMemory,
+       "its " + FormatCount(uint64_t(items)) + " atoms and bonds are too many"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PrintOptions print;
+    print.MmPerAngstrom = c.Scale;
+    SolidMesh mesh;
+    const double before = PeakBytes();
+    const SolidResult result = molecule.Build(print, mesh);
+    EXPECT_EQ(result.Status, c.Status) << result.Message;
+    EXPECT_NE(result.Message.find(c.Says), std::string::npos) << result.Message;
+    // Gathering the items would hold more than a hundred bytes each.
+    EXPECT_LT(PeakBytes() - before, 16 * items) << "the items were gathered";
+  }
+}
+
 TEST(SolidFigures, NumbersReadAsTheMessagesShowThem) {
   const std::pair<uint64_t, const char*> counts[] = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {65536, "65,536"}, {1234567, "1,234,567"}};
@@ -560,7 +608,7 @@ TEST(MesherModule, BindsTheBuiltModuleAndSaysWhyOthersFail) {
       // The entry meshes: one sphere of radius 2 mm.
       const std::vector<Capsule> sphere{{{0, 0, 0}, {0, 0, 0}, 2.0, 0, 0}};
       RawMesh mesh;
-      ASSERT_TRUE(entry(&sphere, 0.25, 0, &mesh));
+      ASSERT_TRUE(entry(&sphere, 0.25, 0, 2, &mesh));
       EXPECT_GT(mesh.Triangles.size(), 100u);
     } else {
       EXPECT_NE(why.find(kMesherModuleName), std::string::npos) << why;
