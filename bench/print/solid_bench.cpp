@@ -3,8 +3,10 @@
 // and 100,000 atoms (1UBQ tiled) in spacefill, each on one core (TBB held
 // to one thread) and on all cores. The default print of 100,000 atoms at
 // 0.3 mm per Angstrom on one thread against all, in turns; the same solid
-// as .3mf against .stl, in turns; and a 10,000,000-atom print over 1 m
-// refused, beside one plain pass over its atoms. Beside each spacefill case runs OpenVDB's
+// as .3mf against .stl, in turns; its 3MF package made and deflated on one
+// thread and on all, beside gzip and pigz packing the same text; and a
+// 10,000,000-atom print over 1 m refused, beside one plain pass over its
+// atoms. Beside each spacefill case runs OpenVDB's
 // own sphere rasteriser, ParticlesToLevelSet, on the same spheres at the
 // voxel size our build settled on, meshed by the same volumeToMesh: the
 // library's own route, so "ratio" is our time over the peer's. Counters
@@ -32,6 +34,9 @@
 #include "print/capsules.h"
 #include "print/print_export.h"
 #include "print/solid.h"
+#include "print/stl_writer.h"
+#include "print/threemf_writer.h"
+#include "print/zip_writer.h"
 #include "scene/describe.h"
 #include "view/loading.h"
 
@@ -244,6 +249,95 @@ void ThreeMfAgainstStl(benchmark::State& state, int copies, double scale) {
   state.counters["3mf_MB"] = double(threeMfBytes) / (1 << 20);
 }
 
+// The 3MF package of the 100,000-atom print at 0.3 mm per Angstrom, from a
+// solid built once, in turns: the model's text made and deflated into the
+// package piece by piece (WriteZip), on one thread and on all; beside it
+// the field's deflate at the same level packing the same text, already
+// made, from a file: gzip -1 (one core) and pigz -1 on as many threads
+// ("vs_gzip" and "vs_pigz" are our time over theirs); and the whole .3mf
+// against the .stl of the same mesh ("3mf_vs_stl").
+void ThreeMfPackage(benchmark::State& state) {
+  openvdb::initialize();
+  Tiled molecule(154, DisplayBallStick);
+  PrintOptions print;
+  print.MmPerAngstrom = 0.3;
+  SolidMesh mesh;
+  const SolidResult built =
+      BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, true, mesh);
+  if (!built.Ok()) {
+    state.SkipWithError(built.Message.c_str());
+    return;
+  }
+  const std::string folder = "/tmp/zelto-3mf-bench-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string text = folder + "/model.xml", packed = folder + "/packed";
+  {
+    const std::string whole = ThreeMfModel(mesh);
+    std::FILE* out = std::fopen(text.c_str(), "wb");
+    if (!out || std::fwrite(whole.data(), 1, whole.size(), out) != whole.size() ||
+        std::fclose(out) != 0)
+      state.SkipWithError("cannot write the model's text for the peers");
+  }
+  const bool havePigz = std::system("command -v pigz >/dev/null 2>&1") == 0;
+  const std::string threads = std::to_string(ConversionThreads());
+  auto peer = [&](const std::string& command) {
+    return Seconds([&] {
+      if (std::system((command + " -c '" + text + "' > '" + packed + "'").c_str()) != 0)
+        state.SkipWithError(("failed: " + command).c_str());
+    });
+  };
+  const ThreeMfModelText model(mesh);
+  auto zip = [&] {
+    std::FILE* out = std::fopen(packed.c_str(), "wb");
+    const bool written =
+        out && WriteZip(out, {{"3D/3dmodel.model", {}, model.Pieces(), [&](size_t i) {
+                                 return model.Piece(i);
+                               }}});
+    if (!out || std::fclose(out) != 0 || !written) state.SkipWithError("WriteZip failed");
+  };
+  double zip1 = 0, zipAll = 0, gzip = 0, pigz = 0, stl = 0, threeMf = 0;
+  uintmax_t zipBytes = 0, gzipBytes = 0;
+  for (auto _ : state) {
+    for (bool single : {true, false}) {
+      UseThreads(single);
+      (single ? zip1 : zipAll) += Seconds(zip);
+      zipBytes = std::filesystem::file_size(packed);
+    }
+    UseThreads(false);
+    gzip += peer("gzip -1");
+    gzipBytes = std::filesystem::file_size(packed);
+    if (havePigz) pigz += peer("pigz -1 -p " + threads);
+    stl += Seconds([&] {
+      if (!WriteStl(folder + "/s.stl", mesh).Ok()) state.SkipWithError("WriteStl failed");
+    });
+    threeMf += Seconds([&] {
+      if (!Write3mf(folder + "/s.3mf", mesh).Ok()) state.SkipWithError("Write3mf failed");
+    });
+  }
+  const uintmax_t textBytes = std::filesystem::file_size(text);
+  std::filesystem::remove_all(folder);
+  const double n = double(state.iterations());
+  state.counters["triangles"] = double(mesh.Triangles.size());
+  state.counters["text_MB"] = double(textBytes) / (1 << 20);
+  state.counters["threads"] = double(ConversionThreads());
+  state.counters["zip_1_s"] = zip1 / n;
+  state.counters["zip_all_s"] = zipAll / n;
+  state.counters["zip_speedup"] = zipAll > 0 ? zip1 / zipAll : 0;
+  state.counters["gzip_s"] = gzip / n;
+  state.counters["vs_gzip"] = gzip > 0 ? zip1 / gzip : 0;
+  if (havePigz) {
+    state.counters["pigz_s"] = pigz / n;
+    state.counters["vs_pigz"] = pigz > 0 ? zipAll / pigz : 0;
+  } else {
+    state.SetLabel("pigz is not installed: no parallel peer");
+  }
+  state.counters["zip_MB"] = double(zipBytes) / (1 << 20);
+  state.counters["gzip_MB"] = double(gzipBytes) / (1 << 20);
+  state.counters["stl_s"] = stl / n;
+  state.counters["3mf_s"] = threeMf / n;
+  state.counters["3mf_vs_stl"] = stl > 0 ? threeMf / stl : 0;
+}
+
 // A print that will be refused, of 10,000,000 atoms (1UBQ tiled) over 1 m
 // at 2 mm per Angstrom: the refusal's time, beside one plain pass over the
 // atoms (their bounding box), the least any answer could take.
@@ -311,6 +405,10 @@ void Register() {
       ->Unit(benchmark::kSecond)
       ->UseRealTime()
       ->Iterations(2);
+  benchmark::RegisterBenchmark("100k_Scale0.3_3mfPackage/OneThreadAgainstAll", ThreeMfPackage)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(3);
   benchmark::RegisterBenchmark("10M_OverOneMetre/Refused", RefusedEarly)
       ->Unit(benchmark::kSecond)
       ->UseRealTime()

@@ -10,7 +10,9 @@
 // cannot open such a file. The 3MF core needs only a handful of elements.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/export_result.h"
 #include "print/solid.h"
@@ -22,7 +24,24 @@ namespace zelto {
 // the triangle's base material.
 const Material& MaterialOf(const SolidMesh& mesh, MaterialId colour);
 
-// The 3D/3dmodel.model part of the package.
+// The 3D/3dmodel.model part of the package in pieces, each made on its
+// own, so the package's threads make and deflate them side by side: the
+// head with the materials, the vertices 65,536 at a time, the turn to the
+// triangles, the triangles 65,536 at a time, and the tail.
+class ThreeMfModelText {
+ public:
+  explicit ThreeMfModelText(const SolidMesh& mesh);
+  size_t Pieces() const { return vertexPieces_ + trianglePieces_ + 3; }
+  std::string Piece(size_t index) const;
+
+ private:
+  const SolidMesh& mesh_;
+  std::vector<uint32_t> triangleMaterial_;
+  std::string head_;
+  size_t vertexPieces_ = 0, trianglePieces_ = 0;
+};
+
+// The whole part: the pieces joined.
 std::string ThreeMfModel(const SolidMesh& mesh);
 
 // Writes `mesh` with its triangle colours (one grey material where the mesh

@@ -107,6 +107,45 @@ TEST(ConvertPrint, TheOutputNameOrToChoosesStlOr3mf) {
   }
 }
 
+// The package's model is deflated in pieces side by side and joined into
+// one entry: the field's readers take the .3mf as the .stl of the same
+// solid, triangle for triangle (PrusaSlicer's figures, assimp's faces).
+TEST(ConvertPrint, PrusaSlicerAndAssimpRead3mfAsTheStlOfTheSameSolid) {
+  TempDir dir;
+  const std::string stl = dir / "e.stl", threeMf = dir / "e.3mf";
+  const RunResult stlRun = Convert({kEthanol, "-o", stl});
+  ASSERT_EQ(stlRun.Status, 0) << stlRun.Err;
+  const RunResult run = Convert({kEthanol, "-o", threeMf});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::optional<std::string> triangles = FiguresLine(run.Err);
+  ASSERT_TRUE(triangles) << run.Err;
+  // Several pieces of 65,536 triangles, or the joins go unchecked.
+  ASSERT_GT(std::stoul(*triangles), 3u * 65536);
+  EXPECT_EQ(std::to_string(ReadStl(stl).Triangles), *triangles);
+
+  const RunResult assimp = RunProgram({"assimp", "info", threeMf});
+  ASSERT_EQ(assimp.Status, 0) << assimp.Out << assimp.Err;
+  EXPECT_TRUE(std::regex_search(assimp.Out, std::regex("\nFaces: +" + *triangles + "\n")))
+      << assimp.Out;
+
+  if (test_files::RunCommand("command -v prusa-slicer").Status != 0)
+    GTEST_SKIP() << "PrusaSlicer is not installed; to run this check install it with "
+                    "\"scripts/install-deps test --with-slicer\" (as root)";
+  // Its figures of each file, from the size to the parts (the volume is
+  // summed in another order, so it is left out).
+  auto figures = [](const std::string& path) {
+    const test_files::CommandOutput info =
+        test_files::RunCommand("prusa-slicer --info '" + path + "'");
+    EXPECT_EQ(info.Status, 0) << info.Text;
+    const size_t from = info.Text.find("size_x"), to = info.Text.find("volume");
+    return from < to && to != std::string::npos ? info.Text.substr(from, to - from) : info.Text;
+  };
+  const std::string ofThreeMf = figures(threeMf);
+  EXPECT_EQ(ofThreeMf, figures(stl));
+  EXPECT_TRUE(Says(ofThreeMf, "number_of_facets = " + *triangles)) << ofThreeMf;
+  EXPECT_TRUE(Says(ofThreeMf, "manifold = yes")) << ofThreeMf;
+}
+
 // A solid is one file, so standard output can hold it.
 TEST(ConvertPrint, StandardOutputTakesAStlOr3mf) {
   for (const char* format : {"stl", "3mf"}) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "print/print_export.h"
 #include "print/stl_writer.h"
 #include "print/threemf_writer.h"
+#include "print/zip_writer.h"
 #include "print_test_support.h"
 
 namespace zelto::test {
@@ -239,6 +241,89 @@ TEST(ThreeMf, TheObjectTakesTheColourOfMostOfItsSurface) {
     for (size_t t = 0; t < 4; ++t)
       EXPECT_EQ(read.TriangleColours[t], MaterialOf(mesh, colours[t]).Diffuse) << t;
   }
+}
+
+// A mesh of many pieces of the model (a strip of triangles along a helix,
+// in two colours): the package holds one ordinary deflated entry that
+// unzip and lib3mf read back whole, whatever the number of threads.
+TEST(ThreeMf, ALargeModelIsDeflatedInPiecesIntoOneEntry) {
+  SolidMesh mesh;
+  constexpr uint32_t kCount = 150'000;  // more than two pieces of 65,536
+  for (uint32_t i = 0; i < kCount; ++i)
+    mesh.Vertices.push_back(
+        {float(10 * std::cos(i * 0.1)), float(10 * std::sin(i * 0.1)), float(i * 0.001)});
+  const uint16_t carbon = ElementTable[kCarbon].Colour, oxygen = ElementTable[8].Colour;
+  for (uint32_t i = 0; i + 2 < kCount; ++i) {
+    mesh.Triangles.push_back({i, i + 1, i + 2});
+    mesh.TriangleColours.push_back(i % 3 ? carbon : oxygen);
+  }
+  TempDir dir;
+  ASSERT_TRUE(Write3mf(dir / "many.3mf", mesh).Ok());
+  const CommandOutput test = RunCommand("unzip -t '" + (dir / "many.3mf") + "'");
+  EXPECT_EQ(test.Status, 0) << test.Text;
+  EXPECT_NE(test.Text.find("No errors detected"), std::string::npos) << test.Text;
+  const CommandOutput model = RunCommand("unzip -p '" + (dir / "many.3mf") + "' 3D/3dmodel.model");
+  ASSERT_EQ(model.Status, 0);
+  EXPECT_TRUE(model.Text == ThreeMfModel(mesh)) << "the model part differs from the whole text";
+  const ThreeMfRead read = ReadWithLib3mf(dir / "many.3mf");
+  ASSERT_TRUE(read.Read) << read.Error;
+  EXPECT_EQ(read.Vertices, mesh.Vertices);
+  EXPECT_EQ(read.Triangles, mesh.Triangles);
+  ASSERT_EQ(read.TriangleColours.size(), mesh.Triangles.size());
+  for (size_t t = 0; t < mesh.Triangles.size(); t += 997)
+    EXPECT_EQ(read.TriangleColours[t], MaterialOf(mesh.TriangleColours[t]).Diffuse) << t;
+  // The same bytes on one thread.
+  ::setenv("ZELTO_THREADS", "1", 1);
+  const bool written = Write3mf(dir / "one.3mf", mesh).Ok();
+  ::unsetenv("ZELTO_THREADS");
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(ReadFile(dir / "one.3mf") == ReadFile(dir / "many.3mf"));
+}
+
+// Entries in pieces of every shape (none, empty ones between, pieces longer
+// than deflate's reach, text that repeats across a piece's start, bytes that
+// do not pack, pieces made on the threads): unzip tests the archive's
+// checksums and reads each entry back as its pieces joined, and the archive
+// is the same on one thread.
+TEST(Zip, AnEntryInPiecesReadsBackAsThePiecesJoined) {
+  std::string noise(300'000, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+  std::string text;
+  while (text.size() < 100'000)
+    text += "     <vertex x=\"" + std::to_string(text.size()) + "\"/>\n";
+  const std::vector<ZipEntry> entries = {
+      {"none", {}},
+      {"empty", {""}},
+      {"gaps", {"", "a", "", "bc", ""}},
+      {"repeats", {text, text, text.substr(0, 5000), text}},
+      {"noise", {noise.substr(0, 70'000), noise.substr(70'000, 1), noise.substr(70'001)}},
+      {"made", {}, 40, [&](size_t i) { return i % 7 ? text.substr(i * 1000, 40'000) : ""; }},
+  };
+  TempDir dir;
+  auto write = [&](const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const bool written = out && WriteZip(out, entries);
+    return out && std::fclose(out) == 0 && written;
+  };
+  ASSERT_TRUE(write(dir / "pieces.zip"));
+  const CommandOutput test = RunCommand("unzip -t '" + (dir / "pieces.zip") + "'");
+  EXPECT_EQ(test.Status, 0) << test.Text;
+  EXPECT_NE(test.Text.find("No errors detected"), std::string::npos) << test.Text;
+  for (const ZipEntry& entry : entries) {
+    std::string joined;
+    for (const std::string& piece : entry.Pieces) joined += piece;
+    for (size_t i = 0; entry.Make && i < entry.Made; ++i) joined += entry.Make(i);
+    const CommandOutput read = RunCommand("unzip -p '" + (dir / "pieces.zip") + "' " + entry.Name);
+    EXPECT_EQ(read.Status, 0) << entry.Name;
+    EXPECT_TRUE(read.Text == joined)
+        << entry.Name << ": " << read.Text.size() << " bytes read, " << joined.size() << " written";
+  }
+  ::setenv("ZELTO_THREADS", "1", 1);
+  const bool written = write(dir / "one.zip");
+  ::unsetenv("ZELTO_THREADS");
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(ReadFile(dir / "one.zip") == ReadFile(dir / "pieces.zip"));
 }
 
 TEST_F(Writers, AMissingFolderIsToldAndLeavesNothingBehind) {
