@@ -192,10 +192,8 @@ void PrintAtScale(benchmark::State& state) {
       if (single)
         limit =
             std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-      const double seconds = Seconds([&] {
-        result = BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, false,
-                            single ? one : all);
-      });
+      const double seconds = Seconds(
+          [&] { result = BuildSolid(molecule.Described(), print, false, single ? one : all); });
       if (!result.Ok()) state.SkipWithError(result.Message.c_str());
       (single ? oneCore : allCores) += seconds;
     }
@@ -231,10 +229,8 @@ void ThreeMfAgainstStl(benchmark::State& state, int copies, double scale) {
     for (PrintFormat format : {PrintFormat::Stl, PrintFormat::ThreeMf}) {
       const std::string path = folder + (format == PrintFormat::Stl ? "/s.stl" : "/s.3mf");
       ExportResult written;
-      const double seconds = Seconds([&] {
-        written = ExportPrintable(path, format, molecule.model, molecule.scene,
-                                  molecule.view.Rotation, print);
-      });
+      const double seconds =
+          Seconds([&] { written = ExportPrintable(path, format, molecule.Described(), print); });
       if (!written.Ok()) state.SkipWithError(written.Message.c_str());
       (format == PrintFormat::Stl ? stl : threeMf) += seconds;
       (format == PrintFormat::Stl ? stlBytes : threeMfBytes) = std::filesystem::file_size(path);
@@ -262,8 +258,7 @@ void ThreeMfPackage(benchmark::State& state) {
   PrintOptions print;
   print.MmPerAngstrom = 0.3;
   SolidMesh mesh;
-  const SolidResult built =
-      BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, true, mesh);
+  const SolidResult built = BuildSolid(molecule.Described(), print, true, mesh);
   if (!built.Ok()) {
     state.SkipWithError(built.Message.c_str());
     return;
@@ -339,7 +334,8 @@ void ThreeMfPackage(benchmark::State& state) {
 }
 
 // A print that will be refused, of 10,000,000 atoms (1UBQ tiled) over 1 m
-// at 2 mm per Angstrom: the refusal's time, beside one plain pass over the
+// at 2 mm per Angstrom: the refusal's time (the scene described, as a save
+// describes it, and the solid refused), beside one plain pass over the
 // atoms (their bounding box), the least any answer could take.
 void RefusedEarly(benchmark::State& state) {
   Tiled molecule(15385, DisplayBallStick);
@@ -347,13 +343,12 @@ void RefusedEarly(benchmark::State& state) {
   print.MmPerAngstrom = 2;
   SolidMesh mesh;
   SolidResult result;
-  double refused = 0, pass = 0;
+  double described = 0, refused = 0, pass = 0;
   int32_t span = 0;
   for (auto _ : state) {
-    refused += Seconds([&] {
-      result =
-          BuildSolid(molecule.model, molecule.scene, molecule.view.Rotation, print, false, mesh);
-    });
+    Scene scene;
+    described += Seconds([&] { scene = molecule.Described(); });
+    refused += Seconds([&] { result = BuildSolid(scene, print, false, mesh); });
     if (result.Status != SolidStatus::TooLarge) state.SkipWithError("not refused for its size");
     pass += Seconds([&] {
       int32_t low = INT32_MAX, high = INT32_MIN;
@@ -365,9 +360,11 @@ void RefusedEarly(benchmark::State& state) {
   benchmark::DoNotOptimize(span);
   const double n = double(state.iterations());
   state.counters["atoms"] = double(molecule.model.AtomCount);
+  state.counters["describe_s"] = described / n;
   state.counters["refused_s"] = refused / n;
   state.counters["one_pass_s"] = pass / n;
   state.counters["ratio"] = pass > 0 ? refused / pass : 0;
+  state.counters["with_describe_ratio"] = pass > 0 ? (described + refused) / pass : 0;
   state.counters["peak_MB"] = PeakMegabytes();
 }
 

@@ -260,7 +260,7 @@ namespace {
 struct End {
   Point3d At{};
   uint32_t Piece = 0;
-  uint16_t Colour = 0;
+  MaterialId Colour = 0;
 };
 
 std::vector<End> EndsOf(const std::vector<Capsule>& items, const Pieces& pieces) {

@@ -265,9 +265,8 @@ std::string MemoryRefusal(double bytes) {
 // A print that cannot be made, told from a pass that gathers nothing: the
 // shown bonds alone pass 1 m at the scale asked for, or the shown items
 // alone pass the memory limit. Built otherwise (nothing refused yet).
-SolidResult RefuseEarly(const Model& model, const SceneOptions& scene, const Matrix3& rotation,
-                        const PrintOptions& print) {
-  const ShownSummary summary = SummariseShown(model, scene, rotation);
+SolidResult RefuseEarly(const Scene& scene, const PrintOptions& print) {
+  const ShownSummary summary = SummariseShown(scene);
   if (summary.HasHeldBonds && !print.LongestSideMm) {
     const double scale = print.MmPerAngstrom.value_or(kDefaultMmPerAngstrom);
     double longest = 0;
@@ -439,7 +438,7 @@ SolidResult BuildSolid(const Scene& scene, const PrintOptions& print, bool wantC
   mesh = SolidMesh{};
   if (std::string problem = CheckOptions(print); !problem.empty())
     return Refused(SolidStatus::BadOption, problem);
-  if (SolidResult early = RefuseEarly(model, scene, rotation, print); !early.Ok()) return early;
+  if (SolidResult early = RefuseEarly(scene, print); !early.Ok()) return early;
 
   const std::vector<ShownItem> shown = CollectShownItems(scene);
   if (shown.empty()) return Refused(SolidStatus::EmptyScene, kNothingToExportText);

@@ -560,8 +560,10 @@ TEST(SolidRefusal, ALargePrintIsRefusedBeforeItsItemsAreGathered) {
     PrintOptions print;
     print.MmPerAngstrom = c.Scale;
     SolidMesh mesh;
+    // The described scene is the save's, held before the print begins.
+    const Scene scene = molecule.Described();
     const double before = PeakBytes();
-    const SolidResult result = molecule.Build(print, mesh);
+    const SolidResult result = BuildSolid(scene, print, false, mesh);
     EXPECT_EQ(result.Status, c.Status) << result.Message;
     EXPECT_NE(result.Message.find(c.Says), std::string::npos) << result.Message;
     // Gathering the items would hold more than a hundred bytes each.

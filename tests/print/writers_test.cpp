@@ -252,7 +252,9 @@ TEST(ThreeMf, ALargeModelIsDeflatedInPiecesIntoOneEntry) {
   for (uint32_t i = 0; i < kCount; ++i)
     mesh.Vertices.push_back(
         {float(10 * std::cos(i * 0.1)), float(10 * std::sin(i * 0.1)), float(i * 0.001)});
-  const uint16_t carbon = ElementTable[kCarbon].Colour, oxygen = ElementTable[8].Colour;
+  mesh.Materials = {MaterialOf(AtomSceneMaterial(ElementTable[kCarbon].Colour)),
+                    MaterialOf(AtomSceneMaterial(ElementTable[8].Colour))};
+  const MaterialId carbon = 0, oxygen = 1;
   for (uint32_t i = 0; i + 2 < kCount; ++i) {
     mesh.Triangles.push_back({i, i + 1, i + 2});
     mesh.TriangleColours.push_back(i % 3 ? carbon : oxygen);
@@ -271,7 +273,7 @@ TEST(ThreeMf, ALargeModelIsDeflatedInPiecesIntoOneEntry) {
   EXPECT_EQ(read.Triangles, mesh.Triangles);
   ASSERT_EQ(read.TriangleColours.size(), mesh.Triangles.size());
   for (size_t t = 0; t < mesh.Triangles.size(); t += 997)
-    EXPECT_EQ(read.TriangleColours[t], MaterialOf(mesh.TriangleColours[t]).Diffuse) << t;
+    EXPECT_EQ(read.TriangleColours[t], MaterialOf(mesh, mesh.TriangleColours[t]).Diffuse) << t;
   // The same bytes on one thread.
   ::setenv("ZELTO_THREADS", "1", 1);
   const bool written = Write3mf(dir / "one.3mf", mesh).Ok();
