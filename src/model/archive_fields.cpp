@@ -38,6 +38,15 @@ void CutRecords::Tell(LoadReport& report) const {
   report.Warnings.push_back(std::move(warning));
 }
 
+void UnplacedAtoms::Tell(LoadReport& report) const {
+  if (Count == 0) return;
+  std::string warning = First +
+                        " has a coordinate that is not a number within 1,000,000 Angstrom of the "
+                        "origin; its atom is left out";
+  if (Count > 1) warning += " (and " + std::to_string(Count - 1) + " more)";
+  report.Warnings.push_back(std::move(warning));
+}
+
 void NoteEndedEarly(LoadReport& report, int32_t read, int32_t announced, std::string_view what) {
   if (read >= announced) return;
   report.Warnings.push_back("ended after " + std::to_string(read) + " of " +

@@ -61,16 +61,24 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
   if (atomCount <= 0) return false;
 
   CutRecords cut;
+  UnplacedAtoms unplaced;
   for (int32_t i = 0; i < atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
       cut.Tell(report);
+      unplaced.Tell(report);
       NoteEndedEarly(report, i, atomCount, "atoms");
       return true;
     }
     if (line == CountedLine::Failed) return false;
     if (!ReachesColumn(in, 37)) {  // the z field, columns 31 to 37
       cut.Note(in.LineNumber);
+      continue;
+    }
+    const std::string_view line37 = CurrentLine(in);
+    if (HasLetter(line37.substr(12, 7)) || HasLetter(line37.substr(21, 7)) ||
+        HasLetter(line37.substr(30, 7))) {
+      unplaced.Note(in.LineNumber);
       continue;
     }
     Atom* atom = NewAtom(model, messages);
@@ -83,6 +91,7 @@ bool ReadAlchemy(InputScanner& in, Model& model, TypeTable& types, MessageSink& 
     FinishAtom(model, types, *atom);
   }
   cut.Tell(report);
+  unplaced.Tell(report);
 
   for (int32_t j = 0; j < bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);

@@ -54,6 +54,7 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
   if (count == 0) return false;
 
   CutRecords cut;
+  UnplacedAtoms unplaced;
   const int zEnd = layout.XColumn + 3 * layout.CoordinateWidth - 1;
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
@@ -64,6 +65,12 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
     if (line == CountedLine::Failed) return false;
     if (!ReachesColumn(in, zEnd)) {
       cut.Note(in.LineNumber);
+      continue;
+    }
+    const int x = layout.XColumn, w = layout.CoordinateWidth;
+    if (!IsCoordinate(Columns(in, x, w)) || !IsCoordinate(Columns(in, x + w, w)) ||
+        !IsCoordinate(Columns(in, x + 2 * w, w))) {
+      unplaced.Note(in.LineNumber);
       continue;
     }
     Atom* atom = NewAtom(model, messages);
@@ -81,13 +88,13 @@ bool ReadCharmm(InputScanner& in, Model& model, TypeTable& types, MessageSink& m
     }
     atom->TypeIndex = *type;
     atom->Number = static_cast<uint32_t>(ColumnInt(in, 1, layout.CountWidth));
-    const int x = layout.XColumn, w = layout.CoordinateWidth;
     atom->X = Coordinate(in, x, w);
     atom->Y = Coordinate(in, x + w, w);
     atom->Z = Coordinate(in, x + 2 * w, w);
     FinishAtom(model, types, *atom);
   }
   cut.Tell(report);
+  unplaced.Tell(report);
   return true;
 }
 

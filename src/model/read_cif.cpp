@@ -351,6 +351,7 @@ struct CifReader {
   bool forAssembly = false;
   std::vector<std::string> subchainOf;
   std::vector<gemmi::Vec3> positionOf;
+  UnplacedAtoms unplaced{};  // rows whose coordinates are no numbers, left out
 };
 
 bool IsCovalent(std::string_view type) {
@@ -409,6 +410,10 @@ bool ReadAtomRow(CifReader& r, const RowReader& row) {
   const bool keyed = !alt.empty() || !r.atomOfKey.empty();
   const std::string key = keyed ? AtomKey(chain, seq, insertion, name, {}) : std::string();
   if (!alt.empty() && !r.located.insert(key).second) return true;
+  if (!IsCoordinate(row.Text(kX)) || !IsCoordinate(row.Text(kY)) || !IsCoordinate(row.Text(kZ))) {
+    r.unplaced.NoteAt("atom " + std::string(row.Text(kId)) + " (_atom_site.id)");
+    return true;
+  }
 
   Atom* atom = NewAtom(r.model, r.messages);
   if (!atom) return false;
@@ -588,7 +593,7 @@ const gemmi::Assembly* FindAssembly(MessageSink& messages,
 // Reads the text, with the atom table split here when `split` is given.
 // False with `irregular` set when that table turned out not to be plain.
 bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable& types,
-              MessageSink& messages, bool& irregular) {
+              MessageSink& messages, LoadReport& report, bool& irregular) {
   CifReader r{model, types, messages, {}, {}, {}, {}, {}, {}, false, {}, {}};
   // gemmi's document of the file without the atom table's values, or of
   // all of it.
@@ -648,6 +653,7 @@ bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable
     irregular = atomRows.irregular;
     return false;
   }
+  r.unplaced.Tell(report);
   if (!model.CurrentMolecule) return true;
   if (assembly) return BuildAssembly(r, *assembly);
   AddListedBonds(r, [](uint32_t i) { return i; });
@@ -657,7 +663,7 @@ bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable
 }  // namespace
 
 bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
-             LoadReport& /*report*/) {
+             LoadReport& report) {
   std::string text;
   if (!ReadRest(in, text)) return false;
   try {
@@ -668,7 +674,7 @@ bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       // say) shows as irregular rows or as a rest gemmi refuses: gemmi then
       // reads the whole file, and says what is wrong with it.
       try {
-        if (ReadText(text, &split, model, types, messages, irregular)) return true;
+        if (ReadText(text, &split, model, types, messages, report, irregular)) return true;
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception&) {
@@ -677,7 +683,7 @@ bool ReadCif(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       if (!irregular) return false;
       ResetModel(model);
     }
-    return ReadText(text, nullptr, model, types, messages, irregular);
+    return ReadText(text, nullptr, model, types, messages, report, irregular);
   } catch (const std::bad_alloc&) {
     messages.DebugMessage("Memory allocation failed");
     return false;

@@ -143,6 +143,7 @@ bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
   bool tableEnded = false;
   std::string text;
   bool isV30 = false;
+  UnplacedAtoms unplaced;
   while (!AtEnd(in)) {
     if (!ReadV30Line(in, text, isV30)) return false;
     if (!isV30) {
@@ -165,7 +166,11 @@ bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
                                    : Block::None;
       continue;
     }
-    if (block == Block::Atoms && words.size() >= 5) {
+    if (block == Block::Atoms && words.size() >= 5 &&
+        (!IsCoordinate(words[2]) || !IsCoordinate(words[3]) || !IsCoordinate(words[4]))) {
+      unplaced.Note(in.LineNumber);
+      ++atoms;
+    } else if (block == Block::Atoms && words.size() >= 5) {
       Atom* atom = NewAtom(model, messages);
       if (!atom) return false;
       atom->TypeIndex = TypeIndexOf(types, SymbolTypeName(words[1]), kTypeLimit).value_or(0);
@@ -182,6 +187,7 @@ bool ReadV3000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
     }
   }
   if (announcedAtoms <= 0) return false;
+  unplaced.Tell(report);
   if (!tableEnded) {  // the file ended inside the table
     if (atoms < announcedAtoms)
       NoteEndedEarly(report, atoms, announcedAtoms, "atoms");
@@ -199,16 +205,22 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
   if (atomCount <= 0) return false;
 
   CutRecords cut;
+  UnplacedAtoms unplaced;
   for (int32_t i = 1; i <= atomCount; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
       cut.Tell(report);
+      unplaced.Tell(report);
       NoteEndedEarly(report, i - 1, atomCount, "atoms");
       return true;
     }
     if (line == CountedLine::Failed) return false;
     if (!ReachesColumn(in, 30)) {  // the z field, columns 21 to 30
       cut.Note(in.LineNumber);
+      continue;
+    }
+    if (HasLetter(CurrentLine(in).substr(0, 30))) {
+      unplaced.Note(in.LineNumber);
       continue;
     }
     Atom* atom = NewAtom(model, messages);
@@ -224,6 +236,7 @@ bool ReadV2000(InputScanner& in, Model& model, TypeTable& types, MessageSink& me
     FinishAtom(model, types, *atom);
   }
   cut.Tell(report);
+  unplaced.Tell(report);
 
   for (int32_t j = 1; j <= bondCount; ++j) {
     const CountedLine line = NextCountedLine(in);

@@ -40,6 +40,8 @@ bool ReadMoleculeSection(InputScanner& in, Counts& counts) {
 
 bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSink& messages,
                      LoadReport& report, int32_t count) {
+  CutRecords cut;
+  UnplacedAtoms unplaced;
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
@@ -47,11 +49,21 @@ bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSi
       break;
     }
     if (line == CountedLine::Failed) return false;
-    Atom* atom = NewAtom(model, messages);
-    if (!atom) return false;
     const int32_t id = ReadInt(in);
     ReadWord(in);  // the atom name
-    const int32_t x = ReadModelUnits(in), y = ReadModelUnits(in), z = ReadModelUnits(in);
+    const Word xWord = ReadWord(in), yWord = ReadWord(in), zWord = ReadWord(in);
+    if (zWord.Length == 0) {  // the line ends before its z
+      cut.Note(in.LineNumber);
+      continue;
+    }
+    if (!IsCoordinate(xWord.View()) || !IsCoordinate(yWord.View()) || !IsCoordinate(zWord.View())) {
+      unplaced.Note(in.LineNumber);
+      continue;
+    }
+    Atom* atom = NewAtom(model, messages);
+    if (!atom) return false;
+    const int32_t x = ModelUnitsOfWord(xWord.View()), y = ModelUnitsOfWord(yWord.View()),
+                  z = ModelUnitsOfWord(zWord.View());
     const Word type = ReadWord(in);
     atom->TypeIndex = TypeIndexOf(types, Mol2TypeName(type.View()), kTypeLimit).value_or(0);
     // A negative id wraps above every number a bond line can name.
@@ -61,6 +73,8 @@ bool ReadAtomSection(InputScanner& in, Model& model, TypeTable& types, MessageSi
     atom->Z = z;
     FinishAtom(model, types, *atom);
   }
+  cut.Tell(report);
+  unplaced.Tell(report);
   return true;
 }
 

@@ -44,6 +44,7 @@ enum class AtomState : uint8_t {
   Whole,
   Pseudo,         // a pseudo-atom (" Q" name)
   CutShort,       // the line ends before the z field
+  Unplaced,       // a coordinate is "nan" or "inf"
   NoCoordinates,  // all three coordinates are 9999.000
   Unreadable,     // out of their columns, and not three numbers between blanks
 };
@@ -231,6 +232,12 @@ void ScanAtomFields(std::string_view line, PdbRecord& record) {
     record.State = AtomState::CutShort;
     return;
   }
+  // "nan" or "inf" among the coordinates, in their columns or not, is no
+  // place for an atom.
+  if (HoldsNonFiniteWord(Columns(line, 31, 24))) {
+    record.State = AtomState::Unplaced;
+    return;
+  }
   int32_t xyz[3];
   record.ByBlanks = !FitsColumns(line, 31) || !FitsColumns(line, 39) || !FitsColumns(line, 47);
   if (!record.ByBlanks) {
@@ -367,10 +374,11 @@ struct PdbReader {
   // Atoms already read in one of their alternate locations: atom name,
   // residue name, chain, residue number and insertion code.
   std::unordered_set<std::string> alternateSeen{};
-  CutRecords cut{};         // coordinate records left out for their line ending early
-  NotedLines byBlanks{};    // atoms whose coordinates were read between blanks
-  NotedLines byResidue{};   // atoms whose residue decided their element
-  uint64_t unreadable = 0;  // the line of coordinates that could not be read
+  CutRecords cut{};          // coordinate records left out for their line ending early
+  UnplacedAtoms unplaced{};  // and for a coordinate that is no number
+  NotedLines byBlanks{};     // atoms whose coordinates were read between blanks
+  NotedLines byResidue{};    // atoms whose residue decided their element
+  uint64_t unreadable = 0;   // the line of coordinates that could not be read
   // MODEL records number the models in file order; records before the first
   // belong to the first. Only the chosen model and the connections within it
   // are read; the rest of the file is scanned to count the models.
@@ -418,6 +426,9 @@ void ApplyAtom(PdbReader& r, const PdbRecord& record, uint64_t line) {
       break;
     case AtomState::CutShort:
       r.cut.Note(line);
+      return;
+    case AtomState::Unplaced:
+      r.unplaced.Note(line);
       return;
     case AtomState::Unreadable:
       // The load fails once the file is read (a damaged compressed file
@@ -512,6 +523,7 @@ bool Finish(PdbReader& r, LoadReport& report) {
     return false;
   }
   r.cut.Tell(report);
+  r.unplaced.Tell(report);
   if (r.byBlanks.Count != 0)
     report.Warnings.push_back(
         "line " + std::to_string(r.byBlanks.First) +

@@ -20,6 +20,8 @@ bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
   const int32_t count = IntOfText({in.LineBuffer.data(), in.LineLength});
   if (count <= 0) return false;
   if (!ReadLine(in)) return false;  // the comment
+  CutRecords cut;
+  UnplacedAtoms unplaced;
   for (int32_t i = 0; i < count; ++i) {
     const CountedLine line = NextCountedLine(in);
     if (line == CountedLine::FileEnded) {
@@ -27,17 +29,27 @@ bool ReadXyz(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       break;
     }
     if (line == CountedLine::Failed) return false;
+    const Word symbol = ReadWord(in);
+    const Word x = ReadWord(in), y = ReadWord(in), z = ReadWord(in);
+    if (z.Length == 0) {  // the line ends before its z
+      cut.Note(in.LineNumber);
+      continue;
+    }
+    if (!IsCoordinate(x.View()) || !IsCoordinate(y.View()) || !IsCoordinate(z.View())) {
+      unplaced.Note(in.LineNumber);
+      continue;
+    }
     Atom* atom = NewAtom(model, messages);
     if (!atom) return false;
     atom->Number = static_cast<uint32_t>(i);
-    const Word symbol = ReadWord(in);
-    const int32_t x = ReadModelUnits(in), y = ReadModelUnits(in), z = ReadModelUnits(in);
     atom->TypeIndex = TypeIndexOf(types, SymbolTypeName(symbol.View()), kTypeLimit).value_or(0);
-    atom->X = x;
-    atom->Y = y;
-    atom->Z = z;
+    atom->X = ModelUnitsOfWord(x.View());
+    atom->Y = ModelUnitsOfWord(y.View());
+    atom->Z = ModelUnitsOfWord(z.View());
     FinishAtom(model, types, *atom);
   }
+  cut.Tell(report);
+  unplaced.Tell(report);
   return true;
 }
 

@@ -75,6 +75,24 @@ struct CutRecords {
   void Tell(LoadReport& report) const;
 };
 
+// The atoms a reader left out because a coordinate is no finite number
+// ("nan", "inf", "****", a missing value) or lies beyond kCoordinateLimit
+// (scan.h): the atom would stand at a made-up place, or so far from the
+// others that the scene is lost in its size. Told once per load, by the
+// first such atom: "line 7 has a coordinate that is not a number within
+// 1,000,000 Angstrom of the origin; its atom is left out (and 2 more)".
+struct UnplacedAtoms {
+  std::string First;  // where the first was: "line 7"
+  uint64_t Count = 0;
+  void Note(uint64_t line) {
+    if (Count++ == 0) First = "line " + std::to_string(line);
+  }
+  void NoteAt(std::string_view where) {
+    if (Count++ == 0) First = where;
+  }
+  void Tell(LoadReport& report) const;
+};
+
 // The fixed-column line reaches column `col`: a coordinate field that ends
 // there is whole.
 inline bool ReachesColumn(const InputScanner& in, int col) {

@@ -505,6 +505,35 @@ int64_t DecimalFixed(std::string_view text, int decimals) {
   return negative ? -value : value;
 }
 
+bool IsCoordinate(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.ends_with(')')) text = text.substr(0, text.find('('));
+  if (!IsDecimalReal(text)) return false;
+  const double value = RealOfWord(text);
+  return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
+}
+
+bool HasLetter(std::string_view field) {
+  for (const char c : field)
+    if (IsLetter(c)) return true;
+  return false;
+}
+
+bool HoldsNonFiniteWord(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    const size_t start = pos;
+    while (pos < text.size() && text[pos] != ' ') ++pos;
+    std::string_view word = text.substr(start, pos - start);
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    if (EqualIgnoringCase(word, "nan") || EqualIgnoringCase(word, "inf") ||
+        EqualIgnoringCase(word, "infinity"))
+      return true;
+  }
+  return false;
+}
+
 int32_t ModelUnitsOfAngstrom(double angstrom) {
   const double units = 250.0 * angstrom;
   if (std::isnan(units)) return 0;

@@ -211,6 +211,27 @@ double RealOfWord(std::string_view word);
 // go through a double. Saturates far beyond any coordinate (+-10^15).
 int64_t DecimalFixed(std::string_view text, int decimals);
 
+// The largest coordinate magnitude a reader takes, in Angstrom: far beyond
+// any molecule (a virus capsid spans some 10^3 Angstrom), and small enough
+// that every coordinate and every difference of two fit the model's 32-bit
+// units with room to spare.
+constexpr double kCoordinateLimit = 1e6;
+
+// `text` (blanks around it skipped, and an uncertainty in parentheses after
+// it, as mmCIF writes "12.345(6)") is a decimal number as RealOfWord reads
+// it, within kCoordinateLimit of 0. False for "nan", "inf", "1e400", "****",
+// "?" and the empty text.
+bool IsCoordinate(std::string_view text);
+
+// `field` of a fixed-column format holds a letter, as "nan", "inf" and
+// "1e400" do: no coordinate a fixed-column writer prints has one.
+bool HasLetter(std::string_view field);
+
+// One of the blank-separated words of `text` is what printf writes for a
+// value that is no finite number: "nan", "-nan", "inf", "-Infinity" (any
+// letter case).
+bool HoldsNonFiniteWord(std::string_view text);
+
 // Angstrom to model units, truncated toward zero and saturated at
 // +-2147483647 so that absurd coordinates cannot overflow.
 int32_t ModelUnitsOfAngstrom(double angstrom);

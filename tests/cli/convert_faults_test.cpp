@@ -105,5 +105,21 @@ TEST_F(FaultsTest, NamesThatWouldBreakAMessageAreQuotedAsTheShellQuotesThem) {
   }
 }
 
+// An atom at "nan" is no atom: a warning naming its line, and with
+// --strict a failure that writes nothing.
+TEST_F(FaultsTest, CoordinatesThatAreNoNumbersAreAWarningAndWithStrictAFailure) {
+  WriteFile(dir / "nan.xyz", "3\nwater and a stray\nO 0 0 0\nH 0.96 0 0\nC nan 1e400 0\n");
+  const std::string warning =
+      "nan.xyz: warning: line 5 has a coordinate that is not a number within 1,000,000 Angstrom "
+      "of the origin; its atom is left out";
+  const RunResult run = Convert({dir / "nan.xyz", "-o", dir / "nan.glb"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Err.find(warning), std::string::npos) << run.Err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "nan.glb"));
+  const RunResult strict = Convert({dir / "nan.xyz", "--strict", "-o", dir / "strict.glb"});
+  EXPECT_EQ(strict.Status, 1) << strict.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "strict.glb"));
+}
+
 }  // namespace
 }  // namespace zelto

@@ -309,7 +309,7 @@ TEST(CifReader, CoordinatesAreRoundedAsInPdbFiles) {
     std::string text;
     int32_t units;
   } cases[] = {{"1.000", 250},    {"27.34", 6835}, {"-2.004", -501}, {"-0.0039", 0},
-               {"12.3459", 3086}, {"1.5e1", 3750}, {"+3", 750},      {"?", 0}};
+               {"12.3459", 3086}, {"1.5e1", 3750}, {"+3", 750}};
   for (const Case& c : cases) {
     const std::string rows = "ATOM 1 C CA . GLY A 1 ? " + c.text + " 0 0 1 0 1 GLY A CA 1\n";
     LoadRun run;

@@ -184,9 +184,9 @@ const CorpusFile kCorpus[] = {
     {"charmm/1ubq.crd", FormatCharmm, true, 650, 0, false},
     {"charmm/adk_open.crd", FormatCharmm, true, 3341, 0, false},
     {"malformed/conect_parsing.pdb", FormatPdb, true, 10, 6, false},
-    {"malformed/cve-2026-2705.mol2", FormatMol2, true, 27, 20, false},
+    {"malformed/cve-2026-2705.mol2", FormatMol2, true, 24, 16, false},
     {"malformed/incomplete.pdb", FormatPdb, true, 3, 0, false},
-    {"malformed/truncated-record.mol2", FormatMol2, true, 2, 1, true},
+    {"malformed/truncated-record.mol2", FormatMol2, true, 1, 0, true},
     {"malformed/xl_serial.pdb", FormatPdb, true, 4, 0, false},
 };
 
@@ -231,9 +231,10 @@ TEST(Corpus, AtomCountsMatchTheFilesRecords) {
     if (f.code != FormatPdb) continue;
     EXPECT_EQ(PdbRecordsOfFirstModel(ReadFile(CorpusPath(f.path))), f.atoms) << f.path;
   }
-  // MOL2: the atom count of the first MOLECULE section, the one read.
+  // MOL2: the atom count of the first MOLECULE section, the one read (the
+  // malformed files announce atoms whose lines place none).
   for (const CorpusFile& f : kCorpus) {
-    if (f.code != FormatMol2) continue;
+    if (f.code != FormatMol2 || std::string_view(f.path).starts_with("malformed/")) continue;
     std::istringstream lines(ReadFile(CorpusPath(f.path)));
     int first = -1;
     for (std::string line; first < 0 && std::getline(lines, line);) {
@@ -362,8 +363,8 @@ std::string WithoutElementColumns(const std::string& text) {
 }
 
 TEST(Corpus, AllFilesInOneRunShareTheTypeTable) {
-  // Read by their atom names alone, the files would add 169 names between
-  // them, one short of the PDB reader's limit; without element columns the
+  // Read by their atom names alone, the files would add 167 names between
+  // them, three short of the PDB reader's limit; without element columns the
   // residues read 23 of those names as their element's own name (" H  "
   // for "HG21"), and with the element columns of the modern PDB files
   // hydrogens share " H  " and fewer names still are added.
@@ -379,9 +380,9 @@ TEST(Corpus, AllFilesInOneRunShareTheTypeTable) {
       EXPECT_TRUE(run.messages.Texts.empty()) << f.path;
     }
     if (elementColumns) {
-      EXPECT_LT(types.TypeCount, kPredefinedTypeNames + 169);
+      EXPECT_LT(types.TypeCount, kPredefinedTypeNames + 167);
     } else {
-      EXPECT_EQ(types.TypeCount, kPredefinedTypeNames + 169 - 23);
+      EXPECT_EQ(types.TypeCount, kPredefinedTypeNames + 167 - 23);
     }
   }
 }

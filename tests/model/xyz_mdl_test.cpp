@@ -43,13 +43,14 @@ TEST(XyzReader, AtomsNumberedFromZeroWithZKeepingItsSign) {
                    "  O   0.0039  -0.0039   1.2345  extra fields\n"
                    "Cl 1e30 -1e30 nan\n",
                    FormatXyz));
-  ASSERT_EQ(run.Atoms().size(), 3u);
+  // The chlorine stands nowhere: it is left out (coordinates_test.cpp).
+  ASSERT_EQ(run.Atoms().size(), 2u);
   struct Expected {
     uint32_t number;
     int32_t x, y, z;
     int element;
-  } expected[] = {{0, 250, 500, -750, 6}, {1, 0, 0, 308, 8}, {2, 2147483647, -2147483647, 0, 17}};
-  for (size_t i = 0; i < 3; ++i) {
+  } expected[] = {{0, 250, 500, -750, 6}, {1, 0, 0, 308, 8}};
+  for (size_t i = 0; i < 2; ++i) {
     const Atom& a = run.AtomAt(i);
     EXPECT_EQ(a.Number, expected[i].number);
     EXPECT_EQ(a.X, expected[i].x) << i;
@@ -85,7 +86,7 @@ TEST(XyzReader, CountLine) {
 
 TEST(XyzReader, TabsAreNotSeparators) {
   LoadRun run;
-  ASSERT_TRUE(run.ReadText("1\n\nC\t1.0 2.0 3.0\n", FormatXyz));
+  ASSERT_TRUE(run.ReadText("1\n\nC\t1.0 2.0 3.0 4.0\n", FormatXyz));
   EXPECT_EQ(run.TypeOf(0), "C\t  ");
   EXPECT_EQ(run.ElementOf(0), 0);
   EXPECT_EQ(run.AtomAt(0).X, 500) << "the word 'C<tab>1.0' took the symbol's place";
