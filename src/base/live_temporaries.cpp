@@ -28,14 +28,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 Slot gSlots[kSlots];
 
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};
 
 void OnStopSignal(int signal) {
   const int savedErrno = errno;
@@ -48,6 +41,13 @@ void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
 
 int RememberTemporary(int directoryFd, const char* name) {
   const size_t length = std::strlen(name);
@@ -75,19 +75,20 @@ void RemoveLiveTemporaries() {
 }
 
 void RemoveTemporariesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal : kStopSignals) {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     // The other stop signals wait while one is being handled.
-    action.sa_mask = StopSignals();
+    action.sa_mask = StopSignalSet();
     ::sigaction(signal, &action, nullptr);
   }
 }
 
 StopSignalsHeld::StopSignalsHeld() {
-  const sigset_t held = StopSignals();
+  const sigset_t held = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
 }
 

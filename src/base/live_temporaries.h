@@ -1,5 +1,6 @@
 // Temporary files that are being written, known to a signal handler so that
-// a program stopped by SIGINT, SIGTERM or SIGHUP removes them before it dies.
+// a program stopped by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXCPU (a CPU
+// time limit) removes them before it dies.
 //
 // This registry is the one piece of process-wide state outside Trivex: a
 // signal handler receives nothing but the signal's number, so what it has to
@@ -23,13 +24,18 @@ void ForgetTemporary(int slot);
 // Removes every live temporary. Async-signal-safe.
 void RemoveLiveTemporaries();
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the live temporaries and then end
-// the program by the same signal, so its parent sees how it ended (a shell
+// Makes the stop signals remove the live temporaries and then end the
+// program by the same signal, so its parent sees how it ended (a shell
 // reports 130 or 143). A signal the program was started with ignored stays
-// ignored. Called once by each program's main.
+// ignored. SIGXFSZ (a file size limit) is ignored, so that a write past the
+// limit fails with EFBIG and the writer says so, naming the file, instead of
+// the program dying. Called once by each program's main.
 void RemoveTemporariesOnSignals();
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that a step that
+// The stop signals: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU.
+sigset_t StopSignalSet();
+
+// Holds the stop signals back for its lifetime, so that a step that
 // must not be cut in two (creating and recording a temporary, renaming it
 // and forgetting it, copying into a file in place) runs whole; a signal that
 // arrives meanwhile is handled afterwards.

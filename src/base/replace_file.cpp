@@ -6,15 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "base/live_temporaries.h"
 #include "base/quoting.h"
+#include "base/temporary_names.h"
 
 namespace zelto {
 
@@ -30,13 +31,6 @@ std::string DirectoryPart(const std::string& path) {
 std::string NamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string RandomSuffix(std::random_device& random) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix.push_back(kHex[random() % 16]);
-  return suffix;
 }
 
 std::string Reason(int error) {
@@ -181,9 +175,10 @@ ExportResult ReplacingFile::OpenDirect() {
 // Creates and records a fresh temporary in the folder open as directoryFd_
 // (its path `folder`, empty for the current one). Zero, or the error.
 int ReplacingFile::CreateTemporary(const std::string& folder, size_t maxPathBytes) {
-  std::random_device random;
+  // What a writer killed outright left here goes first (temporary_names.h).
+  RemoveStaleTemporariesOnce(folder);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string name = ".zelto-" + RandomSuffix(random) + ".tmp";
+    const std::string name = TemporaryFileName(".", ".tmp");
     std::string path = folder + name;
     if (maxPathBytes && path.size() > maxPathBytes) {
       // The same file through the folder we hold open.
@@ -263,14 +258,56 @@ int ReplacingFile::RenameOverTarget() {
   return 0;
 }
 
+namespace {
+
+// Makes sure the target's file system holds `newSize` bytes for it before
+// a byte of the old data is overwritten, so that a full disk fails the
+// write with the old file whole. The blocks are reserved (beyond the end of
+// the file too, which keeps its size); where the file system cannot reserve
+// them, the part past the old end is written first, which allocates it, and
+// cut off again when that fails. Zero, or the error; nothing is changed on
+// an error.
+int MakeRoom(int fd, int in, off_t oldSize, off_t newSize, std::vector<char>& buffer) {
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  for (off_t offset = oldSize; offset < newSize;) {
+    const ssize_t got = ::pread(
+        in, buffer.data(), size_t(std::min<off_t>(off_t(buffer.size()), newSize - offset)), offset);
+    if (got < 0 && errno == EINTR) continue;
+    const int error = got < 0 ? errno : got == 0 ? EIO : 0;
+    if (error != 0 || !WriteAll(fd, buffer.data(), size_t(got), offset)) {
+      const int failed = error != 0 ? error : errno;
+      (void)::ftruncate(fd, oldSize);
+      return failed;
+    }
+    offset += got;
+  }
+  return 0;
+}
+
+}  // namespace
+
 // The complete data copied over the target's own bytes, and the target cut
-// to its new length. The stop signals wait meanwhile: they could only leave
-// the file half old, half new.
+// to its new length, once the room for all of it is there. The stop signals
+// wait meanwhile: they could only leave the file half old, half new.
 int ReplacingFile::CopyIntoTarget() {
   const int in = ::openat(directoryFd_, temporaryName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   const StopSignalsHeld held;
   std::vector<char> buffer(size_t{1} << 20);
+  struct stat target {
+  }, data{};
+  if (::fstat(targetFd_, &target) != 0 || ::fstat(in, &data) != 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  if (const int error = MakeRoom(targetFd_, in, target.st_size, data.st_size, buffer)) {
+    // What was reserved past the old end is given back.
+    (void)::ftruncate(targetFd_, target.st_size);
+    ::close(in);
+    return error;
+  }
   off_t offset = 0;
   int error = 0;
   for (;;) {
@@ -334,6 +371,13 @@ void ReplacingFile::Abandon() {
   way_ = Way::None;
   streamFailed_ = false;
   streamError_ = 0;
+}
+
+std::vector<std::string> TemporaryFoldersOf(const std::string& target) {
+  std::string resolved = target;
+  (void)FollowLinks(target, resolved);
+  const std::string beside = DirectoryPart(resolved);
+  return {beside.empty() ? "." : beside, StagingFolder()};
 }
 
 ExportResult ReplaceFileContents(const std::string& target, std::string_view contents) {

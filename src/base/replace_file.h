@@ -12,7 +12,10 @@
 // and the result says so. A device or pipe (/dev/null, /dev/stdout) is simply written.
 //
 // The temporary never outlives the process: it is removed when the object
-// goes, and SIGINT, SIGTERM and SIGHUP remove it too (see live_temporaries.h).
+// goes, and the stop signals remove it too (see live_temporaries.h). A
+// process killed outright (SIGKILL, the out-of-memory killer) cannot remove
+// it; its name tells its writer, and the next temporary made in that folder
+// first removes those whose writers are gone (temporary_names.h).
 //
 //   ReplacingFile file;
 //   if (ExportResult created = file.Create(path); !created.Ok()) return created;
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/export_result.h"
 
@@ -79,6 +83,11 @@ class ReplacingFile {
   bool streamFailed_ = false;
   int streamError_ = 0;
 };
+
+// The folders where writing `target` puts its temporary: beside the file it
+// names (links followed), and the system's temporary folder, where the data
+// of a file written in place is staged.
+std::vector<std::string> TemporaryFoldersOf(const std::string& target);
 
 // The whole of `contents` written to `target` as above.
 ExportResult ReplaceFileContents(const std::string& target, std::string_view contents);

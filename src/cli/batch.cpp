@@ -19,7 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/live_temporaries.h"
 #include "base/quoting.h"
+#include "base/replace_file.h"
+#include "base/temporary_names.h"
 
 namespace zelto::cli {
 namespace {
@@ -213,13 +216,6 @@ void WriteAll(int fd, std::string_view data) {
   }
 }
 
-sigset_t StopSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
-  return set;
-}
-
 // A worker process: it takes job numbers from its command pipe, one at a
 // time, and answers each with the job's stages and outcome.
 struct Child {
@@ -382,6 +378,16 @@ void Pool::Receive(Child& child) {
   }
 }
 
+// The temporaries a worker that died while converting `job` may have left:
+// it could not remove them itself, and it is gone now, so the sweep of the
+// folders it wrote in takes them.
+void RemoveTemporariesOfDeadWorker(const ConvertJob& job, const ConvertResources& resources) {
+  std::vector<std::string> folders = TemporaryFoldersOf(job.OutputPath);
+  if (!resources.PreviewFile.empty())
+    folders.push_back(TemporaryFoldersOf(resources.PreviewFile)[0]);
+  for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
+}
+
 // The worker closed its answers: it has ended or is about to. A job it was
 // running is told as ended without an outcome.
 void Pool::Reap(Child& child) {
@@ -392,6 +398,7 @@ void Pool::Reap(Child& child) {
   while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (!child.Job) return;
+  RemoveTemporariesOfDeadWorker(plan_.Jobs[*child.Job], resources_);
   JobResult result;
   const std::string how = WIFSIGNALED(status)
                               ? std::string("by signal ") + std::to_string(WTERMSIG(status)) +

@@ -11,6 +11,7 @@
 
 #include "base/live_temporaries.h"
 #include "base/quoting.h"
+#include "base/temporary_names.h"
 
 namespace zelto::cli {
 namespace {
@@ -38,7 +39,10 @@ PrivateTemporary::~PrivateTemporary() {
 
 bool PrivateTemporary::Create(const std::string& suffix, std::string& error) {
   const std::string folder = TemporaryFolder();
-  const std::string name = "zelto-XXXXXX" + suffix;
+  // Named after this process, so that one left by a converter killed
+  // outright is removed by the next (temporary_names.h).
+  RemoveStaleTemporariesOnce(folder);
+  const std::string name = "zelto-" + TemporaryOwnerTag() + "-XXXXXX" + suffix;
   std::vector<char> pattern(folder.begin(), folder.end());
   pattern.push_back('/');
   pattern.insert(pattern.end(), name.begin(), name.end());

@@ -1,6 +1,9 @@
 // The program's side of the two-pass .3DS protocol.
 #include "scene/export3ds.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/quoting.h"
 #include "base/replace_file.h"
 #include "scene/lights.h"
@@ -161,8 +164,13 @@ ExportResult Export3ds(const SceneExportRequest& request) {
             "The 3DS library refused the header of " + QuotedName(path)};
   }
   pass.Run(false, defined);
+  errno = 0;
   const bool closed = trivex.CLOSE3DSFILE() != 0;
-  if (!closed) return {ExportStatus::WriteFailed, "Cannot write " + QuotedName(path)};
+  const int error = errno;
+  if (!closed)
+    return {ExportStatus::WriteFailed,
+            "Cannot write " + QuotedName(path) +
+                (error != 0 ? ": " + std::string(std::strerror(error)) : "")};
   return file.Commit();
 }
 

@@ -26,11 +26,12 @@ struct Sink {
   // Set by the first failing write, or when a memory sink runs out of room:
   // from then on no byte is kept, and the owner reports the failure.
   bool failed;
+  int error;  // the errno of the first failing write; 0 when no write failed
 };
 
 // A sink over memory the caller owns.
 inline Sink memorySink(unsigned char* buffer, size_t size) {
-  return Sink{buffer, size, 0, -1, false};
+  return Sink{buffer, size, 0, -1, false, 0};
 }
 
 // Makes the whole room free again: a file sink first hands its bytes to the

@@ -56,8 +56,12 @@ void FileWriter::run() {
     const bool skip = failed_;
     lock.unlock();
     const bool written = skip || writeAll(fd_, block, bytes);
+    const int error = written ? 0 : errno;
     lock.lock();
-    if (!written) failed_ = true;
+    if (!written) {
+      failed_ = true;
+      error_ = error;
+    }
     // The written block is the caller's next spare.
     spare_ = block;
     pending_ = nullptr;
@@ -77,13 +81,14 @@ bool FileWriter::handOver(unsigned char*& block, size_t used) {
   return !failed_;
 }
 
-bool FileWriter::finish(FileWriter* writer) {
+bool FileWriter::finish(FileWriter* writer, int& error) {
   bool ok = true;
   {
     std::unique_lock lock(writer->mutex_);
     writer->changed_.wait(lock, [writer] { return writer->pending_ == nullptr; });
     writer->stopping_ = true;
     ok = !writer->failed_;
+    error = writer->error_;
     writer->changed_.notify_all();
   }
   ::pthread_join(writer->thread_, nullptr);

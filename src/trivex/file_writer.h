@@ -27,8 +27,8 @@ class FileWriter {
   bool handOver(unsigned char*& block, size_t used);
 
   // Waits for the last block, ends the thread and frees the spare block.
-  // False when any write failed.
-  static bool finish(FileWriter* writer);
+  // False when any write failed, with that write's errno in `error`.
+  static bool finish(FileWriter* writer, int& error);
 
  private:
   FileWriter(int fd, unsigned char* spare) : fd_(fd), spare_(spare) {}
@@ -43,6 +43,7 @@ class FileWriter {
   size_t pendingBytes_ = 0;
   bool stopping_ = false;
   bool failed_ = false;
+  int error_ = 0;  // the errno of the failed write
   // A plain POSIX thread: std::thread's template classes would be exported
   // from the library beside its C interface.
   pthread_t thread_{};

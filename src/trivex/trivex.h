@@ -30,6 +30,9 @@
  *   CLOSE3DSFILE returns 0 when any byte failed to reach the file (disk
  *     full, device error, failing close) or the file's lengths cannot be
  *     true (see WRITE3DSMATERIAL); 1 otherwise, also with no file open.
+ *     After a 0, errno holds the error of the first write that failed
+ *     (ENOSPC for a full disk, EFBIG past the file size limit), or 0 when
+ *     no write did.
  *   READMESHSIZE saturates at 0xFFFFFFFF once the scene passes the format.
  *   WRITE3DSMATERIAL(name, ambient, diffuse, specular, shininess) defines
  *     the material `name` (as meshes name it: cut at 80 characters) with

@@ -24,6 +24,7 @@ void writeAll(Sink& out) {
     if (done < 0) {
       if (errno == EINTR) continue;
       out.failed = true;
+      out.error = errno;
       return;
     }
     data += done;
@@ -31,16 +32,26 @@ void writeAll(Sink& out) {
   }
 }
 
-// Finishes the open file; false when any of its bytes did not reach it.
-bool closeOutput() {
+// Finishes the open file; false when any of its bytes did not reach it,
+// with the errno of the first write that failed in `error` (0 when the
+// failure was no write's).
+bool closeOutput(int& error) {
   LibraryState& s = g_state;
   flush(s.out);
-  if (s.writer != nullptr && !FileWriter::finish(s.writer)) s.out.failed = true;
+  int writerError = 0;
+  if (s.writer != nullptr && !FileWriter::finish(s.writer, writerError)) {
+    s.out.failed = true;
+    if (s.out.error == 0) s.out.error = writerError;
+  }
   s.writer = nullptr;
-  if (::close(s.out.fd) != 0) s.out.failed = true;
+  if (::close(s.out.fd) != 0) {
+    s.out.failed = true;
+    if (s.out.error == 0) s.out.error = errno;
+  }
   const bool written = !s.out.failed;
+  error = s.out.error;
   std::free(s.out.buffer);
-  s.out = Sink{nullptr, 0, 0, -1, false};
+  s.out = Sink{nullptr, 0, 0, -1, false, 0};
   s.outputPath[0] = '\0';
   return written;
 }
@@ -56,7 +67,8 @@ void startPass() {
 void startSizingPass() {
   // The program never opens a new pass over a file in progress; if a caller
   // does, the old file is finished rather than left open for good.
-  if (fileOpen()) closeOutput();
+  int error = 0;
+  if (fileOpen()) closeOutput(error);
   g_state.sizeCounter = 0;
   clearDefinitions();
   startPass();
@@ -94,7 +106,7 @@ uint16_t openForWriting(const char* path) {
   // itself grows only as the bytes arrive. Where this is not supported it is
   // simply not done.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(largestFileSize()));
-  s.out = Sink{buffer, kOutputBufferBytes, 0, fd, false};
+  s.out = Sink{buffer, kOutputBufferBytes, 0, fd, false, 0};
   // ZELTO_THREADS=1 keeps every write on the caller's thread, for comparing
   // the files of both ways.
   const char* threads = std::getenv("ZELTO_THREADS");
@@ -142,9 +154,11 @@ TRIVEX_API uint16_t OPEN3DSFILE(const char* path) {
 
 TRIVEX_API uint16_t CLOSE3DSFILE(void) {
   if (!fileOpen()) return 1;
-  const bool written = closeOutput();
+  int error = 0;
+  const bool written = closeOutput(error);
   state().sizeCounter = 0;
   clearDefinitions();
+  if (!written) errno = error;
   return written ? 1 : 0;
 }
 

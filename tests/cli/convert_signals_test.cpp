@@ -18,48 +18,6 @@ namespace {
 
 using namespace cli_testing;
 
-// A protein of the corpus repeated on a grid, far enough apart that no bond
-// joins two copies: large enough that writing its scene takes a while.
-std::string TiledProtein(const std::string& path, int copies) {
-  std::ifstream in(kCorpus + "/pdb/1ubq.pdb");
-  std::vector<std::string> atoms;
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("ATOM  ") && line.size() >= 54) atoms.push_back(line);
-  EXPECT_FALSE(atoms.empty());
-  std::ofstream out(path);
-  int serial = 1;
-  for (int copy = 0; copy < copies; ++copy) {
-    const double shift[3] = {50.0 * (copy % 5), 50.0 * (copy / 5 % 5), 50.0 * (copy / 25)};
-    for (const std::string& line : atoms) {
-      char place[32];
-      std::snprintf(
-          place, sizeof place, "%8.3f%8.3f%8.3f", std::stod(line.substr(30, 8)) + shift[0],
-          std::stod(line.substr(38, 8)) + shift[1], std::stod(line.substr(46, 8)) + shift[2]);
-      char number[8];
-      std::snprintf(number, sizeof number, "%5d", serial++ % 100000);
-      out << line.substr(0, 6) << number << line.substr(11, 19) << place << line.substr(54) << "\n";
-    }
-  }
-  out << "END\n";
-  return path;
-}
-
-// The temporary an export is writing in `folder`, once it holds data.
-std::string GrowingTemporary(const std::string& folder, pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      std::error_code error;
-      if (name.starts_with(".zelto-") && entry.file_size(error) > 0 && !error)
-        return entry.path().string();
-    }
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return "";  // ended before it could be seen
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return "";
-}
-
 TEST(SignalTest, AStoppedExportLeavesNoTemporaryAndTheOldFile) {
   TempDir dir;
   const std::string input = TiledProtein(dir / "tiled.pdb", 30);
