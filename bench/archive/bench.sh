@@ -9,7 +9,10 @@
 #     both on one thread (ZELTO_THREADS=1; the PDB read on every core is
 #     shown beside),
 #   - a compressed file costs at most its decompression on top of the plain
-#     read: (gzip read - plain read) <= zcat > /dev/null.
+#     read: (gzip read - plain read) <= zcat > /dev/null,
+#   - the .pdb.gz read on every core (decompression on one thread while the
+#     others scan the pieces already unpacked) takes at most 1.2 times
+#     zcat > /dev/null of the same file, measured in the same run.
 #
 # The input is ubiquitin (1UBQ, protein atoms) tiled on a grid whose copies
 # are 80 Angstrom apart, cut at exactly 1,000,000 atoms, then converted to
@@ -67,13 +70,15 @@ done < <(ZELTO_THREADS=1 "$timing" "$runs" "pdb:$work/tiled.pdb" "cif:$work/tile
 # runs on one. Shown beside, outside the targets (which compare one core).
 read -r _ all_cores _ < <("$timing" "$runs" "pdb:$work/tiled.pdb")
 printf "  %-14s %9.3f s (PDB on all %d cores)\n" "tiled.pdb" "$all_cores" "$(nproc)"
+read -r _ gz_all_cores _ < <("$timing" "$runs" "pdb:$work/tiled.pdb.gz")
+printf "  %-14s %9.3f s (PDB on all %d cores)\n" "tiled.pdb.gz" "$gz_all_cores" "$(nproc)"
 zpdb=$(zcat_time "$work/tiled.pdb.gz")
 zcif=$(zcat_time "$work/tiled.cif.gz")
 printf "  %-14s %9.3f s\n" "zcat pdb.gz" "$zpdb" "zcat cif.gz" "$zcif"
 
 awk -v pdb="${seconds[tiled.pdb]}" -v cif="${seconds[tiled.cif]}" \
   -v gpdb="${seconds[tiled.pdb.gz]}" -v gcif="${seconds[tiled.cif.gz]}" \
-  -v zpdb="$zpdb" -v zcif="$zcif" 'BEGIN {
+  -v zpdb="$zpdb" -v zcif="$zcif" -v gzall="$gz_all_cores" 'BEGIN {
   ok = 1
   r = cif / pdb
   printf "mmCIF / PDB read:                    %5.2f   (target <= 1.50) %s\n", r, r <= 1.5 ? "ok" : "MISSED"
@@ -87,5 +92,8 @@ awk -v pdb="${seconds[tiled.pdb]}" -v cif="${seconds[tiled.cif]}" \
     printf "%s.gz: (gzip read - plain read) / zcat: %5.2f   (target <= 1.00) %s\n", n, q, q <= 1.0 ? "ok" : "MISSED"
     if (q > 1.0) ok = 0
   }
+  q = gzall / zpdb
+  printf "pdb.gz on all cores / zcat:          %5.2f   (target <= 1.20) %s\n", q, q <= 1.2 ? "ok" : "MISSED"
+  if (q > 1.2) ok = 0
   exit !ok
 }'

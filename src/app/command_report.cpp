@@ -24,6 +24,7 @@ std::string Counted(uint64_t count, const char* singular, const char* plural) {
 // Why a file could not be read or written, from its errno; empty without one.
 std::string ErrorText(int error) {
   if (error == kCompressedDataDamaged) return "the compressed data is damaged";
+  if (error == kDecompressedPastLimit) return DecompressedPastLimitText(DefaultDecompressedLimit());
   if (error <= 0 || error >= 4096) return {};
   return std::strerror(error);
 }

@@ -228,10 +228,11 @@ bool Conversion::Open(const InputFormat& format) {
   const Model& model = session_.model;
   const int ioError = session_.input.LastIoError;
   parts_ = std::max({1, model.Parts.Models, model.Parts.Records});
-  if (!loaded.Ok() && ioError == kCompressedDataDamaged) {
-    Error(subject_, "the compressed data is damaged after " +
-                        std::to_string(session_.input.DamagedAfter) + " bytes");
-    return false;
+  if (!loaded.Ok()) {
+    if (const std::string why = CompressedFailureText(session_.input); !why.empty()) {
+      Error(subject_, why);
+      return false;
+    }
   }
   if (!loaded.Ok()) {
     std::string text = "cannot be read as " + std::string(format.Title);

@@ -44,10 +44,9 @@ InfoOutcome DescribeInput(const ConvertJob& job, const ConvertOptions& options) 
     const LoadReport report =
         LoadMolecule(model, types, view, input, messages, format->Code, job.InputPath);
     if (!report.Ok()) {
-      outcome.Lines.push_back({job.Input, input.LastIoError == kCompressedDataDamaged
-                                              ? "the compressed data is damaged after " +
-                                                    std::to_string(input.DamagedAfter) + " bytes"
-                                              : LoadFailure(*format, messages, report)});
+      const std::string compressed = CompressedFailureText(input);
+      outcome.Lines.push_back(
+          {job.Input, compressed.empty() ? LoadFailure(*format, messages, report) : compressed});
       return outcome;
     }
     if (report.Atoms == 0) {

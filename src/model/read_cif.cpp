@@ -27,10 +27,13 @@
 #include <gemmi/mmcif.hpp>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/memory_budget.h"
+#include "base/quoting.h"
 #include "model/readers.h"
 
 namespace zelto {
@@ -525,6 +528,98 @@ int32_t ModelUnitsOfTransformed(double thousandths) {
   return ModelUnitsOfThousandths(std::llround(std::clamp(thousandths, -kLimit, kLimit)));
 }
 
+// The names gemmi's parser makes of one _pdbx_struct_assembly_gen
+// oper_expression ("1", "1,3,5", "(1-60)", "(2,3-8,XY)"; of a product such
+// as "(1-60)(61-88)" only the first group), counted the way it walks the
+// text without making them. Nullopt when a number of a range passes
+// 2147483647: gemmi reads it into an int (overflow), and a range up to
+// that limit would make billions of names before any is looked up.
+std::optional<uint64_t> OperatorNameCount(const std::string& expr) {
+  constexpr uint64_t kLargest = std::numeric_limits<int>::max();
+  const auto number = [&](size_t at) -> std::optional<uint64_t> {
+    while (at < expr.size() && (expr[at] == ' ' || (expr[at] >= '\t' && expr[at] <= '\r'))) ++at;
+    uint64_t n = 0;
+    for (; at < expr.size() && IsDigit(expr[at]); ++at)
+      if ((n = n * 10 + uint64_t(expr[at] - '0')) > kLargest) return std::nullopt;
+    return n;
+  };
+  uint64_t count = 0;
+  size_t start = 0, close = std::string::npos;
+  if (!expr.empty() && expr[0] == '(') {
+    start = 1;
+    close = expr.find(')');
+  }
+  for (;;) {
+    const size_t sep = std::min(expr.find(',', start), close);
+    const size_t minus = expr.find('-', start);
+    if (minus < sep) {
+      const std::optional<uint64_t> low = number(start), high = number(minus + 1);
+      if (!low || !high) return std::nullopt;
+      if (*high >= *low) count += *high - *low + 1;
+    } else {
+      ++count;
+    }
+    if (sep == close || sep >= expr.size()) break;
+    start = sep + 1;
+  }
+  return count;
+}
+
+// The copies one assembly generator may make; Atom::Copy numbers them.
+constexpr uint64_t kMostCopies = UINT16_MAX;
+
+// Checks every oper_expression before gemmi expands them.
+bool OperatorExpressionsAreSafe(MessageSink& messages, cif::Block& block) {
+  for (const auto row :
+       block.find("_pdbx_struct_assembly_gen.", {"assembly_id", "oper_expression"})) {
+    const std::string expr = row.str(1);
+    const std::optional<uint64_t> count = OperatorNameCount(expr);
+    if (count && *count <= kMostCopies) continue;
+    std::string text = "the operator expression " + QuotedName(PrintableText(expr)) +
+                       " of assembly " + QuotedName(PrintableText(row.str(0)));
+    text += count
+                ? " names " + GroupedCount(*count) + " operators, more copies than can be held (" +
+                      GroupedCount(kMostCopies) + ")"
+                : " holds a number past 2147483647";
+    Fail(messages, text);
+    return false;
+  }
+  return true;
+}
+
+// The atoms the assembly makes (each generator's subchains times its
+// operators): refused before any copy is made when the copies could not be
+// numbered or the atoms would not fit in half of the memory this process
+// may use.
+bool AssemblyFits(CifReader& r, const gemmi::Assembly& assembly) {
+  std::unordered_map<std::string, uint64_t> atomsOf;
+  for (const std::string& subchain : r.subchainOf) ++atomsOf[subchain];
+  uint64_t atoms = 0, copies = 0;
+  for (const gemmi::Assembly::Gen& gen : assembly.generators) {
+    uint64_t genAtoms = 0;
+    for (const std::string& subchain : gen.subchains)
+      if (const auto found = atomsOf.find(subchain); found != atomsOf.end())
+        genAtoms += found->second;
+    atoms += genAtoms * gen.operators.size();
+    copies += gen.operators.size();
+  }
+  const MemoryBudget budget = UsableMemory();
+  const uint64_t room = std::min<uint64_t>(budget.Bytes / 2 / sizeof(Atom), UINT32_MAX);
+  std::string text = "assembly " + QuotedName(PrintableText(assembly.name)) + " would make " +
+                     GroupedCount(atoms) + (atoms == 1 ? " atom" : " atoms") + " in " +
+                     GroupedCount(copies) + (copies == 1 ? " copy" : " copies");
+  if (copies > kMostCopies) {
+    Fail(r.messages, text + ", more copies than can be held (" + GroupedCount(kMostCopies) + ")");
+    return false;
+  }
+  if (atoms > room) {
+    Fail(r.messages, text + ", more than " + GroupedCount(room) + " (what fits in half of " +
+                         budget.Source + ", " + ByteFigure(budget.Bytes) + ")");
+    return false;
+  }
+  return true;
+}
+
 // Replaces the atoms read (the asymmetric unit) by the copies the assembly
 // makes: for each generator and each of its operators, the atoms of the
 // generator's subchains moved by the operator, as one copy. Listed bonds
@@ -544,11 +639,7 @@ bool BuildAssembly(CifReader& r, const gemmi::Assembly& assembly) {
   int copies = 0;
   for (const gemmi::Assembly::Gen& gen : assembly.generators) {
     for (const gemmi::Assembly::Operator& oper : gen.operators) {
-      if (copies == UINT16_MAX) {
-        Fail(r.messages, "the assembly has more copies than can be held");
-        return false;
-      }
-      ++copies;
+      ++copies;  // at most kMostCopies (AssemblyFits)
       // The operator moves Angstrom; positions are held in thousandths.
       gemmi::Transform move = oper.transform;
       move.vec *= 1000.0;
@@ -641,6 +732,7 @@ bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable
   const gemmi::Assembly* assembly = nullptr;
   std::vector<gemmi::Assembly> assemblies;
   if (!model.Choice.Assembly.empty()) {
+    if (!OperatorExpressionsAreSafe(messages, block)) return false;
     assemblies = gemmi::impl::read_assemblies(block);
     assembly = FindAssembly(messages, assemblies, model.Choice.Assembly);
     if (!assembly) return false;
@@ -655,7 +747,7 @@ bool ReadText(std::string& text, const AtomTable* split, Model& model, TypeTable
   }
   r.unplaced.Tell(report);
   if (!model.CurrentMolecule) return true;
-  if (assembly) return BuildAssembly(r, *assembly);
+  if (assembly) return AssemblyFits(r, *assembly) && BuildAssembly(r, *assembly);
   AddListedBonds(r, [](uint32_t i) { return i; });
   return true;
 }

@@ -10,7 +10,11 @@
 // read into memory whole, split into pieces at line ends, and the pieces are
 // scanned side by side on the conversion's threads (the scanning is most of
 // the work); the records are then applied in file order on the calling
-// thread. Both ways cut lines by the same rules (scan.h) and apply the same
+// thread. An input whose size is not known (a compressed file, a pipe) is
+// cut into pieces while it is read: one thread reads and decompresses, the
+// others scan the pieces read so far, and each piece is freed once applied,
+// so the read costs about its decompression and holds a few pieces at a
+// time. Every way cuts lines by the same rules (scan.h) and applies the same
 // records, so they make the same model, warnings and line numbers.
 #include <sys/stat.h>
 
@@ -18,8 +22,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -708,6 +716,207 @@ bool ReadInPieces(InputScanner& in, std::string_view text, bool cutOff, const Pd
   return read;
 }
 
+// One piece of an input cut while it is read: its text, and its records
+// once scanned.
+struct StreamSlot {
+  std::unique_ptr<char[]> Bytes;
+  size_t Size = 0;
+  bool Last = false;    // the input ends with it
+  bool CutOff = false;  // ... where a read failed
+  bool Taken = false;   // a thread scans it or has scanned it
+  bool Done = false;    // scanned
+  Piece Scanned;
+  std::string_view Text() const { return {Bytes.get(), Size}; }
+};
+
+// Where a piece of `used` bytes may end: just after its last line end whose
+// next byte is known (a CR is a line end of its own only when no LF follows
+// it); 0 when it holds none.
+size_t LastLineEnd(const char* bytes, size_t used) {
+  for (size_t k = used; k-- > 1;) {
+    if (bytes[k - 1] == '\n' || (bytes[k - 1] == '\r' && bytes[k] != '\n')) return k;
+  }
+  return 0;
+}
+
+// The pieces of an input of unknown size, made while it is read. The
+// reading thread stays at most `Ahead` pieces ahead of the applying, so the
+// memory held is a few pieces whatever the input unpacks to. Work that runs
+// on the applying thread (where fewer threads could be started than asked
+// for) never waits for other work: the reading then reads on, a scanner
+// leaves its pieces to the applying, which scans every piece no other
+// thread took.
+struct StreamedPieces {
+  InputScanner& In;
+  size_t PieceBytes = 1, Ahead = 1;
+  std::thread::id Applier = std::this_thread::get_id();
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<StreamSlot> Slots;  // piece First on; applied ones are freed
+  size_t First = 0, Produced = 0, NextToScan = 0;
+  bool Ended = false;     // the reading has ended (the last piece is made, or no memory)
+  bool Stopped = false;   // the applying has ended: no more pieces are wanted
+  bool NoMemory = false;  // for the reading
+
+  StreamedPieces(InputScanner& in, size_t pieceBytes, size_t ahead)
+      : In(in), PieceBytes(std::max<size_t>(pieceBytes, 1)), Ahead(ahead) {}
+
+  // Reads the input into pieces.
+  void Read() {
+    const bool mayWait = std::this_thread::get_id() != Applier;
+    std::string carry;  // the start of a line the last piece did not end
+    try {
+      for (bool last = false; !last;) {
+        {
+          std::unique_lock<std::mutex> lock(Lock);
+          Changed.wait(lock, [&] { return Stopped || !mayWait || Produced < First + Ahead; });
+          if (Stopped) break;
+        }
+        const size_t capacity = std::max(PieceBytes, carry.size()) + kLineLimit + 28;
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(bytes.get(), carry.data(), carry.size());
+        size_t used = carry.size(), cut = 0;
+        for (;;) {
+          used += TakeBytes(In, bytes.get() + used, capacity - used);
+          if (used < capacity) {  // the input ended (or failed)
+            last = true;
+            cut = used;
+            break;
+          }
+          if ((cut = LastLineEnd(bytes.get(), used)) != 0) break;
+          // The reading ends at an end-of-file mark (ScanPiece stops there).
+          if (std::memchr(bytes.get(), kEndOfFileMark, used)) {
+            cut = used;
+            break;
+          }
+          // One line fills the piece: only its first kLineLimit characters
+          // are kept, so the rest need not be held (the last byte may be a
+          // CR whose LF is still to come).
+          bytes[kLineLimit] = bytes[used - 1];
+          used = kLineLimit + 1;
+        }
+        carry.assign(bytes.get() + cut, used - cut);
+        StreamSlot slot;
+        slot.Bytes = std::move(bytes);
+        slot.Size = cut;
+        slot.Last = last;
+        slot.CutOff = last && In.PendingError != 0;
+        std::lock_guard<std::mutex> lock(Lock);
+        Slots.push_back(std::move(slot));
+        ++Produced;
+        Changed.notify_all();
+      }
+    } catch (const std::bad_alloc&) {
+      std::lock_guard<std::mutex> lock(Lock);
+      NoMemory = true;
+    }
+    std::lock_guard<std::mutex> lock(Lock);
+    Ended = true;
+    Changed.notify_all();
+  }
+
+  void Scan() {
+    if (std::this_thread::get_id() == Applier) return;
+    for (;;) {
+      StreamSlot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || Ended || NextToScan < Produced; });
+        if (Stopped || NextToScan >= Produced) return;
+        slot = &Slots[NextToScan++ - First];
+        slot->Taken = true;
+      }
+      ScanPiece(slot->Text(), slot->Last, slot->CutOff, slot->Scanned);
+      std::lock_guard<std::mutex> lock(Lock);
+      slot->Done = true;
+      Changed.notify_all();
+    }
+  }
+
+  // Piece `i` scanned (here when no other thread took it); null when the
+  // reading ended before making it.
+  StreamSlot* Scanned(size_t i) {
+    StreamSlot* slot = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(Lock);
+      Changed.wait(lock, [&] { return Ended || i < Produced; });
+      if (i >= Produced) return nullptr;
+      slot = &Slots[i - First];
+      if (slot->Taken) {
+        Changed.wait(lock, [&] { return slot->Done; });
+        return slot;
+      }
+      slot->Taken = true;
+      NextToScan = i + 1;
+    }
+    ScanPiece(slot->Text(), slot->Last, slot->CutOff, slot->Scanned);
+    return slot;
+  }
+
+  void Applied() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Slots.pop_front();
+    ++First;
+    Changed.notify_all();
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Stopped = true;
+    Changed.notify_all();
+  }
+};
+
+// Applies the streamed pieces in file order. `noMemory`: a piece could not
+// be read or scanned for want of memory.
+bool ApplyStreamed(StreamedPieces& pieces, PdbReader& r, LoadReport& report, bool& noMemory) {
+  uint64_t linesBefore = 0;
+  for (size_t i = 0;; ++i) {
+    StreamSlot* slot = pieces.Scanned(i);
+    if (!slot || slot->Scanned.NoMemory) {
+      noMemory = true;
+      return false;
+    }
+    const Piece& piece = slot->Scanned;
+    for (const PdbRecord& record : piece.Records)
+      if (!Apply(r, record, linesBefore + record.Line)) return Finish(r, report);
+    if (piece.EndsInput) return Finish(r, report);
+    linesBefore += piece.Lines;
+    const bool last = slot->Last, cutOff = slot->CutOff;
+    pieces.Applied();
+    if (last) return !cutOff && Finish(r, report);
+  }
+}
+
+// Reads the rest of an input of unknown size as it comes: on one thread,
+// with up to how.Threads - 2 scanning the pieces and the calling thread
+// applying them.
+bool ReadStreamed(InputScanner& in, const PdbReading& how, PdbReader& r, LoadReport& report) {
+  const size_t scanners = std::max<size_t>(how.Threads, 3) - 2;
+  StreamedPieces pieces(in, how.PieceBytes, 2 * scanners + 2);
+  bool read = false, noMemory = false;
+  RunPieces(scanners + 2, [&](size_t i) {
+    if (i == 0) return pieces.Read();
+    if (i <= scanners) return pieces.Scan();
+    try {
+      read = ApplyStreamed(pieces, r, report, noMemory);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+    pieces.Stop();
+  });
+  if (how.PiecesUsed) *how.PiecesUsed = pieces.Produced;
+  // A read error met after the applying stopped (at an END record) is
+  // found again by the check of the rest (VerifyRest).
+  FinishTaking(in);
+  if (noMemory || pieces.NoMemory) {
+    r.messages.DebugMessage(kNoMemoryText);
+    in.LastIoError = ENOMEM;
+    return false;
+  }
+  return read;
+}
+
 // The size of a plain file still to be read; 0 when it is not known (a
 // compressed file, a pipe).
 size_t KnownSize(const InputScanner& in) {
@@ -755,7 +964,6 @@ bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
   if (how.Threads <= 1 || small || (size == 0 && !IsCompressed(in) && !in.File))
     return ReadLineByLine(in, r, report);
   InputText whole;
-  std::string decoded;  // of a compressed file or a pipe
   bool cutOff = false;
   std::string_view text;
   switch (ReadRestAtOnce(in, whole, how.Threads)) {
@@ -768,9 +976,7 @@ bool ReadPdb(InputScanner& in, Model& model, TypeTable& types, MessageSink& mess
       break;
     case WholeRead::Unavailable:
       if (size != 0) return ReadLineByLine(in, r, report);  // nothing read yet
-      cutOff = !ReadRest(in, decoded);
-      text = decoded;
-      break;
+      return ReadStreamed(in, how, r, report);
   }
   return ReadInPieces(in, text, cutOff, how, r, report);
 }

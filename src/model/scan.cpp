@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 
+#include "base/memory_budget.h"
 #include "base/threads.h"
 
 namespace zelto {
@@ -26,10 +27,15 @@ uint16_t IoCode(int error) {
   return static_cast<uint16_t>(std::min(error, 0xFFFF));
 }
 
-// The next block of a gzip-compressed file.
-bool RefillCompressed(InputScanner& in) {
-  const GzipRead got = InflateInto(*in.Gzip, in.File.get(), in.Block.data(), in.Block.size());
-  in.BlockEnd = got.Produced;
+// Up to `size` decompressed bytes into `out`; the count, with PendingError
+// or FileEnded set where the input failed or ended.
+size_t InflateCounted(InputScanner& in, char* out, size_t size) {
+  const GzipRead got = InflateInto(*in.Gzip, in.File.get(), out, size);
+  in.Decompressed += got.Produced;
+  if (in.Decompressed > in.DecompressedLimit) {
+    in.PendingError = kDecompressedPastLimit;
+    return 0;
+  }
   if (got.ReadError != 0) {
     in.PendingError = IoCode(got.ReadError);
   } else if (got.Damaged) {
@@ -38,7 +44,13 @@ bool RefillCompressed(InputScanner& in) {
   } else if (got.Ended) {
     in.FileEnded = true;
   }
-  return got.Produced > 0;
+  return got.Produced;
+}
+
+// The next block of a gzip-compressed file.
+bool RefillCompressed(InputScanner& in) {
+  in.BlockEnd = InflateCounted(in, in.Block.data(), in.Block.size());
+  return in.BlockEnd > 0;
 }
 
 // Reads the next block. False at the end of the file or after a read error
@@ -66,6 +78,7 @@ bool StartReading(InputScanner& in) {
   in.PendingError = 0;
   in.Gzip.reset();
   in.DamagedAfter = 0;
+  in.Decompressed = 0;
   in.BlockPos = in.BlockEnd = 0;
   in.LineBuffer[0] = '\0';
   in.LineLength = 0;
@@ -192,6 +205,64 @@ void CloseInput(InputScanner& in) {
 
 std::string_view UnreadBytes(const InputScanner& in) {
   return {in.Block.data() + in.BlockPos, in.BlockEnd - in.BlockPos};
+}
+
+size_t TakeBytes(InputScanner& in, char* out, size_t size) {
+  const std::string_view unread = UnreadBytes(in);
+  size_t taken = std::min(unread.size(), size);
+  std::memcpy(out, unread.data(), taken);
+  in.BlockPos += taken;
+  while (taken < size && in.File && !in.FileEnded && in.PendingError == 0) {
+    size_t got = 0;
+    if (in.Gzip) {
+      got = InflateCounted(in, out + taken, size - taken);
+      if (got == 0 && in.PendingError == 0 && !in.FileEnded) break;
+    } else {
+      errno = 0;
+      got = std::fread(out + taken, 1, size - taken, in.File.get());
+      if (got < size - taken) {
+        if (std::ferror(in.File.get())) {
+          in.PendingError = IoCode(errno);
+          std::clearerr(in.File.get());
+        } else {
+          in.FileEnded = true;
+        }
+      }
+    }
+    taken += got;
+  }
+  return taken;
+}
+
+bool FinishTaking(InputScanner& in) {
+  in.BlockPos = in.BlockEnd = 0;
+  if (in.PendingError != 0) {
+    in.LastIoError = static_cast<uint16_t>(in.PendingError);
+    return false;
+  }
+  in.LastIoError = 0;
+  return true;
+}
+
+uint64_t DefaultDecompressedLimit() {
+  static const uint64_t limit = UsableMemory().Bytes / 2;
+  return limit;
+}
+
+std::string DecompressedPastLimitText(uint64_t limit) {
+  const MemoryBudget budget = UsableMemory();
+  std::string text = "the decompressed data passes " + ByteFigure(limit);
+  if (limit == budget.Bytes / 2)
+    text += ", half of " + budget.Source + " (" + ByteFigure(budget.Bytes) + ")";
+  return text;
+}
+
+std::string CompressedFailureText(const InputScanner& in) {
+  if (in.LastIoError == kCompressedDataDamaged)
+    return "the compressed data is damaged after " + std::to_string(in.DamagedAfter) + " bytes";
+  if (in.LastIoError == kDecompressedPastLimit)
+    return DecompressedPastLimitText(in.DecompressedLimit) + ": it is not read";
+  return {};
 }
 
 bool ReadRest(InputScanner& in, std::string& out) {

@@ -12,7 +12,11 @@
 //
 // A file that starts with the gzip magic bytes is decompressed on the way
 // (model/gzip.h); damaged compressed data fails the read like an I/O error,
-// with kCompressedDataDamaged and the offset in DamagedAfter.
+// with kCompressedDataDamaged and the offset in DamagedAfter. The data it
+// unpacks to is held to DecompressedLimit (by default half of the memory this
+// process may use, base/memory_budget.h): past it the read fails with
+// kDecompressedPastLimit, so a small file of zeros that would unpack to more
+// than the machine holds is refused early, with the figure.
 #pragma once
 
 #include <array>
@@ -35,6 +39,16 @@ constexpr char kEndOfFileMark = 0x1A;
 constexpr size_t kInputBlockSize = size_t{1} << 18;  // bytes read from the file at once
 // The I/O result of a gzip stream that is corrupt or cut short.
 constexpr uint16_t kCompressedDataDamaged = EBADMSG;
+// The I/O result of a compressed input that unpacks to more than
+// DecompressedLimit bytes (no errno has this value).
+constexpr uint16_t kDecompressedPastLimit = 4100;
+
+// Half of UsableMemory(): the most a compressed input may unpack to.
+uint64_t DefaultDecompressedLimit();
+
+// "the decompressed data passes 11.5 GB, half of this machine's memory
+// (23.0 GB)", for an input refused at `limit`.
+std::string DecompressedPastLimitText(uint64_t limit);
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -48,6 +62,8 @@ struct InputScanner {
   int PendingError = 0;       // a failed block read; every later read fails with it
   GzipStreamPtr Gzip;         // set while a gzip-compressed file is read
   uint64_t DamagedAfter = 0;  // compressed bytes decoded before the damage was found
+  uint64_t DecompressedLimit = DefaultDecompressedLimit();
+  uint64_t Decompressed = 0;  // bytes the compressed input has unpacked to so far
 
   std::array<char, kLineLimit + 1> LineBuffer{};  // the current line, NUL-terminated
   size_t LineLength = 0;                          // characters before the NUL
@@ -94,6 +110,12 @@ WholeRead ReadRestAtOnce(InputScanner& in, InputText& out, size_t threads);
 // True for an input that is not compressed.
 bool VerifyRest(InputScanner& in);
 
+// Why the last read of a compressed input failed, where the I/O result
+// alone does not say it ("the compressed data is damaged after 4096
+// bytes", the text above and ": it is not read"); empty for every other
+// failure.
+std::string CompressedFailureText(const InputScanner& in);
+
 // True when the open input is gzip-compressed.
 inline bool IsCompressed(const InputScanner& in) {
   return in.Gzip != nullptr;
@@ -102,6 +124,17 @@ inline bool IsCompressed(const InputScanner& in) {
 // The bytes of the current block not yet taken by ReadLine: the first
 // (decompressed) block right after opening, for telling the format.
 std::string_view UnreadBytes(const InputScanner& in);
+
+// Moves up to `size` bytes of what is left of the input to `out`: the rest
+// of the current block, then straight from the file (decompressed on the
+// way) without passing through the block. Fewer only at the end of the
+// input or at a read error (PendingError holds it; LastIoError is set by
+// FinishTaking).
+size_t TakeBytes(InputScanner& in, char* out, size_t size);
+
+// After the last TakeBytes: LastIoError from the read error met, if any.
+// False when there was one.
+bool FinishTaking(InputScanner& in);
 
 // Appends everything not yet read to `out` and leaves the input at its end,
 // for readers that parse a whole file in memory. False, with LastIoError

@@ -27,6 +27,15 @@ using test_files::FolderEntries;
 
 const std::string kHelix = kExamples + "/alanine-helix.pdb";
 
+// The sanitizers reserve terabytes of address space at start, so a program
+// built with them cannot run under an address-space limit; the memory-limit
+// tests run in the Release build's pass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A tmpfs of `bytes` mounted on a fresh folder for the test's lifetime.
 class SmallDisk {
  public:
@@ -214,6 +223,36 @@ TEST(FileSizeLimit, EveryFormatFailsWithALineNamingTheFile) {
     EXPECT_TRUE(ReadFile(output) == "the old scene");
     EXPECT_EQ(Temporaries(dir.Entries()), std::vector<std::string>{});
   }
+}
+
+// Under an address-space limit (ulimit -v) a compressed input is held to
+// half of it: one that would unpack past that is refused with both figures
+// and no temporary, and one that unpacks to nearly as much is read as it
+// comes (a piece at a time) rather than whole, so it is read to its end.
+TEST(MemoryLimit, ACompressedInputIsHeldToHalfOfIt) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
+  TempDir dir;
+  // Members of 100 MB of zeros joined: 2.1 GB and 1.9 GB unpacked.
+  ASSERT_EQ(RunProgram({"sh", "-c",
+                        "head -c 100000000 /dev/zero | gzip -1 > '" + dir / "member" + "' && " +
+                            "for i in $(seq 21); do cat '" + dir / "member" + "'; done > '" +
+                            dir / "past.pdb.gz" + "' && for i in $(seq 19); do cat '" +
+                            dir / "member" + "'; done > '" + dir / "below.pdb.gz" + "'"})
+                .Status,
+            0);
+  const std::string limit = "--as=4000000000";
+  const RunResult past = RunProgram({"prlimit", limit, "--", ZELTO_CONVERT_PATH,
+                                     dir / "past.pdb.gz", "-o", dir / "past.glb"});
+  EXPECT_EQ(past.Status, 1) << past.Err;
+  EXPECT_NE(past.Err.find("the decompressed data passes 2.00 GB, half of the address-space limit "
+                          "(ulimit -v) (4.00 GB): it is not read"),
+            std::string::npos)
+      << past.Err;
+  const RunResult below = RunProgram({"prlimit", limit, "--", ZELTO_CONVERT_PATH,
+                                      dir / "below.pdb.gz", "-o", dir / "below.glb"});
+  EXPECT_EQ(below.Status, 1) << below.Err;
+  EXPECT_NE(below.Err.find("no atoms were read from it"), std::string::npos) << below.Err;
+  EXPECT_EQ(Temporaries(dir.Entries()), std::vector<std::string>{});
 }
 
 }  // namespace

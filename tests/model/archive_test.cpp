@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "base/text.h"
 #include "load_test_support.h"
 #include "model/perceive.h"
@@ -221,6 +222,74 @@ TEST(GzipInput, DamagedDataFailsWithTheOffset) {
     EXPECT_GE(run.input.DamagedAfter, c.lowest) << c.name;
     EXPECT_LE(run.input.DamagedAfter, c.highest) << c.name;
   }
+}
+
+// A compressed input unpacks to at most DecompressedLimit bytes (half of
+// the memory the process may use): past it the load fails with
+// kDecompressedPastLimit for every way of reading (as it comes on several
+// threads, whole for gemmi, line by line), so a small file cannot unpack
+// into more than the machine holds; at the limit it reads as before.
+TEST(GzipInput, UnpackingPastTheLimitIsRefused) {
+  TempDir dir;
+  const std::string cif = dir / "1ubq.cif";
+  Shell("gemmi convert '" + test_files::kCorpus + "/pdb/1ubq.pdb' '" + cif + "'");
+  struct Case {
+    std::string plain;
+    int code;
+  } cases[] = {{test_files::kCorpus + "/pdb/1DRF.pdb", FormatPdb},
+               {cif, FormatCif},
+               {test_files::kCorpus + "/xyz/1ubq.xyz", FormatXyz},
+               {test_files::kCorpus + "/mol2/1ubq.mol2", FormatMol2}};
+  for (const Case& c : cases) {
+    const std::string packed = dir / "packed.gz";
+    Shell("gzip -c '" + c.plain + "' > '" + packed + "'");
+    const uint64_t size = test_files::ReadFile(c.plain).size();
+    LoadRun whole;
+    whole.input.DecompressedLimit = size;
+    ASSERT_TRUE(whole.LoadFile(packed, c.code)) << c.plain;
+    EXPECT_GT(whole.report.Atoms, 0) << c.plain;
+    LoadRun past;
+    past.input.DecompressedLimit = size - 1;
+    EXPECT_FALSE(past.LoadFile(packed, c.code)) << c.plain;
+    EXPECT_EQ(past.input.LastIoError, kDecompressedPastLimit) << c.plain;
+    EXPECT_EQ(CompressedFailureText(past.input),
+              "the decompressed data passes " + ByteFigure(size - 1) + ": it is not read");
+  }
+  // The default limit is half of what the process may use, and the message
+  // says so with both figures.
+  const MemoryBudget budget = UsableMemory();
+  EXPECT_EQ(InputScanner{}.DecompressedLimit, budget.Bytes / 2);
+  EXPECT_EQ(DecompressedPastLimitText(budget.Bytes / 2),
+            "the decompressed data passes " + ByteFigure(budget.Bytes / 2) + ", half of " +
+                budget.Source + " (" + ByteFigure(budget.Bytes) + ")");
+}
+
+// 200 MB of zeros in a 200 kB file: no line, no atom, read through in
+// pieces of bounded size (a piece never holds more of one line than is
+// kept of it) and refused as soon as it passes a lower limit.
+TEST(GzipInput, ALongRunOfZerosIsReadInBoundedPieces) {
+  TempDir dir;
+  const std::string packed = dir / "zeros.pdb.gz";
+  Shell("head -c 200000000 /dev/zero | gzip -1 > '" + packed + "'");
+  for (const size_t threads : {1, 4}) {
+    Model model;
+    TypeTable types;
+    InputScanner in;
+    CollectingMessages messages;
+    LoadReport report;
+    size_t pieces = 0;
+    ASSERT_TRUE(OpenInput(in, packed));
+    EXPECT_TRUE(ReadPdb(in, model, types, messages, report, PdbReading{threads, 1 << 16, &pieces}))
+        << threads;
+    EXPECT_EQ(model.AtomCount, 0);
+    EXPECT_EQ(in.Decompressed, 200000000u);
+    EXPECT_EQ(pieces, threads > 1 ? 1u : 0u) << "one line, held in one piece";
+    CloseInput(in);
+  }
+  LoadRun limited;
+  limited.input.DecompressedLimit = 50000000;
+  EXPECT_FALSE(limited.LoadFile(packed, FormatPdb));
+  EXPECT_EQ(limited.input.LastIoError, kDecompressedPastLimit);
 }
 
 // The archive fields of PDB coordinate records, column by column.
@@ -849,6 +918,72 @@ TEST(Assembly, CopiesOfTheChosenSubchainsBondedWithinEachCopy) {
   ASSERT_TRUE(unit.ReadText(text, FormatCif));
   EXPECT_EQ(unit.Atoms().size(), 3u);
   for (const Atom* a : unit.Atoms()) EXPECT_EQ(a->Copy, 0);
+}
+
+// An assembly whose operators would make more atoms than can be held is
+// refused before a copy is made, naming the count; an operator expression
+// that gemmi's parser would read past an int (or expand into billions of
+// names) is refused before it reaches gemmi.
+TEST(Assembly, OneTooLargeToHoldIsRefusedBeforeItIsBuilt) {
+  // 60 operators (shifts along x), and 66,000 atoms in subchain A.
+  std::string operators = "loop_\n_pdbx_struct_oper_list.id\n_pdbx_struct_oper_list.type\n";
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j)
+      operators +=
+          "_pdbx_struct_oper_list.matrix[" + std::to_string(i) + "][" + std::to_string(j) + "]\n";
+    operators += "_pdbx_struct_oper_list.vector[" + std::to_string(i) + "]\n";
+  }
+  for (int i = 1; i <= 60; ++i)
+    operators +=
+        std::to_string(i) + " translation 1 0 0 " + std::to_string(i) + " 0 1 0 0 0 0 1 0\n";
+  std::string rows;
+  for (int i = 1; i <= 66000; ++i)
+    rows += CifAtom(i, "C", "C", ".", "LIG", 1 + i / 100, 0.01 * (i % 1000), 0.01 * (i / 1000), 0,
+                    1, "A");
+  const auto tables = [&](const std::vector<std::string>& expressions) {
+    std::string text =
+        "loop_\n_pdbx_struct_assembly.id\n_pdbx_struct_assembly.details\n"
+        "_pdbx_struct_assembly.method_details\n_pdbx_struct_assembly.oligomeric_details\n"
+        "_pdbx_struct_assembly.oligomeric_count\n1 author_defined_assembly ? ? ?\n"
+        "loop_\n_pdbx_struct_assembly_gen.assembly_id\n_pdbx_struct_assembly_gen.oper_expression\n"
+        "_pdbx_struct_assembly_gen.asym_id_list\n";
+    for (const std::string& e : expressions) text += "1 " + e + " A\n";
+    return text + operators;
+  };
+  // 1,092 generators of 60 copies: 65,520 copies of 66,000 atoms.
+  const std::vector<std::string> many(1092, "(1-60)");
+  struct Case {
+    std::string what;
+    std::vector<std::string> expressions;
+    std::string message;
+  } cases[] = {
+      {"atoms past 32 bits", many,
+       "mmCIF: assembly \"1\" would make 4,324,320,000 atoms in 65,520 copies, more than"},
+      {"more copies than are numbered", std::vector<std::string>(1093, "(1-60)"),
+       "mmCIF: assembly \"1\" would make 4,328,280,000 atoms in 65,580 copies, more copies than "
+       "can be held (65,535)"},
+      {"a range past an int",
+       {"'(1-4294967296)'"},
+       "mmCIF: the operator expression \"(1-4294967296)\" of assembly \"1\" holds a number past "
+       "2147483647"},
+      {"a range up to the int limit",
+       {"'(1-2147483647)'"},
+       "mmCIF: the operator expression \"(1-2147483647)\" of assembly \"1\" names 2,147,483,647 "
+       "operators, more copies than can be held (65,535)"},
+  };
+  for (const Case& c : cases) {
+    LoadRun run;
+    run.model.Choice.Assembly = "1";
+    EXPECT_FALSE(run.ReadText(CifText(rows, tables(c.expressions)), FormatCif)) << c.what;
+    ASSERT_EQ(run.messages.Texts.size(), 1u) << c.what;
+    EXPECT_EQ(run.messages.Texts[0].substr(0, c.message.size()), c.message) << c.what;
+    EXPECT_LE(run.model.AtomCount, 66000) << c.what << ": no copy was made";
+  }
+  // Two generators of the same operators make their copies as before.
+  LoadRun fits;
+  fits.model.Choice.Assembly = "1";
+  ASSERT_TRUE(fits.ReadText(CifText(rows, tables({"(1-2)", "3"})), FormatCif));
+  EXPECT_EQ(fits.model.AtomCount, 3 * 66000);
 }
 
 // A file without assembly tables says so.
