@@ -407,6 +407,10 @@ ConvertOutcome Conversion::RunSteps() {
     part_ = kind.empty() ? "" : " (" + kind + " " + std::to_string(part) + ")";
     output_ = NumberedOutput(job_.Output, part, parts_);
     outputPath_ = NumberedOutput(job_.OutputPath, part, parts_);
+    if (const std::string why = WouldOverwrite(job_, outputPath_, output_); !why.empty()) {
+      Error(subject_, why);
+      return outcome_;
+    }
     // The first was read already: the lines it gave name the file alone.
     if (!ConvertPart(*format, part == 1)) return outcome_;
   }
@@ -463,10 +467,53 @@ ConvertOutcome ConvertOne(const ConvertJob& job, const ConvertOptions& options,
   }
 }
 
+namespace {
+
+// Why writing `file` (named `name` in messages) would lose a file the run
+// needs, or empty: it is one of `safe` by its name or, when it exists, as
+// another name of the same file (a hard link, a symbolic link, another
+// spelling of the path).
+std::string OverwriteReason(const std::string& file, const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& safe) {
+  std::error_code error;
+  const bool exists = fs::exists(file, error);
+  for (const auto& [path, what] : safe)
+    if (file == path || (exists && fs::equivalent(file, path, error)))
+      return "writing " + QuotedName(name) + " would replace " + what;
+  return {};
+}
+
+// The name a message uses for one of the files an output at `output`
+// writes, given as `outputName`.
+std::string WrittenName(const std::string& file, const std::string& output,
+                        const std::string& outputName) {
+  if (file == output) return outputName;
+  return (fs::path(outputName).parent_path() / fs::path(file).filename()).string();
+}
+
+}  // namespace
+
+std::string WouldOverwrite(const ConvertJob& job, const std::string& outputPath,
+                           const std::string& output) {
+  if (output == kStandardStream) return {};
+  for (const std::string& file : FilesWritten(*job.Format, outputPath))
+    if (std::string why =
+            OverwriteReason(file, WrittenName(file, outputPath, output), job.KeepSafe);
+        !why.empty())
+      return why;
+  return {};
+}
+
 JobPlan PlanJobs(const ConvertOptions& options) {
   JobPlan plan;
   std::set<std::string> outputs;
   const bool toDirectory = options.OutputFile.empty();
+  // Every input, which no job may write over.
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const std::string& input : options.Inputs)
+    if (input != kStandardStream)
+      inputs.emplace_back(AbsolutePath(input), "the input " + QuotedName(input));
+  std::vector<ConvertJob> planned;
   for (const std::string& input : options.Inputs) {
     ConvertJob job;
     job.Input = input;
@@ -497,7 +544,40 @@ JobPlan PlanJobs(const ConvertOptions& options) {
                                          " (rename one of them)"});
       continue;
     }
-    plan.Jobs.push_back(std::move(job));
+    job.KeepSafe = inputs;
+    // With --all only the numbered outputs are written, each checked when
+    // its name is known; they cannot be another job's (each has its own
+    // stem and a number after it), only an input.
+    if (options.All) {
+      planned.push_back(std::move(job));
+      continue;
+    }
+    if (const std::string why = WouldOverwrite(job, job.OutputPath, job.Output); !why.empty()) {
+      plan.Refused.push_back({input, why});
+      continue;
+    }
+    planned.push_back(std::move(job));
+  }
+  // No job writes over a file of another (a side file included).
+  for (size_t i = 0; i < planned.size() && !options.All; ++i) {
+    ConvertJob& job = planned[i];
+    for (size_t j = 0; j < planned.size(); ++j) {
+      if (j == i || planned[j].Output == kStandardStream) continue;
+      for (const std::string& file : FilesWritten(*planned[j].Format, planned[j].OutputPath))
+        job.KeepSafe.emplace_back(
+            file, "the output of " + QuotedName(planned[j].Input) + ", " +
+                      QuotedName(WrittenName(file, planned[j].OutputPath, planned[j].Output)));
+    }
+  }
+  for (size_t i = 0; i < planned.size(); ++i) {
+    const std::string why =
+        options.All ? std::string()
+                    : WouldOverwrite(planned[i], planned[i].OutputPath, planned[i].Output);
+    if (why.empty()) {
+      plan.Jobs.push_back(planned[i]);
+    } else {
+      plan.Refused.push_back({planned[i].Input, why});
+    }
   }
   return plan;
 }

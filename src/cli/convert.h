@@ -41,6 +41,11 @@ struct ConvertJob {
   // The input has no name of its own (standard input kept in a temporary):
   // only its content tells its format.
   bool Unnamed = false;
+  // Files no file of this job may write over, absolute: every input of the
+  // run and the other jobs' outputs, with the name their messages use. The
+  // plan checks the output and its side files; an --all conversion checks
+  // each numbered output again before it is written.
+  std::vector<std::pair<std::string, std::string>> KeepSafe;  // {path, name}
 };
 
 struct ConvertOutcome {
@@ -75,7 +80,15 @@ struct JobPlan {
   std::vector<ConvertJob> Jobs;
   std::vector<Diagnostic> Refused;
 };
+// Every file a job writes (FilesWritten: the output and its side files) is
+// checked against every input and every other job's files before anything
+// is written: a job that would write over one is refused.
 JobPlan PlanJobs(const ConvertOptions& options);
+
+// Why the files `job` writes for an output at `outputPath` (named `output`
+// in messages) would replace one of job.KeepSafe; empty when none would.
+std::string WouldOverwrite(const ConvertJob& job, const std::string& outputPath,
+                           const std::string& output);
 
 // The bundled template `name` ("sphere-162.asc") for a program in
 // `executableDirectory`: the installed data directory beside it, else the

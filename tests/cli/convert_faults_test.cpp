@@ -121,5 +121,53 @@ TEST_F(FaultsTest, CoordinatesThatAreNoNumbersAreAWarningAndWithStrictAFailure) 
   EXPECT_FALSE(std::filesystem::exists(dir / "strict.glb"));
 }
 
+// Every file a conversion writes is checked against the inputs and the
+// other jobs' outputs before anything is written: a side file (.bin, .mtl)
+// or a numbered --all output that is one of them refuses the conversion
+// and leaves the file as it was (the glTF buffer overwrote an input named
+// s.bin, and --all numbered onto an input named a-001.glb).
+TEST_F(FaultsTest, NoSideOrNumberedOutputReplacesAnInputOrAnotherOutput) {
+  const std::string helix = ReadFile(kHelix);
+  const std::string models = kCorpus + "/pdb/WIN_nmr_neopetrosiamide.pdb";
+  WriteFile(dir / "s.bin", helix);
+  WriteFile(dir / "s.mtl", helix);
+  WriteFile(dir / "a.pdb", ReadFile(models));
+  WriteFile(dir / "a-001.glb", helix);
+  std::filesystem::create_directory(dir / "out");
+  WriteFile(dir / "m.pdb", helix);
+  WriteFile(dir / "out/m.bin", helix);
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Kept;  // a file the run must leave as it was
+    std::string Line;
+  } cases[] = {
+      {{"--format", "pdb", dir / "s.bin", "-o", dir / "s.gltf"},
+       dir / "s.bin",
+       BareName(dir / "s.bin") + ": writing " + QuotedName(dir / "s.bin") +
+           " would replace the input " + QuotedName(dir / "s.bin")},
+      {{"--format", "pdb", dir / "s.mtl", "-o", dir / "s.obj"},
+       dir / "s.mtl",
+       BareName(dir / "s.mtl") + ": writing " + QuotedName(dir / "s.mtl") +
+           " would replace the input " + QuotedName(dir / "s.mtl")},
+      {{"--format", "pdb", "--to", "glb", "--all", "-d", dir.Path(), dir / "a.pdb",
+        dir / "a-001.glb"},
+       dir / "a-001.glb",
+       BareName(dir / "a.pdb") + " (model 1): writing " + QuotedName(dir / "a-001.glb") +
+           " would replace the input " + QuotedName(dir / "a-001.glb")},
+      // The side file of one job is another job's input.
+      {{"--format", "pdb", "--to", "gltf", "-d", dir / "out", dir / "m.pdb", dir / "out/m.bin"},
+       dir / "out/m.bin",
+       BareName(dir / "m.pdb") + ": writing " + QuotedName(dir / "out/m.bin") +
+           " would replace the input " + QuotedName(dir / "out/m.bin")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PrintableText(::testing::PrintToString(c.Args)));
+    const RunResult run = Convert(c.Args);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Err.find(c.Line), std::string::npos) << run.Err;
+    EXPECT_TRUE(ReadFile(c.Kept) == helix) << c.Kept << " was overwritten";
+  }
+}
+
 }  // namespace
 }  // namespace zelto
