@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/output_formats.h"
 #include "app/texts.h"
+#include "base/build_tree.h"
 #include "base/quoting.h"
 #include "base/text.h"
 #include "model/scan.h"
@@ -173,11 +174,10 @@ std::string BundledDataFile(const std::string& executableDirectory, const std::s
 #endif
     candidates.push_back(executableDirectory + "/../share/zelto/" + name);
   }
-#ifdef ZELTO_SOURCE_TREE
-  // The source tree keeps the help in docs/, the templates in data/.
-  candidates.push_back(std::string(ZELTO_SOURCE_TREE) +
-                       (name.starts_with("help/") ? "/docs/" : "/data/") + name);
-#endif
+  // A program of a build tree: the source tree keeps the help in docs/,
+  // the templates in data/ (base/build_tree.h).
+  if (const std::string source = BuildTreeValue(executableDirectory, "source"); !source.empty())
+    candidates.push_back(source + (name.starts_with("help/") ? "/docs/" : "/data/") + name);
   for (const std::string& candidate : candidates)
     if (FileExists(candidate)) return std::filesystem::path(candidate).lexically_normal().string();
   return {};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/build_tree.h"
 #include "print/level_set.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -28,9 +29,10 @@ namespace zelto {
 
 namespace {
 
-// Where the module may be: beside the program, in the installation's
-// library folder, and where the build put it (for the programs, tests and
-// benchmarks of a build tree).
+// Where the module may be, all relative to the program: beside it, in the
+// installation's library folder, and for the programs, tests and
+// benchmarks of a build tree where its zelto-build-tree file says the build
+// put it (base/build_tree.h).
 std::vector<std::string> MesherCandidates() {
   std::vector<std::string> candidates;
   std::error_code error;
@@ -41,10 +43,9 @@ std::vector<std::string> MesherCandidates() {
 #ifdef ZELTO_INSTALL_LIBDIR
     candidates.push_back(folder + "/../" ZELTO_INSTALL_LIBDIR "/zelto/" + kMesherModuleName);
 #endif
+    if (std::string built = BuildTreeValue(folder, "mesher"); !built.empty())
+      candidates.push_back(std::move(built));
   }
-#ifdef ZELTO_MESHER_BUILD_PATH
-  candidates.push_back(ZELTO_MESHER_BUILD_PATH);
-#endif
   return candidates;
 }
 

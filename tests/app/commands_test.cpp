@@ -1050,12 +1050,20 @@ TEST_F(AppTest, HelpOpensTheIndexPage) {
   EXPECT_EQ(platform.Boxes[0].Caption, "Help");
 }
 
+// A program of the build tree finds the source tree's help and templates
+// through the zelto-build-tree file beside it (this test's own); a program
+// elsewhere, without the file, finds none: no build path is compiled in.
 TEST(AppPathsTest, TheBuildTreeFindsTheSourceHelp) {
-  AppPaths paths = DefaultAppPaths("/nonexistent/bin");
+  AppPaths paths = DefaultAppPaths(ExecutableDirectory());
   EXPECT_EQ(
       paths.HelpIndex,
       std::filesystem::path(ZELTO_SOURCE_ROOT "/docs/help/index.html").lexically_normal().string());
+  EXPECT_EQ(paths.TemplateDir,
+            std::filesystem::path(ZELTO_SOURCE_ROOT "/data/templates").lexically_normal().string());
   EXPECT_EQ(std::filesystem::path(paths.SettingsFile).filename().string(), "zelto.ini");
+  const AppPaths elsewhere = DefaultAppPaths("/nonexistent/bin");
+  EXPECT_EQ(elsewhere.HelpIndex, "");
+  EXPECT_EQ(elsewhere.TemplateDir, "");
 }
 
 TEST_F(AppTest, PlotDumpWritesTheCylinderEdgesHere) {
