@@ -62,8 +62,26 @@ Crew::~Crew() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void Crew::RunPiece(const std::function<void(size_t)>& work, size_t piece) {
+  try {
+    work(piece);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+}
+
+void Crew::RethrowFailure() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure.swap(failure_);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void Crew::DoPieces() {
-  for (size_t piece = nextPiece_++; piece < pieces_; piece = nextPiece_++) (*work_)(piece);
+  for (size_t piece = nextPiece_++; piece < pieces_; piece = nextPiece_++) RunPiece(*work_, piece);
 }
 
 void Crew::Serve(size_t index) {
@@ -77,7 +95,7 @@ void Crew::Serve(size_t index) {
     if (eachPieces_ == 0)
       DoPieces();
     else if (index < eachPieces_)
-      (*work_)(index);
+      RunPiece(*work_, index);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--busy_ == 0) done_.notify_one();
   }
@@ -108,21 +126,23 @@ void Crew::Run(size_t pieces, const std::function<void(size_t piece)>& work) {
 void Crew::RunBeside(const std::function<void()>& first, size_t pieces,
                      const std::function<void(size_t piece)>& work) {
   if (threads_.empty() || pieces <= 1) {
-    first();
-    for (size_t piece = 0; piece < pieces; ++piece) work(piece);
-    return;
+    RunPiece([&](size_t) { first(); }, 0);
+    for (size_t piece = 0; piece < pieces; ++piece) RunPiece(work, piece);
+    return RethrowFailure();
   }
   StartRound(work, pieces, 0);
-  first();
+  RunPiece([&](size_t) { first(); }, 0);
   DoPieces();
   AwaitRound();
+  RethrowFailure();
 }
 
 void Crew::RunEach(size_t pieces, const std::function<void(size_t piece)>& work) {
   const size_t onCrew = pieces == 0 ? 0 : std::min(threads_.size(), pieces - 1);
   if (onCrew > 0) StartRound(work, pieces, onCrew);
-  for (size_t piece = onCrew; piece < pieces; ++piece) work(piece);
+  for (size_t piece = onCrew; piece < pieces; ++piece) RunPiece(work, piece);
   if (onCrew > 0) AwaitRound();
+  RethrowFailure();
 }
 
 }  // namespace zelto

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,11 @@ size_t ConversionThreads();
 // round costs a wake-up rather than starting threads (which takes about a
 // millisecond for a dozen of them). Where fewer threads could be started
 // the others do more pieces; with none the calling thread does them all.
-// The pieces must not throw.
+// A piece that throws (std::bad_alloc where memory runs out) ends only
+// itself: the round runs to its end, every thread is back, and then the
+// first exception thrown is thrown again on the calling thread. Pieces that
+// wait for one another must catch their own, so that none waits for a piece
+// that has given up.
 class Crew {
  public:
   // Up to `threads` - 1 threads besides the calling one.
@@ -57,6 +62,9 @@ class Crew {
   void DoPieces();
   void StartRound(const std::function<void(size_t)>& work, size_t pieces, size_t eachPieces);
   void AwaitRound();
+  // Runs one piece, keeping what it throws for the end of the round.
+  void RunPiece(const std::function<void(size_t)>& work, size_t piece);
+  void RethrowFailure();
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
@@ -68,6 +76,7 @@ class Crew {
   size_t round_ = 0;  // incremented by each round
   size_t busy_ = 0;   // crew threads still in the current round
   bool stop_ = false;
+  std::exception_ptr failure_;  // the first exception a piece of the round threw
   std::vector<std::thread> threads_;
 };
 

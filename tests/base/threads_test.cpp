@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,47 @@ TEST(RunPieces, RunsEveryPieceOnceEachOnAThreadOfItsOwn) {
     for (size_t p = 0; p < count; ++p)
       for (size_t q = p + 1; q < count; ++q) EXPECT_NE(ranOn[p], ranOn[q]);
   }
+}
+
+// A piece that runs out of memory ends only itself: the others of its round
+// still run, every thread is back, and the caller gets the bad_alloc after
+// the round (it was thrown past joinable threads, and the program
+// aborted). The crew serves later rounds as before.
+TEST(Crew, APieceThatThrowsEndsItselfAndTheCallerGetsItAfterTheRound) {
+  enum class Round { Each, Shared, Beside };
+  for (const Round round : {Round::Each, Round::Shared, Round::Beside}) {
+    for (const size_t threads : {1, 3, 6}) {
+      for (const size_t thrower : {0, 2, 5}) {  // 5: the last piece, on the caller
+        SCOPED_TRACE(std::to_string(int(round)) + " round, " + std::to_string(threads) +
+                     " threads, piece " + std::to_string(thrower) + " throws");
+        Crew crew(threads);
+        std::vector<std::atomic<int>> runs(6);
+        const auto work = [&](size_t p) {
+          ++runs[p];
+          if (p == thrower) throw std::bad_alloc();
+        };
+        const auto run = [&] {
+          if (round == Round::Each) return crew.RunEach(6, work);
+          if (round == Round::Shared) return crew.Run(6, work);
+          crew.RunBeside([] {}, 6, work);
+        };
+        EXPECT_THROW(run(), std::bad_alloc);
+        for (size_t p = 0; p < 6; ++p) EXPECT_EQ(runs[p], 1) << "piece " << p;
+        std::atomic<int> later{0};
+        crew.Run(4, [&](size_t) { ++later; });
+        EXPECT_EQ(later, 4);
+      }
+    }
+  }
+  // RunPieces, whose crew lives for one round, the same.
+  std::atomic<int> ran{0};
+  EXPECT_THROW(RunPieces(4,
+                         [&](size_t p) {
+                           ++ran;
+                           if (p == 1) throw std::bad_alloc();
+                         }),
+               std::bad_alloc);
+  EXPECT_EQ(ran, 4);
 }
 
 }  // namespace

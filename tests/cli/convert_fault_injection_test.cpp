@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,18 +242,53 @@ TEST(MemoryLimit, ACompressedInputIsHeldToHalfOfIt) {
                 .Status,
             0);
   const std::string limit = "--as=4000000000";
-  const RunResult past = RunProgram({"prlimit", limit, "--", ZELTO_CONVERT_PATH,
-                                     dir / "past.pdb.gz", "-o", dir / "past.glb"});
+  const RunResult past = RunProgram(
+      {"prlimit", limit, "--", ZELTO_CONVERT_PATH, dir / "past.pdb.gz", "-o", dir / "past.glb"});
   EXPECT_EQ(past.Status, 1) << past.Err;
   EXPECT_NE(past.Err.find("the decompressed data passes 2.00 GB, half of the address-space limit "
                           "(ulimit -v) (4.00 GB): it is not read"),
             std::string::npos)
       << past.Err;
-  const RunResult below = RunProgram({"prlimit", limit, "--", ZELTO_CONVERT_PATH,
-                                      dir / "below.pdb.gz", "-o", dir / "below.glb"});
+  const RunResult below = RunProgram(
+      {"prlimit", limit, "--", ZELTO_CONVERT_PATH, dir / "below.pdb.gz", "-o", dir / "below.glb"});
   EXPECT_EQ(below.Status, 1) << below.Err;
   EXPECT_NE(below.Err.find("no atoms were read from it"), std::string::npos) << below.Err;
   EXPECT_EQ(Temporaries(dir.Entries()), std::vector<std::string>{});
+}
+
+// Memory that runs out while a million atoms are read and shown (ulimit -v
+// 200000) is the one error line naming the file, status 1, with nothing
+// written and no temporary left, on one thread and on every core (it
+// aborted: the bad_alloc of a piece unwound past the threads still joined).
+TEST(MemoryLimit, RunningOutOfMemoryIsOneLineNamingTheFile) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
+  TempDir dir;
+  const std::string input = TiledProtein(dir / "large.pdb", 1700);  // about 1,000,000 atoms
+  for (const char* threads : {"1", "15"}) {
+    SCOPED_TRACE(std::string("ZELTO_THREADS=") + threads);
+    const std::string output = dir / "large.glb";
+    const RunResult run =
+        RunProgram({"env", std::string("ZELTO_THREADS=") + threads, "prlimit", "--as=204800000",
+                    "--", ZELTO_CONVERT_PATH, input, "-o", output});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Err.find(input + ": Memory allocation failed"), std::string::npos) << run.Err;
+    EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(Temporaries(dir.Entries()), std::vector<std::string>{});
+  }
+}
+
+// The tests' own guard (tests/support/file_size_cap.cpp): the test
+// program and every program it starts may write no file past 2 GiB, so a
+// writer that runs away fails its test instead of filling the disk (what
+// the converter does at such a limit: FileSizeLimit above).
+TEST(TestGuard, NoTestOrProgramItStartsWritesAFilePastTheCap) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_LE(limit.rlim_cur, rlim_t{2} << 30);
+  const RunResult shell = RunProgram({"sh", "-c", "ulimit -f"});
+  ASSERT_EQ(shell.Status, 0);
+  EXPECT_LE(std::stoull(shell.Out), (uint64_t{2} << 30) / 512) << shell.Out;  // 512-byte blocks
 }
 
 }  // namespace
