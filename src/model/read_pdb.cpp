@@ -625,9 +625,14 @@ struct Pieces {
   std::thread::id Applier = std::this_thread::get_id();
   std::vector<size_t> Starts;
   std::vector<Piece> Scanned;
-  std::vector<std::atomic<bool>> Done;
-  std::atomic<size_t> Next{0};
-  std::atomic<size_t> Applied{0};  // pieces applied; past the last when applying stopped
+  // The waits go through one mutex: std::atomic's wait on a 64-bit value
+  // (libstdc++ 12) can miss a notification, and the threads then waited
+  // for ever.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<char> Done;  // under Lock
+  size_t Next = 0;         // under Lock
+  size_t Applied = 0;      // pieces applied; past the last when applying stopped (under Lock)
 
   Pieces(std::string_view text, bool cutOff, size_t count, size_t ahead)
       : Text(text),
@@ -635,36 +640,44 @@ struct Pieces {
         Ahead(ahead),
         Starts(PieceStarts(text, count)),
         Scanned(count),
-        Done(count) {}
+        Done(count, 0) {}
 
   void ScanAll() {
     // Where no thread could be started, the applying thread scans every
     // piece first, with nothing to wait for.
     const bool mayWait = std::this_thread::get_id() != Applier;
-    for (size_t i = Next++; i < Scanned.size(); i = Next++) {
-      for (size_t applied = Applied.load(std::memory_order_acquire);
-           mayWait && i >= applied + Ahead; applied = Applied.load(std::memory_order_acquire))
-        Applied.wait(applied, std::memory_order_acquire);
+    for (;;) {
+      size_t i = 0;
+      {
+        std::unique_lock<std::mutex> lock(Lock);
+        if (Next >= Scanned.size()) return;
+        i = Next++;
+        if (mayWait) Changed.wait(lock, [&] { return i < Applied + Ahead; });
+      }
       ScanPiece(Text.substr(Starts[i], Starts[i + 1] - Starts[i]), i + 1 == Scanned.size(), CutOff,
                 Scanned[i]);
-      Done[i].store(true, std::memory_order_release);
-      Done[i].notify_one();
+      std::lock_guard<std::mutex> lock(Lock);
+      Done[i] = 1;
+      Changed.notify_all();
     }
   }
   Piece& Wait(size_t i) {
-    Done[i].wait(false, std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(Lock);
+    Changed.wait(lock, [&] { return Done[i] != 0; });
     return Scanned[i];
   }
   void OneApplied() {
-    Applied.fetch_add(1, std::memory_order_release);
-    Applied.notify_all();
+    std::lock_guard<std::mutex> lock(Lock);
+    ++Applied;
+    Changed.notify_all();
   }
   // The applying ended (an END record, a failure): the pieces not yet
   // taken need not be scanned, and no thread waits any longer.
   void Stop() {
+    std::lock_guard<std::mutex> lock(Lock);
     Next = Scanned.size();
-    Applied.store(Scanned.size(), std::memory_order_release);
-    Applied.notify_all();
+    Applied = Scanned.size();
+    Changed.notify_all();
   }
 };
 
