@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -681,6 +682,12 @@ struct Pieces {
   }
 };
 
+// Calls `Stop` when the scope is left, by a return or an exception.
+struct StopWhenDone {
+  std::function<void()> Stop;
+  ~StopWhenDone() { Stop(); }
+};
+
 bool ApplyPieces(InputScanner& in, Pieces& pieces, PdbReader& r, LoadReport& report) {
   uint64_t linesBefore = 0;
   for (size_t i = 0; i < pieces.Scanned.size(); ++i) {
@@ -716,16 +723,23 @@ bool ReadInPieces(InputScanner& in, std::string_view text, bool cutOff, const Pd
   bool read = false;
   // The last piece of work runs on the calling thread, after the others
   // when no thread can be started: the records are applied there.
+  // Whatever way the applying ends (a bad_alloc included), the scanners
+  // are told, so none waits for it; the message is made after the round,
+  // as making it may run out of memory too.
+  bool noMemory = false;
   RunPieces(scanners + 1, [&](size_t i) {
     if (i < scanners) return pieces.ScanAll();
+    const StopWhenDone stop{[&] { pieces.Stop(); }};
     try {
       read = ApplyPieces(in, pieces, r, report);
     } catch (const std::bad_alloc&) {
-      r.messages.DebugMessage(kNoMemoryText);
-      in.LastIoError = ENOMEM;
+      noMemory = true;
     }
-    pieces.Stop();
   });
+  if (noMemory) {
+    in.LastIoError = ENOMEM;
+    r.messages.DebugMessage(kNoMemoryText);
+  }
   return read;
 }
 
@@ -911,12 +925,12 @@ bool ReadStreamed(InputScanner& in, const PdbReading& how, PdbReader& r, LoadRep
   RunPieces(scanners + 2, [&](size_t i) {
     if (i == 0) return pieces.Read();
     if (i <= scanners) return pieces.Scan();
+    const StopWhenDone stop{[&] { pieces.Stop(); }};
     try {
       read = ApplyStreamed(pieces, r, report, noMemory);
     } catch (const std::bad_alloc&) {
       noMemory = true;
     }
-    pieces.Stop();
   });
   if (how.PiecesUsed) *how.PiecesUsed = pieces.Produced;
   // A read error met after the applying stopped (at an END record) is

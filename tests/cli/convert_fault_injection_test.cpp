@@ -271,7 +271,11 @@ TEST(MemoryLimit, RunningOutOfMemoryIsOneLineNamingTheFile) {
         RunProgram({"env", std::string("ZELTO_THREADS=") + threads, "prlimit", "--as=204800000",
                     "--", ZELTO_CONVERT_PATH, input, "-o", output});
     EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_NE(run.Err.find(input + ": Memory allocation failed"), std::string::npos) << run.Err;
+    // "Memory allocation failed" while reading, "Not enough memory to
+    // export ..." while writing: either names the input and says why.
+    EXPECT_TRUE(run.Err.find(input + ": Memory allocation failed") != std::string::npos ||
+                run.Err.find(input + ": Not enough memory") != std::string::npos)
+        << run.Err;
     EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(Temporaries(dir.Entries()), std::vector<std::string>{});
