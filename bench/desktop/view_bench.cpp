@@ -2,11 +2,13 @@
 // impostor view (MoleculeView, one draw of spheres and one of cylinders,
 // each frame a new turn) against the flat preview's repaint of the same
 // picture in both its styles, side by side in one run, in ball and stick at
-// 10^5 and 10^6 atoms of protein density in an 800 x 800 view. It says the
-// OpenGL renderer (llvmpipe on machines without a GPU), the cores and the
-// load while it ran. Run it under a display (scripts/with-virtual-display).
+// 10^5 and 10^6 atoms of protein density in an 800 x 800 view fitted as the
+// window fits it. It says the OpenGL renderer (llvmpipe on machines without
+// a GPU), the cores, the load while it ran and the processor time a frame
+// took on all threads together. Run it under a display
+// (scripts/with-virtual-display).
 //
-//   view_bench [ATOMS...]   (default 100000 1000000)
+//   view_bench [--view-only] [ATOMS...]   (default 100000 1000000)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,7 +16,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -51,7 +56,7 @@ struct Bench {
     view.ChangeFlags |= AllChangedAfterLoad;
     UpdateView(view);
     view.ChangeFlags = 0;
-    instances = CollectViewInstances(Described());
+    instances = ViewInstancesOf(Described());
   }
 
   Scene Described() const {
@@ -74,17 +79,32 @@ double LoadAverage() {
   return load;
 }
 
-// Milliseconds a frame, over `frames` frames after one to warm up.
-template <typename Frame>
-double MillisecondsPerFrame(int frames, Frame frame) {
-  frame();
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < frames; ++i) frame();
-  return double(timer.nsecsElapsed()) / 1e6 / frames;
+// The process's processor time so far, all threads, in seconds.
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Run(int64_t atoms) {
+struct FrameTime {
+  double Milliseconds = 0;           // on the clock
+  double ProcessorMilliseconds = 0;  // on all threads together
+};
+
+// The time a frame takes, over `frames` frames after one to warm up.
+template <typename Frame>
+FrameTime TimePerFrame(int frames, Frame frame) {
+  frame();
+  QElapsedTimer timer;
+  const double processor = ProcessorSeconds();
+  timer.start();
+  for (int i = 0; i < frames; ++i) frame();
+  return {double(timer.nsecsElapsed()) / 1e6 / frames,
+          (ProcessorSeconds() - processor) * 1000 / frames};
+}
+
+void Run(int64_t atoms, bool viewOnly) {
   Bench bench(atoms);
   MoleculeView widget(nullptr);
   widget.resize(kSide, kSide);
@@ -100,15 +120,24 @@ void Run(int64_t atoms) {
   }
   const int frames = atoms > 200'000 ? 10 : 30;
   const double load = LoadAverage();
-  const double view = MillisecondsPerFrame(frames, [&] {
+  const FrameTime view = TimePerFrame(frames, [&] {
     bench.Turn();
     widget.RenderFrameNow();
   });
+  const ViewFrameKind kind = widget.LastFrame();
+  std::printf(
+      "%9lld atoms %9u bonds | 3-D view %8.1f ms %6.1f fps, processor %8.1f ms a frame"
+      " (spheres as %s, cylinders as %s%s) | load %.1f\n",
+      (long long)atoms, bench.model.BondCount, view.Milliseconds, 1000 / view.Milliseconds,
+      view.ProcessorMilliseconds, kind.SpherePoints ? "points" : "triangles",
+      kind.CylinderPoints ? "points" : "quads", kind.Multisampled ? ", 4x multisampled" : "",
+      load);
+  if (viewOnly) return;
 
   QImage image(kSide, kSide, QImage::Format_RGB32);
   SpriteCache sprites;
   const auto preview = [&](PreviewStyle style) {
-    return MillisecondsPerFrame(frames > 10 ? 5 : 3, [&] {
+    return TimePerFrame(frames > 10 ? 5 : 3, [&] {
       bench.Turn();
       image.fill(Qt::black);
       QPainter painter(&image);
@@ -116,13 +145,13 @@ void Run(int64_t atoms) {
       DrawPreview(bench.Described(), bench.view, canvas, style);
     });
   };
-  const double flat = preview(PreviewStyle::Flat);
-  const double sorted = preview(PreviewStyle::DepthSorted);
+  const double flat = preview(PreviewStyle::Flat).Milliseconds;
+  const double sorted = preview(PreviewStyle::DepthSorted).Milliseconds;
   std::printf(
-      "%9lld atoms %9u bonds | 3-D view %8.1f ms %6.1f fps | flat preview %8.1f ms %6.1f fps"
-      " | depth-sorted %8.1f ms %6.1f fps | view/flat %.2f x faster | load %.1f\n",
-      (long long)atoms, bench.model.BondCount, view, 1000 / view, flat, 1000 / flat, sorted,
-      1000 / sorted, flat / view, load);
+      "%9lld atoms            | flat preview %8.1f ms %6.1f fps | depth-sorted %8.1f ms %6.1f fps"
+      " | view/flat %.2f x faster | load %.1f\n",
+      (long long)atoms, flat, 1000 / flat, sorted, 1000 / sorted, flat / view.Milliseconds,
+      LoadAverage());
 }
 
 }  // namespace
@@ -133,7 +162,13 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   std::vector<int64_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoll(argv[i]));
+  bool viewOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--view-only") == 0)
+      viewOnly = true;
+    else
+      sizes.push_back(std::stoll(argv[i]));
+  }
   if (sizes.empty()) sizes = {100'000, 1'000'000};
   {
     QOpenGLContext probe;
@@ -146,6 +181,6 @@ int main(int argc, char** argv) {
                   reinterpret_cast<const char*>(probe.functions()->glGetString(GL_VERSION)),
                   std::thread::hardware_concurrency());
   }
-  for (int64_t atoms : sizes) zelto::Run(atoms);
+  for (int64_t atoms : sizes) zelto::Run(atoms, viewOnly);
   return 0;
 }

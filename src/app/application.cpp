@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "model/scan.h"
 #include "model/selection.h"
+#include "scene/describe.h"
 #include "scene/material_chunks.h"
 #include "scene/placement.h"
 #include "scene/plot.h"
@@ -435,7 +436,7 @@ void ZeltoApp::OnDragEnd() {
 const Atom* ZeltoApp::AtomAt(int x, int y) {
   if (!model.CurrentMolecule || !ShowModel) return nullptr;
   const ViewSphere* sphere = PickSphere(Instances(), view, x, y);
-  return sphere ? sphere->Source : nullptr;
+  return sphere ? &model.CurrentMolecule->AtomList[sphere->Atom] : nullptr;
 }
 
 void ZeltoApp::OnDoubleClick(int x, int y) {
@@ -468,7 +469,7 @@ void ZeltoApp::SceneChanged() {
 
 const ViewInstances& ZeltoApp::Instances() {
   if (instancesStale_) {
-    instances_ = CollectViewInstances(Describe(model, types, CurrentStyle()));
+    instances_ = ViewInstancesOf(Describe(model, types, CurrentStyle()));
     instancesStale_ = false;
   }
   return instances_;
@@ -809,6 +810,7 @@ Style ZeltoApp::CurrentStyle() const {
 }
 
 void ZeltoApp::SetDisplayMode(int mode) {
+  // Set before the refresh, which may describe the scene again.
   DisplayMode = uint8_t(mode);
   SceneChanged();
   session.Restyle(platform);

@@ -1,16 +1,28 @@
-// The 3-D view: the scene's spheres and cylinders drawn by OpenGL as
-// ray-cast impostors, the way molecular viewers draw large molecules. Each
-// sphere is one triangle round its disc and each cylinder one quad round its
-// outline on the screen; the fragment shader intersects the viewing ray with
-// the exact sphere or capped cylinder, writes the depth of the hit and
-// lights it, so atoms and bonds cut into each other exactly at any zoom with
-// a few vertices each instead of a tessellated mesh.
+// The 3-D view: the described scene drawn by OpenGL, the way molecular
+// viewers draw large molecules. Spheres and cylinders are ray-cast
+// impostors: the fragment shader intersects the viewing ray with the exact
+// sphere or capped cylinder, writes the depth of the hit and lights it, so
+// atoms and bonds cut into each other exactly at any zoom. Triangle meshes
+// (cartoons, surfaces) are drawn as they are. Every surface takes its
+// material from the scene's table and the light of the exports' rig: four
+// grey spotlights and an ambient grey.
+//
+// Drawing a million atoms on a processor (Mesa's llvmpipe) is bound by the
+// one thread that shades vertices and sets up and bins primitives, so each
+// impostor is as few primitives as its size on the screen allows: a point
+// sprite (one vertex) for every sphere and cylinder whose box on the screen
+// is small, a triangle round a large sphere's disc and a quad round a long
+// cylinder otherwise (chosen each frame from the largest record). The
+// records are uploaded once per scene; a frame sets the camera alone.
+// Point sprites are clipped by their centres, so the viewport reaches past
+// the window by half the largest sprite and one half outside still shows.
+// Small scenes are drawn with 4x multisampling, large ones without, where
+// it would cost more than the frame can spare on a processor.
 //
 // The projection is the view's own (ViewState: the turn of the scroll bars,
 // the fitted scale, zoom, pan and centre), orthographic, in window pixels,
 // so the picture, the flat preview, picking and the exports agree on where
-// every atom is. The vertex data is made once per scene (CollectViewInstances)
-// and only the camera changes from frame to frame.
+// every atom is.
 #pragma once
 
 #include <QOpenGLExtraFunctions>
@@ -33,10 +45,16 @@ struct MoleculeViewSource {
   std::function<uint64_t()> Generation;
 };
 
-// The colour the view gives a surface of colour `base` whose normal is
-// (nx, ny, nz) in screen axes (x right, y down, towards the viewer -z): the
-// shaders' lighting, for the tests that read frames back.
-Rgb ShadedColour(Rgb base, double nx, double ny, double nz);
+// Scenes of at most this many spheres and cylinders are multisampled.
+constexpr size_t kMultisampleLimit = 20'000;
+// Spheres and cylinders whose box on the screen is at most this many device
+// pixels across are point sprites.
+constexpr float kLargestSphereSprite = 64, kLargestCylinderSprite = 24;
+
+// How the last frame was drawn.
+struct ViewFrameKind {
+  bool SpherePoints = false, CylinderPoints = false, Multisampled = false;
+};
 
 class MoleculeView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
  public:
@@ -53,6 +71,7 @@ class MoleculeView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // reason is then in Problem().
   bool Working() const { return problem_.isEmpty(); }
   const QString& Problem() const { return problem_; }
+  const ViewFrameKind& LastFrame() const { return lastFrame_; }
 
   // Draws one frame into the widget's framebuffer and waits for it (the
   // benchmark's and tests' frame).
@@ -66,17 +85,36 @@ class MoleculeView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // Says why the view cannot draw and hands the client area back to the
   // flat preview.
   void GiveUp();
+  bool BuildPrograms();
   void Upload(const ViewInstances& instances);
+  void UploadMaterials(const ViewInstances& instances);
   void ReleaseBuffers();
+  // The multisampled framebuffer of the window's size in device pixels.
+  bool PrepareMultisampled(int width, int height);
+  void SetCamera(QOpenGLShaderProgram& program, const ViewState& view, int width, int height);
 
   MoleculeViewSource source_;
   QString problem_;
-  std::unique_ptr<QOpenGLShaderProgram> spheres_, cylinders_;
-  uint32_t sphereArray_ = 0, sphereBuffer_ = 0;
-  uint32_t cylinderArray_ = 0, cylinderBuffer_ = 0, cylinderIndices_ = 0;
-  int sphereVertices_ = 0, cylinderIndexCount_ = 0;
+  std::unique_ptr<QOpenGLShaderProgram> spherePoints_, sphereTriangles_;
+  std::unique_ptr<QOpenGLShaderProgram> cylinderPoints_, cylinderQuads_, meshes_;
+  uint32_t sphereArray_ = 0, sphereBuffer_ = 0, sphereTexture_ = 0;
+  uint32_t cylinderArray_ = 0, cylinderBuffer_ = 0, cylinderTexture_ = 0, cylinderIndices_ = 0;
+  uint32_t emptyArray_ = 0, quadArray_ = 0, materialTexture_ = 0;
+  struct MeshBuffers {
+    uint32_t Array = 0, Vertices = 0, Materials = 0, Indices = 0;
+    int IndexCount = 0;
+  };
+  std::vector<MeshBuffers> meshBuffers_;
+  size_t sphereCount_ = 0, cylinderCount_ = 0;
+  float largestRadius_ = 0, longestCylinder_ = 0;
+  int64_t modelRadius_ = 0;
+  uint32_t multisampleFrame_ = 0, multisampleColour_ = 0, multisampleDepth_ = 0;
+  int multisampleWidth_ = 0, multisampleHeight_ = 0;
+  float largestPointSize_ = 1;
+  int shadingWidth_ = 1, shadingHeight_ = 1;
   uint64_t uploaded_ = ~uint64_t{0};
   bool ready_ = false;
+  ViewFrameKind lastFrame_;
 };
 
 }  // namespace zelto

@@ -1,49 +1,110 @@
-// What the window's 3-D view draws: the described scene's spheres and
-// cylinders (two half cylinders when bonds take their atoms' colours), in
-// their materials' colours, so the view shows what a saved file holds. Each
-// sphere keeps the atom it stands for, so a point of the view can be told
-// back to its atom.
+// What the window's 3-D view draws, taken from the described scene (the
+// same Scene every export writes): each sphere and cylinder as one record
+// the view uploads once per scene, the triangle meshes (cartoons, surfaces)
+// with a material per vertex, and the scene's material table. A bond drawn
+// as two halves in its atoms' materials becomes one cylinder with a
+// material either side of its middle, which draws the same pixels with one
+// primitive instead of two.
+//
+// The lighting is the exports' rig (lights.h: four grey spotlights and the
+// ambient light, placed from the molecule's radius in the exports' axes),
+// carried into the view's axes, and shaded as the view's shaders shade it,
+// so tests can tell the colour a lit point must show.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "model/model.h"
-#include "scene/materials.h"
 #include "scene/scene.h"
 #include "view/view.h"
 
 namespace zelto {
 
-// Positions and radii in model units (1/250 Angstrom), centred as the view
-// centres the molecule.
+// One sphere as the view's vertex buffer holds it: 32 bytes, model units
+// about the molecule's centre.
 struct ViewSphere {
-  float X = 0, Y = 0, Z = 0;
-  float Radius = 0;
-  Rgb Colour;
-  const Atom* Source = nullptr;
+  float X = 0, Y = 0, Z = 0, Radius = 0;
+  uint32_t Material = 0;
+  uint32_t Atom = 0;  // its index in the atom list
+  uint32_t Unused[2] = {0, 0};
 };
+static_assert(sizeof(ViewSphere) == 32);
 
+// One cylinder: 48 bytes. Points nearer the first end than Split (a
+// fraction of the length) are of FirstMaterial, the rest of SecondMaterial.
 struct ViewCylinder {
-  float X1 = 0, Y1 = 0, Z1 = 0;
-  float X2 = 0, Y2 = 0, Z2 = 0;
-  float Radius = 0;
-  Rgb Colour;
+  float X1 = 0, Y1 = 0, Z1 = 0, Radius = 0;
+  float X2 = 0, Y2 = 0, Z2 = 0, Split = 1;
+  uint32_t FirstMaterial = 0, SecondMaterial = 0;
+  uint32_t Unused[2] = {0, 0};
+};
+static_assert(sizeof(ViewCylinder) == 48);
+
+struct ViewMesh {
+  std::vector<float> Positions;  // x, y, z per vertex, model units
+  std::vector<float> Normals;
+  std::vector<uint32_t> Materials;  // one per vertex
+  std::vector<uint32_t> Indices;
 };
 
 struct ViewInstances {
   std::vector<ViewSphere> Spheres;
   std::vector<ViewCylinder> Cylinders;
-  bool Empty() const { return Spheres.empty() && Cylinders.empty(); }
+  std::vector<ViewMesh> Meshes;
+  std::vector<Material> Materials;  // the scene's table, indexed by the records
+  float LargestRadius = 0;          // of the spheres, model units
+  float LongestCylinder = 0;        // its length plus its diameter, model units
+  int64_t ModelRadius = 0;          // what the light rig is placed from
+  bool Empty() const { return Spheres.empty() && Cylinders.empty() && Meshes.empty(); }
 };
 
-// The spheres and cylinders of the scene (nothing without a molecule), in
-// the molecule's own axes: the view turns them.
-ViewInstances CollectViewInstances(const Scene& scene);
+// The records of a scene (nothing for a scene of no molecule).
+ViewInstances ViewInstancesOf(const Scene& scene);
 
 // The sphere nearest the viewer whose disc covers the window point (x, y)
 // of the view (pixels, y down); null when none does.
 const ViewSphere* PickSphere(const ViewInstances& instances, const ViewState& view, double x,
                              double y);
+
+// The exports' four spotlights as the view lights with them: seen from the
+// molecule's centre, each as a direction towards it in the view's turned
+// axes (x right, y down, z away from the viewer), the half vector between
+// it and the viewer, and its strength there (its grey times its cone's
+// fall-off at the centre). The nearest stands five molecule radii away, so
+// one direction serves the whole molecule; 3D Studio's spotlights do not
+// fade with distance, and neither do these.
+struct ViewLight {
+  std::array<float, 3> Direction{}, Half{};
+  float Strength = 0;
+};
+constexpr float kViewLightLevel = 192 / 255.0f;   // each spotlight's grey
+constexpr float kViewAmbientLevel = 64 / 255.0f;  // the scenes' ambient grey
+std::array<ViewLight, 4> ViewLightRig(int64_t modelRadius, float largestRadius);
+
+// The Blinn-Phong exponent of a material's shininess (percent), as the
+// glTF files' roughness (1 - shininess) gives it.
+float SpecularExponent(uint8_t shininess);
+
+// The colour the view shows of a surface of `material` whose unit normal
+// is `n` (turned axes), seen along +z: the shaders' sum.
+Rgb ShadeInView(const Material& material, std::array<double, 3> n,
+                const std::array<ViewLight, 4>& rig);
+
+// Since the light depends on the normal alone, the view looks it up: each
+// material's colours over the normals that face the viewer, made once per
+// scene. A tile of kShadingSide x kShadingSide texels per material, side by
+// side, kShadingTilesPerRow a row; texel (i, j) of a tile is the normal
+// whose x and y are -1 + 2i / (side - 1) and -1 + 2j / (side - 1) (brought
+// to the rim when outside it) and whose z is towards the viewer.
+constexpr int kShadingSide = 64, kShadingTilesPerRow = 256;
+struct ShadingMap {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Texels;  // RGBA, row by row
+};
+ShadingMap BakeShadingMap(const std::vector<Material>& materials,
+                          const std::array<ViewLight, 4>& rig);
+std::array<double, 3> NormalOfShadingTexel(int i, int j);
 
 }  // namespace zelto

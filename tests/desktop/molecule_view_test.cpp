@@ -86,6 +86,7 @@ bool UnderAnotherBond(const ViewInstances& instances, const ViewState& view, con
 // the frame shows that atom's element colour, lit.
 FrameCheck CheckAtoms(const QImage& frame, ZeltoApp& app) {
   const ViewInstances& instances = app.Instances();
+  const auto rig = ViewLightRig(instances.ModelRadius, instances.LargestRadius);
   FrameCheck check;
   for (const ViewSphere& s : instances.Spheres) {
     const ViewPoint at = ProjectExactly(app.view, s.X, s.Y, s.Z);
@@ -99,7 +100,8 @@ FrameCheck CheckAtoms(const QImage& frame, ZeltoApp& app) {
     const double r = app.view.Scale * app.view.Zoom * s.Radius;
     const double ox = (x + 0.5 - at.X) / r, oy = (y + 0.5 - at.Y) / r;
     const Rgb expected =
-        ShadedColour(s.Colour, ox, oy, -std::sqrt(std::max(0.0, 1 - ox * ox - oy * oy)));
+        ShadeInView(instances.Materials[s.Material],
+                    {ox, oy, -std::sqrt(std::max(0.0, 1 - ox * ox - oy * oy))}, rig);
     const QColor shown = frame.pixelColor(x, y);
     const bool near = std::abs(shown.red() - expected.R) <= 6 &&
                       std::abs(shown.green() - expected.G) <= 6 &&
