@@ -16,6 +16,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -104,6 +106,70 @@ FrameTime TimePerFrame(int frames, Frame frame) {
           (ProcessorSeconds() - processor) * 1000 / frames};
 }
 
+// The floor any view that draws a primitive a record pays on this
+// renderer: one unlit pixel for every sphere and every cylinder (a point
+// of size 1 at its centre, turned and projected as the view does, depth
+// tested), drawn by the same context into the same framebuffer.
+class FloorFrame : protected QOpenGLExtraFunctions {
+ public:
+  FloorFrame(MoleculeView& widget, const ViewInstances& instances) : widget_(widget) {
+    widget_.makeCurrent();
+    initializeOpenGLFunctions();
+    program_.addShaderFromSourceCode(QOpenGLShader::Vertex, R"(#version 330 core
+layout(location = 0) in vec3 position;
+uniform mat3 projection;
+uniform float scale;
+void main() {
+  vec3 s = projection * position;
+  gl_Position = vec4(s.xy * scale, s.z * scale * 0.5, 1.0);
+})");
+    program_.addShaderFromSourceCode(QOpenGLShader::Fragment, R"(#version 330 core
+out vec4 colour;
+void main() { colour = vec4(1.0); })");
+    program_.link();
+    std::vector<float> points;
+    for (const ViewSphere& s : instances.Spheres) points.insert(points.end(), {s.X, s.Y, s.Z});
+    for (const ViewCylinder& c : instances.Cylinders)
+      points.insert(points.end(), {(c.X1 + c.X2) / 2, (c.Y1 + c.Y2) / 2, (c.Z1 + c.Z2) / 2});
+    count_ = GLsizei(points.size() / 3);
+    glGenVertexArrays(1, &array_);
+    glBindVertexArray(array_);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(points.size() * sizeof(float)), points.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    widget_.doneCurrent();
+  }
+
+  void Draw(const ViewState& view) {
+    widget_.makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, widget_.defaultFramebufferObject());
+    glViewport(0, 0, kSide, kSide);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    program_.bind();
+    QMatrix3x3 projection;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) projection(i, j) = float(view.Projection[i][j]);
+    program_.setUniformValue("projection", projection);
+    program_.setUniformValue("scale", float(2.0 / kSide));
+    glBindVertexArray(array_);
+    glDrawArrays(GL_POINTS, 0, count_);
+    glBindVertexArray(0);
+    glFinish();
+    widget_.doneCurrent();
+  }
+
+ private:
+  MoleculeView& widget_;
+  QOpenGLShaderProgram program_;
+  GLuint array_ = 0, buffer_ = 0;
+  GLsizei count_ = 0;
+};
+
 void Run(int64_t atoms, bool viewOnly) {
   Bench bench(atoms);
   MoleculeView widget(nullptr);
@@ -132,6 +198,16 @@ void Run(int64_t atoms, bool viewOnly) {
       view.ProcessorMilliseconds, kind.SpherePoints ? "points" : "triangles",
       kind.CylinderPoints ? "points" : "quads", kind.Multisampled ? ", 4x multisampled" : "",
       load);
+  FloorFrame floor(widget, bench.instances);
+  const FrameTime least = TimePerFrame(frames, [&] {
+    bench.Turn();
+    floor.Draw(bench.view);
+  });
+  std::printf(
+      "%9lld atoms            | floor: a pixel a record %8.1f ms %6.1f fps | view/floor %.1f x"
+      " the time | load %.1f\n",
+      (long long)atoms, least.Milliseconds, 1000 / least.Milliseconds,
+      view.Milliseconds / least.Milliseconds, LoadAverage());
   if (viewOnly) return;
 
   QImage image(kSide, kSide, QImage::Format_RGB32);
