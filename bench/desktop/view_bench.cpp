@@ -9,17 +9,17 @@
 // (scripts/with-virtual-display).
 //
 //   view_bench [--view-only] [ATOMS...]   (default 100000 1000000)
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QPainter>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <sys/resource.h>
-
+#include <QPainter>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -196,8 +196,7 @@ void Run(int64_t atoms, bool viewOnly) {
       " (spheres as %s, cylinders as %s%s) | load %.1f\n",
       (long long)atoms, bench.model.BondCount, view.Milliseconds, 1000 / view.Milliseconds,
       view.ProcessorMilliseconds, kind.SpherePoints ? "points" : "triangles",
-      kind.CylinderPoints ? "points" : "quads", kind.Multisampled ? ", 4x multisampled" : "",
-      load);
+      kind.CylinderPoints ? "points" : "quads", kind.Multisampled ? ", 4x multisampled" : "", load);
   FloorFrame floor(widget, bench.instances);
   const FrameTime least = TimePerFrame(frames, [&] {
     bench.Turn();

@@ -459,7 +459,15 @@ void ZeltoApp::ResetViewCommand() {
   ResetView(view);
   ResetCamera(view);
   view.ChangeFlags |= VerticalTurnChanged | HorizontalTurnChanged;
+  UpdateView(view);
+  FillWindow();
   RefreshView(view, model, platform);
+}
+
+void ZeltoApp::FillWindow() {
+  if (!FillsWindow || !model.CurrentMolecule) return;
+  view.Zoom = FillingZoom(Instances(), view);
+  UpdateView(view);
 }
 
 void ZeltoApp::SceneChanged() {
@@ -534,6 +542,7 @@ void ZeltoApp::LoadMoleculeFile(const std::string& path, int code, std::string_v
   RecordingSink messages(platform);
   const LoadReport loaded = session.Open(FileName, code, messages);
   if (loaded.Ok()) {
+    fillPending_ = true;
     RememberRecentFile(settings, RecentFile{FileName, code});
     MoleculeFile = FileName;
     MoleculeFormat = code;
@@ -813,6 +822,12 @@ void ZeltoApp::SetDisplayMode(int mode) {
   // Set before the refresh, which may describe the scene again.
   DisplayMode = uint8_t(mode);
   SceneChanged();
+  if (fillPending_) {
+    // The fit waits for the first mode: the radii are part of the reach.
+    UpdateView(view);
+    FillWindow();
+    fillPending_ = false;
+  }
   session.Restyle(platform);
 }
 

@@ -161,6 +161,8 @@ class ZeltoApp {
   // How the window shows the molecule now: its display mode and the
   // options, turned as the view is.
   Style CurrentStyle() const;
+  // The window's camera zoomed to fill the window, when FillsWindow.
+  void FillWindow();
   void EditRadii(bool cpk);
   void EditRenderingOptions();
   void EditDisplayOptions();
@@ -208,6 +210,10 @@ class ZeltoApp {
   // Save for 3-D printing asks for the print's size and limits; the
   // converter, which has them from its command line, turns this off.
   bool AskForPrintOptions = true;
+  // Opening a file and Reset View zoom the window's camera until the
+  // molecule fills the window in the turn shown (FillingZoom); off, the
+  // fitted scale stays (the converter's session never zooms).
+  bool FillsWindow = true;
   bool ShowModel = false;
   uint8_t DisplayMode = DisplayNone;
   int ClientWidth = 400, ClientHeight = 400;
@@ -221,6 +227,7 @@ class ZeltoApp {
   void SceneChanged();
   ViewInstances instances_;
   bool instancesStale_ = true;
+  bool fillPending_ = false;  // a load's first display mode fills the window
   uint64_t generation_ = 0;
   // The status line after the Select menu changed the atoms shown.
   void ReportShownAtoms(int command);

@@ -390,8 +390,8 @@ void MoleculeView::ReleaseBuffers() {
 }
 
 void MoleculeView::UploadMaterials(const ViewInstances& instances) {
-  const ShadingMap map =
-      BakeShadingMap(instances.Materials, ViewLightRig(instances.ModelRadius, instances.LargestRadius));
+  const ShadingMap map = BakeShadingMap(
+      instances.Materials, ViewLightRig(instances.ModelRadius, instances.LargestRadius));
   shadingWidth_ = map.Width;
   shadingHeight_ = map.Height;
   glActiveTexture(GL_TEXTURE0);
@@ -531,8 +531,8 @@ void MoleculeView::SetCamera(QOpenGLShaderProgram& program, const ViewState& vie
   program.setUniformValue("rotation", rotation);
   program.setUniformValue("centre",
                           QVector3D(float(view.CentreX), float(view.CentreY), float(view.CentreZ)));
-  program.setUniformValue("origin",
-                          QVector2D(float(view.OriginX + view.PanX), float(view.OriginY + view.PanY)));
+  program.setUniformValue(
+      "origin", QVector2D(float(view.OriginX + view.PanX), float(view.OriginY + view.PanY)));
   program.setUniformValue("pixelsPerUnit", float(pixelsPerUnit));
   program.setUniformValue("depthScale", float(1.0 / std::max(reach, 1.0)));
   program.setUniformValue("target", QVector2D(float(width), float(height)));
@@ -562,8 +562,8 @@ void MoleculeView::paintGL() {
   if (sphereCount_ == 0 && cylinderCount_ == 0 && meshBuffers_.empty()) return;
 
   ViewFrameKind kind;
-  kind.Multisampled = sphereCount_ + cylinderCount_ <= kMultisampleLimit &&
-                      PrepareMultisampled(width, height);
+  kind.Multisampled =
+      sphereCount_ + cylinderCount_ <= kMultisampleLimit && PrepareMultisampled(width, height);
   if (kind.Multisampled) {
     glBindFramebuffer(GL_FRAMEBUFFER, multisampleFrame_);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -89,6 +89,32 @@ ViewInstances ViewInstancesOf(const Scene& scene) {
   return out;
 }
 
+double FillingZoom(const ViewInstances& instances, const ViewState& view) {
+  const auto& r = view.Rotation;
+  double across = 0, upDown = 0;
+  const auto reach = [&](double x, double y, double z, double radius) {
+    const double dx = x - view.CentreX, dy = y - view.CentreY, dz = z - view.CentreZ;
+    across = std::max(across, std::abs(r[0][0] * dx + r[0][1] * dy + r[0][2] * dz) + radius);
+    upDown = std::max(upDown, std::abs(r[1][0] * dx + r[1][1] * dy + r[1][2] * dz) + radius);
+  };
+  for (const ViewSphere& s : instances.Spheres) reach(s.X, s.Y, s.Z, s.Radius);
+  for (const ViewCylinder& c : instances.Cylinders) {
+    reach(c.X1, c.Y1, c.Z1, c.Radius);
+    reach(c.X2, c.Y2, c.Z2, c.Radius);
+  }
+  for (const ViewMesh& m : instances.Meshes)
+    for (size_t i = 0; i + 2 < m.Positions.size(); i += 3)
+      reach(m.Positions[i], m.Positions[i + 1], m.Positions[i + 2], 0);
+  // The width is rounded up to whole words: up to two pixels lie past the
+  // window.
+  const double halfWidth = view.ViewWidth / 2.0 - 2, halfHeight = view.ViewHeight / 2.0;
+  double zoom = 1e300;
+  if (across > 0) zoom = std::min(zoom, kFillMargin * halfWidth / (view.Scale * across));
+  if (upDown > 0) zoom = std::min(zoom, kFillMargin * halfHeight / (view.Scale * upDown));
+  if (!(zoom < 1e300) || !(view.Scale > 0)) return 1;
+  return std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
 const ViewSphere* PickSphere(const ViewInstances& instances, const ViewState& view, double x,
                              double y) {
   const ViewSphere* nearest = nullptr;
@@ -127,8 +153,8 @@ std::array<ViewLight, 4> ViewLightRig(int64_t modelRadius, float largestRadius) 
   for (size_t i = 0; i < rig.size(); ++i) {
     const auto position = turned(rig[i].Position), target = turned(rig[i].Target);
     const auto toLight = unit(position);
-    const auto beam = unit({target[0] - position[0], target[1] - position[1],
-                            target[2] - position[2]});
+    const auto beam =
+        unit({target[0] - position[0], target[1] - position[1], target[2] - position[2]});
     const auto half = unit({toLight[0], toLight[1], toLight[2] - 1});
     // 3D Studio's hotspot and falloff are whole cone angles; between the
     // two the light fades smoothly.
@@ -160,8 +186,8 @@ Rgb ShadeInView(const Material& material, std::array<double, 3> n,
   const double exponent = SpecularExponent(material.Shininess);
   double diffuse = 0, specular = 0;
   for (const ViewLight& light : rig) {
-    const double ndl = n[0] * light.Direction[0] + n[1] * light.Direction[1] +
-                       n[2] * light.Direction[2];
+    const double ndl =
+        n[0] * light.Direction[0] + n[1] * light.Direction[1] + n[2] * light.Direction[2];
     const double ndh = n[0] * light.Half[0] + n[1] * light.Half[1] + n[2] * light.Half[2];
     if (ndl <= 0) continue;
     diffuse += light.Strength * ndl;
@@ -201,7 +227,8 @@ ShadingMap BakeShadingMap(const std::vector<Material>& materials,
     for (int j = 0; j < kShadingSide; ++j)
       for (int i = 0; i < kShadingSide; ++i) {
         const Rgb c = ShadeInView(materials[m], NormalOfShadingTexel(i, j), rig);
-        uint8_t* texel = &map.Texels[((top + size_t(j)) * size_t(map.Width) + left + size_t(i)) * 4];
+        uint8_t* texel =
+            &map.Texels[((top + size_t(j)) * size_t(map.Width) + left + size_t(i)) * 4];
         texel[0] = c.R, texel[1] = c.G, texel[2] = c.B, texel[3] = 255;
       }
   }

@@ -63,6 +63,16 @@ struct ViewInstances {
 // The records of a scene (nothing for a scene of no molecule).
 ViewInstances ViewInstancesOf(const Scene& scene);
 
+// The zoom at which the records, turned as the view turns them, fill the
+// window: their farthest reach from the turning centre across and up and
+// down (radii included) comes to kFillMargin of the window's half width or
+// half height, whichever is reached first. The fitted scale alone holds the
+// molecule's bounding sphere at any turn, so a protein fills about half
+// the window; this is the view's fit for the turn it shows. 1 when there
+// is nothing to fit.
+constexpr double kFillMargin = 0.95;
+double FillingZoom(const ViewInstances& instances, const ViewState& view);
+
 // The sphere nearest the viewer whose disc covers the window point (x, y)
 // of the view (pixels, y down); null when none does.
 const ViewSphere* PickSphere(const ViewInstances& instances, const ViewState& view, double x,

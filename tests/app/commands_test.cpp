@@ -257,6 +257,65 @@ TEST_F(AppTest, CheckMarksFollowTheDisplayMode) {
   EXPECT_FALSE(platform.MenuChecked[302]);
 }
 
+// How far the shown atoms reach from the window's origin, in pixels,
+// across and up and down.
+std::pair<double, double> AtomsReach(ZeltoApp& app) {
+  double across = 0, upDown = 0;
+  const double scale = app.view.Scale * app.view.Zoom;
+  for (const ViewSphere& s : app.Instances().Spheres) {
+    const ViewPoint p = ProjectExactly(app.view, s.X, s.Y, s.Z);
+    across = std::max(across, std::abs(p.X - app.view.OriginX) + s.Radius * scale);
+    upDown = std::max(upDown, std::abs(p.Y - app.view.OriginY) + s.Radius * scale);
+  }
+  return {across, upDown};
+}
+
+// Whether the molecule reaches one of the window's edges at the fill's
+// margin without passing either.
+::testing::AssertionResult FillsTheWindow(ZeltoApp& app) {
+  const auto [across, upDown] = AtomsReach(app);
+  const double halfWidth = app.view.ViewWidth / 2.0 - 2, halfHeight = app.view.ViewHeight / 2.0;
+  const bool inside =
+      across <= kFillMargin * halfWidth + 1e-6 && upDown <= kFillMargin * halfHeight + 1e-6;
+  const bool reaches = std::abs(across - kFillMargin * halfWidth) < 1e-6 ||
+                       std::abs(upDown - kFillMargin * halfHeight) < 1e-6;
+  if (inside && reaches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "reaches " << across << " of " << halfWidth << " across and " << upDown << " of "
+         << halfHeight << " up and down";
+}
+
+TEST_F(AppTest, AnOpenedMoleculeFillsTheWindowAndResetViewFillsItAgain) {
+  app->OnSize(700, 500);
+  Open(kCorpus + "pdb/1ubq.pdb", 1);
+  ASSERT_EQ(app->DisplayMode, DisplayBallStick);
+  EXPECT_GT(app->view.Zoom, 1.2) << "the bounding sphere's fit leaves a protein small";
+  EXPECT_TRUE(FillsTheWindow(*app));
+
+  // Zoomed out and turned, Reset View fills the window in the turn it
+  // resets to.
+  app->OnWheel(-240, 350, 250);
+  app->OnScroll(ScrollBar::Horizontal, ScrollCode::PageDown, 0);
+  EXPECT_FALSE(FillsTheWindow(*app));
+  app->OnCommand(CmdResetView);
+  EXPECT_TRUE(FillsTheWindow(*app));
+
+  // Another mode keeps the camera where the user has it.
+  app->OnWheel(120, 350, 250);
+  const double zoom = app->view.Zoom;
+  app->OnCommand(CmdSpacefill);
+  EXPECT_EQ(app->view.Zoom, zoom);
+
+  // Off, an opened molecule keeps the fitted scale.
+  auto fitted = MakeApp(RealTrivex());
+  fitted->FillsWindow = false;
+  fitted->OnSize(700, 500);
+  platform.OpenAnswers.push_back(FileChoice{kCorpus + "pdb/1ubq.pdb", 1});
+  fitted->OnCommand(CmdOpenMolfile);
+  RunPosted(platform, *fitted);
+  EXPECT_EQ(fitted->view.Zoom, 1);
+}
+
 TEST_F(AppTest, OpenWithEachFilterLoadsWithItsFormat) {
   struct Case {
     int Filter;

@@ -193,14 +193,14 @@ TEST_F(MoleculeViewTest, TurningAndZoomingChangeTheFrameAsTheyShould) {
   EXPECT_GT(check.Checked, 0);
   EXPECT_EQ(check.Wrong, 0) << check.FirstWrong;
 
-  // Two notches in: everything 1.44 times as large, so some 2.07 times the
-  // lit area while it stays in the window.
+  // Two notches out of the filled window: everything 1.44 times as small,
+  // so some 1 / 2.07 of the lit area.
   window->Bar(ScrollBar::Horizontal).triggerAction(QAbstractSlider::SliderSingleStepSub);
-  app->OnWheel(240, window->Client().width() / 2, window->Client().height() / 2);
+  app->OnWheel(-240, window->Client().width() / 2, window->Client().height() / 2);
   Pump();
   const QImage zoomed = Frame();
   const double ratio = double(LitPixels(zoomed)) / litBefore;
-  EXPECT_NEAR(ratio, 1.44 * 1.44, 0.25);
+  EXPECT_NEAR(ratio, 1 / (1.44 * 1.44), 0.06);
   const FrameCheck zoomedCheck = CheckAtoms(zoomed, *app);
   EXPECT_GT(zoomedCheck.Checked, 0);
   EXPECT_EQ(zoomedCheck.Wrong, 0) << zoomedCheck.FirstWrong;

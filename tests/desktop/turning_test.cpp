@@ -161,11 +161,12 @@ TEST_F(DesktopTest, TheWheelOverTheViewZoomsAboutThePointer) {
   Open(kLigand, 1);
   QWidget& client = window->Client();
   const double scale = app->view.Scale;
+  const double filled = app->view.Zoom;  // the molecule filling the window
   const QImage before = Picture();
   const Atom& atom = app->model.CurrentMolecule->AtomList.front();
   const ViewPoint was = ProjectExactly(app->view, atom.X, atom.Y, atom.Z);
   Wheel(client, QPoint(0, 120));
-  EXPECT_DOUBLE_EQ(app->view.Zoom, kZoomPerNotch);
+  EXPECT_DOUBLE_EQ(app->view.Zoom, filled * kZoomPerNotch);
   EXPECT_EQ(app->view.Scale, scale) << "the fit stays; the zoom is on top";
   // Every point moves away from the pointer (the middle here) by the
   // zoom's factor, so the point under the pointer stays.
@@ -178,7 +179,7 @@ TEST_F(DesktopTest, TheWheelOverTheViewZoomsAboutThePointer) {
   // The bars do not move: zooming is no turn.
   ExpectBarAt(*window, *platform, *app, ScrollBar::Vertical, 50);
   Wheel(client, QPoint(0, -120));
-  EXPECT_DOUBLE_EQ(app->view.Zoom, 1);
+  EXPECT_DOUBLE_EQ(app->view.Zoom, filled);
 }
 
 TEST_F(DesktopTest, DraggingInTheViewTurnsWithTheFrontFollowingAndTheBarsFollowTheTurn) {
@@ -187,6 +188,7 @@ TEST_F(DesktopTest, DraggingInTheViewTurnsWithTheFrontFollowingAndTheBarsFollowT
   QWidget& client = window->Client();
   const QPoint start(100, 100);
   const QImage before = Picture();
+  const double filled = app->view.Zoom;
   // The atom nearest the viewer, on the screen before the drag.
   const Atom* front = nullptr;
   for (const Atom& atom : app->model.CurrentMolecule->AtomList)
@@ -227,11 +229,11 @@ TEST_F(DesktopTest, DraggingInTheViewTurnsWithTheFrontFollowingAndTheBarsFollowT
   EXPECT_DOUBLE_EQ(app->view.PanX, -7);
   EXPECT_DOUBLE_EQ(app->view.PanY, 11);
 
-  // Home: the molecule unturned and fitted again.
+  // Home: the molecule unturned and filling the window again.
   QTest::keyClick(&client, Qt::Key_Home);
   EXPECT_EQ(platform->ScrollPosition(ScrollBar::Horizontal), 50);
   EXPECT_DOUBLE_EQ(app->view.PanX, 0);
-  EXPECT_DOUBLE_EQ(app->view.Zoom, 1);
+  EXPECT_DOUBLE_EQ(app->view.Zoom, filled);
   EXPECT_EQ(Picture(), before);
 }
 

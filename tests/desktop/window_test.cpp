@@ -183,6 +183,8 @@ bool Near(const QColor& a, const QColor& b, int tolerance) {
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// (Made for the fitted scale: the tests that use it keep the window from
+// zooming to fill itself.)
 DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
   struct Disc {
     ScreenPoint Centre;
@@ -252,6 +254,7 @@ DiscCheck CheckDiscs(const QImage& picture, const ZeltoApp& app) {
 
 TEST_F(DesktopTest, OpenPaintsColouredDiscsWhereTheProjectionPutsThem) {
   Start();
+  app->FillsWindow = false;
   Open(kLigand, 1);
   ASSERT_GT(app->model.AtomCount, 0);
   EXPECT_EQ(app->DisplayMode, DisplayBallStick) << "a new molecule shows in ball and stick";
@@ -303,6 +306,7 @@ QImage FlatDrawing(const ZeltoApp& app, QSize size) {
 
 TEST_F(DesktopTest, DepthSortedPreviewOffIsExactlyTheFlatDrawingAndTheChoiceIsSaved) {
   Start();
+  app->FillsWindow = false;
   Open(kLigand, 1);
   QAction* item = window->MenuAction(CmdDepthSortedPreview);
   ASSERT_NE(item, nullptr);
@@ -359,6 +363,7 @@ class OpenFormatTest : public DesktopTest, public ::testing::WithParamInterface<
 TEST_P(OpenFormatTest, EveryFormatLoadsThroughItsTypeAndShows) {
   const FormatCase& c = GetParam();
   Start();
+  app->FillsWindow = false;
   Open(kCorpus + "/" + c.File, c.Filter);
   EXPECT_TRUE(SeenNamed("messageBox").empty());
   EXPECT_EQ(app->settings.ImportFormatCode, FormatCodeOfFilter(c.Filter));
@@ -385,6 +390,7 @@ TEST_F(DesktopTest, ACutShortFileIsToldInOneBoxAndStillShown) {
   const std::string path = dir / "cut.xyz";
   WriteFile(path, "5\ncut short\nC 0 0 0\nO 1.2 0 0\nN 0 1.3 0\n");
   Start();
+  app->FillsWindow = false;
   Open(path, 5);
   const std::vector<SeenDialog> boxes = SeenNamed("messageBox");
   ASSERT_EQ(boxes.size(), 1u);
@@ -402,6 +408,7 @@ TEST_F(DesktopTest, ACutShortFileIsToldInOneBoxAndStillShown) {
 
 TEST_F(DesktopTest, AScrollStepTurnsThePicture) {
   Start();
+  app->FillsWindow = false;
   Open(kLigand, 1);
   const QImage before = Picture();
   window->Bar(ScrollBar::Horizontal).triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -528,6 +535,7 @@ TEST_F(DesktopTest, PostedCommandsRunAfterTheHandlerInPostingOrder) {
 
 TEST_F(DesktopTest, OpenRecentListsTheFilesAndOpensOne) {
   Start();
+  app->FillsWindow = false;
   QMenu* recent = window->findChild<QMenu*>("menu120");
   ASSERT_NE(recent, nullptr);
   emit window->Popups()[0]->aboutToShow();
