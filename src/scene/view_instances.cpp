@@ -32,6 +32,8 @@ bool HalvesOfOneBond(const SceneCylinders& c, size_t i) {
          c.FirstAtoms[i] != c.FirstAtoms[i + 1] && c.Radii[i] == c.Radii[i + 1];
 }
 
+constexpr uint32_t kNoSphere = ~uint32_t{0};
+
 }  // namespace
 
 ViewInstances ViewInstancesOf(const Scene& scene) {
@@ -47,6 +49,25 @@ ViewInstances ViewInstancesOf(const Scene& scene) {
     out.LargestRadius = std::max(out.LargestRadius, out.Spheres[i].Radius);
   }
 
+  // The sphere drawn for each atom, to trim bonds by.
+  std::vector<uint32_t> sphereOfAtom;
+  if (spheres.Count() > 0) {
+    sphereOfAtom.assign(scene.AtomMaterials.size(), kNoSphere);
+    for (size_t i = 0; i < spheres.Count(); ++i)
+      if (spheres.Atoms[i] < sphereOfAtom.size()) sphereOfAtom[spheres.Atoms[i]] = uint32_t(i);
+  }
+  // How much of a bond's end lies inside its atom's sphere, unseen: the
+  // cylinder of radius r goes into a sphere of radius R centred on its end
+  // as far as sqrt(R^2 - r^2), where its rim meets the sphere. Only an end
+  // at the centre of a drawn sphere is trimmed.
+  const auto hiddenLength = [&](uint32_t atom, ModelPoint end, double radius) {
+    if (atom >= sphereOfAtom.size() || sphereOfAtom[atom] == kNoSphere) return 0.0;
+    const size_t sphere = sphereOfAtom[atom];
+    if (!(spheres.Centres[sphere] == end)) return 0.0;
+    const double r = spheres.Radii[sphere];
+    return r > radius ? std::sqrt(r * r - radius * radius) : 0.0;
+  };
+
   // A bond's two halves meet at its integer midpoint, within half a model
   // unit (1/500 A) of the straight line the one cylinder draws.
   const SceneCylinders& c = scene.Cylinders;
@@ -55,18 +76,36 @@ ViewInstances ViewInstancesOf(const Scene& scene) {
     ViewCylinder v;
     const ModelPoint a = c.Firsts[i];
     ModelPoint b = c.Seconds[i];
+    const uint32_t firstAtom = c.FirstAtoms[i];
+    uint32_t secondAtom = c.SecondAtoms[i];
     v.FirstMaterial = v.SecondMaterial = c.Materials[i];
+    const double radius = c.Radii[i];
+    double split = 1;  // along the whole length
     if (scene.BondsInAtomColours && HalvesOfOneBond(c, i)) {
       b = c.Seconds[i + 1];
+      secondAtom = c.SecondAtoms[i + 1];
       v.SecondMaterial = c.Materials[i + 1];
-      const double whole = Length(a, b);
-      v.Split = whole > 0 ? float(Length(a, c.Seconds[i]) / whole) : 0.5f;
+      split = Length(a, c.Seconds[i]);
       ++i;
+    } else {
+      split = Length(a, b);
     }
-    v.X1 = float(a.X), v.Y1 = float(a.Y), v.Z1 = float(a.Z);
-    v.X2 = float(b.X), v.Y2 = float(b.Y), v.Z2 = float(b.Z);
-    v.Radius = float(c.Radii[i]);
-    out.LongestCylinder = std::max(out.LongestCylinder, float(Length(a, b) + 2.0 * v.Radius));
+    const double length = Length(a, b);
+    if (length <= 0) continue;
+    const double fromA = hiddenLength(firstAtom, a, radius);
+    const double fromB = hiddenLength(secondAtom, b, radius);
+    // Wholly inside its two atoms: nothing of it shows.
+    if (fromA + fromB >= length) continue;
+    const double shown = length - fromA - fromB;
+    const double ux = (double(b.X) - a.X) / length, uy = (double(b.Y) - a.Y) / length,
+                 uz = (double(b.Z) - a.Z) / length;
+    v.X1 = float(a.X + ux * fromA), v.Y1 = float(a.Y + uy * fromA), v.Z1 = float(a.Z + uz * fromA);
+    v.X2 = float(b.X - ux * fromB), v.Y2 = float(b.Y - uy * fromB), v.Z2 = float(b.Z - uz * fromB);
+    v.Split = float(std::clamp((split - fromA) / shown, 0.0, 1.0));
+    v.Radius = float(radius);
+    v.FirstAtom = firstAtom;
+    v.SecondAtom = secondAtom;
+    out.LongestCylinder = std::max(out.LongestCylinder, float(shown + 2.0 * radius));
     out.Cylinders.push_back(v);
   }
 

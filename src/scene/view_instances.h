@@ -34,11 +34,15 @@ static_assert(sizeof(ViewSphere) == 32);
 
 // One cylinder: 48 bytes. Points nearer the first end than Split (a
 // fraction of the length) are of FirstMaterial, the rest of SecondMaterial.
+// The part of a bond inside its atoms' spheres is left out (it never
+// shows, and a processor renderer would shade it all the same), so the
+// ends lie where the bond leaves its atoms; a bond wholly inside them has
+// no record.
 struct ViewCylinder {
   float X1 = 0, Y1 = 0, Z1 = 0, Radius = 0;
   float X2 = 0, Y2 = 0, Z2 = 0, Split = 1;
   uint32_t FirstMaterial = 0, SecondMaterial = 0;
-  uint32_t Unused[2] = {0, 0};
+  uint32_t FirstAtom = 0, SecondAtom = 0;  // the bond's atoms, in the atom list
 };
 static_assert(sizeof(ViewCylinder) == 48);
 
@@ -60,7 +64,8 @@ struct ViewInstances {
   bool Empty() const { return Spheres.empty() && Cylinders.empty() && Meshes.empty(); }
 };
 
-// The records of a scene (nothing for a scene of no molecule).
+// The records of a scene (nothing for a scene of no molecule); a bond's
+// two halves in its atoms' materials become one cylinder.
 ViewInstances ViewInstancesOf(const Scene& scene);
 
 // The zoom at which the records, turned as the view turns them, fill the

@@ -68,8 +68,7 @@ struct FrameCheck {
 bool UnderAnotherBond(const ViewInstances& instances, const ViewState& view, const ViewSphere& s,
                       double x, double y) {
   for (const ViewCylinder& c : instances.Cylinders) {
-    const bool ownBond =
-        (c.X1 == s.X && c.Y1 == s.Y && c.Z1 == s.Z) || (c.X2 == s.X && c.Y2 == s.Y && c.Z2 == s.Z);
+    const bool ownBond = c.FirstAtom == s.Atom || c.SecondAtom == s.Atom;
     if (ownBond) continue;
     const ViewPoint a = ProjectExactly(view, c.X1, c.Y1, c.Z1);
     const ViewPoint b = ProjectExactly(view, c.X2, c.Y2, c.Z2);

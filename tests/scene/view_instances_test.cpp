@@ -44,25 +44,49 @@ TEST(ViewInstancesOf, ABondInItsAtomsColoursIsOneCylinderSplitWhereItsHalvesMeet
   ASSERT_EQ(v.Cylinders.size(), 2u);
   EXPECT_EQ(v.Spheres.size(), 3u);
   for (const ViewCylinder& c : v.Cylinders) {
-    // Each end is an atom's centre, and each side takes that atom's
-    // material.
-    const auto atomAt = [&](float x, float y, float z) -> int {
-      for (size_t i = 0; i < 3; ++i) {
-        const Atom& a = f.m.AtomAt(i);
-        if (float(a.X) == x && float(a.Y) == y && float(a.Z) == z) return int(i);
-      }
-      return -1;
-    };
-    const int first = atomAt(c.X1, c.Y1, c.Z1), second = atomAt(c.X2, c.Y2, c.Z2);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
-    EXPECT_EQ(c.FirstMaterial, scene.AtomMaterials[size_t(first)]);
-    EXPECT_EQ(c.SecondMaterial, scene.AtomMaterials[size_t(second)]);
+    // Each side takes its atom's material.
+    ASSERT_LT(c.FirstAtom, 3u);
+    ASSERT_LT(c.SecondAtom, 3u);
+    EXPECT_EQ(c.FirstMaterial, scene.AtomMaterials[c.FirstAtom]);
+    EXPECT_EQ(c.SecondMaterial, scene.AtomMaterials[c.SecondAtom]);
     EXPECT_NE(c.FirstMaterial, c.SecondMaterial);
-    // The halves met at the integer midpoint: within a unit of half way.
-    const double length = std::hypot(c.X2 - c.X1, c.Y2 - c.Y1, c.Z2 - c.Z1);
-    EXPECT_NEAR(c.Split * length, length / 2, 1.0);
+    // Each end is where the bond leaves its atom's sphere: on the sphere,
+    // at the bond's radius from the line between the centres.
+    const Atom& first = f.m.AtomAt(c.FirstAtom);
+    const Atom& second = f.m.AtomAt(c.SecondAtom);
+    const double sphere = scene.Spheres.Radii[0];
+    const double hidden = std::sqrt(sphere * sphere - double(c.Radius) * c.Radius);
+    EXPECT_NEAR(std::hypot(c.X1 - first.X, c.Y1 - first.Y, c.Z1 - first.Z), hidden, 0.01);
+    EXPECT_NEAR(std::hypot(c.X2 - second.X, c.Y2 - second.Y, c.Z2 - second.Z), hidden, 0.01);
+    // The halves met at the integer midpoint: within a unit of half way
+    // between the atoms.
+    const double mx = c.X1 + c.Split * (c.X2 - c.X1), my = c.Y1 + c.Split * (c.Y2 - c.Y1),
+                 mz = c.Z1 + c.Split * (c.Z2 - c.Z1);
+    EXPECT_NEAR(mx, (first.X + second.X) / 2.0, 1.0);
+    EXPECT_NEAR(my, (first.Y + second.Y) / 2.0, 1.0);
+    EXPECT_NEAR(mz, (first.Z + second.Z) / 2.0, 1.0);
   }
+}
+
+TEST(ViewInstancesOf, ABondWhollyInsideItsAtomsHasNoRecordAndOneWithoutSpheresIsWhole) {
+  Fixture f;
+  // Atoms 1.6 A across on bonds 1.2 and 1.6 A long.
+  Style large = BallAndStick(false);
+  large.Fixed = FixedRadii{400, 40};
+  const Scene inside = Describe(f.m.model, f.m.types, large);
+  ASSERT_EQ(inside.Cylinders.Count(), 2u);
+  EXPECT_TRUE(ViewInstancesOf(inside).Cylinders.empty());
+
+  Style sticks;
+  sticks.Mode = DisplaySticks;
+  const ViewInstances v = ViewInstancesOf(Describe(f.m.model, f.m.types, sticks));
+  ASSERT_EQ(v.Cylinders.size(), 2u);
+  const Atom& c = f.m.AtomAt(0);
+  EXPECT_EQ(
+      std::hypot(v.Cylinders[0].X1 - c.X, v.Cylinders[0].Y1 - c.Y, v.Cylinders[0].Z1 - c.Z) *
+          std::hypot(v.Cylinders[1].X1 - c.X, v.Cylinders[1].Y1 - c.Y, v.Cylinders[1].Z1 - c.Z),
+      0)
+      << "one of the bonds starts at the carbon's centre";
 }
 
 TEST(ViewInstancesOf, ABondInTheBondMaterialIsOneCylinderOfOneMaterial) {
