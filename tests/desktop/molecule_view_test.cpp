@@ -210,5 +210,56 @@ TEST_F(MoleculeViewTest, TurningAndZoomingChangeTheFrameAsTheyShould) {
   EXPECT_FALSE(View().isVisible());
 }
 
+// A view of hand-made records: a red triangle mesh in front of the left
+// half of a white sphere, on a camera with no turn.
+TEST(MoleculeViewMeshes, AMeshIsDrawnInItsMaterialLitAndHidesWhatIsBehindIt) {
+  ViewState view;
+  ResetView(view);
+  SetViewSize(view, 200, 200);
+  view.Scale = 0.1;  // 25 pixels an angstrom
+  view.ChangeFlags = 0;
+  UpdateView(view);
+  ViewInstances records;
+  records.Materials = {Material{"white", {0, 0, 0}, {255, 255, 255}, {0, 0, 0}, 0},
+                       Material{"red", {0, 0, 0}, {255, 0, 0}, {0, 0, 0}, 0}};
+  records.ModelRadius = 600;
+  records.Spheres = {{0, 0, 0, 500, 0, 0}};
+  records.LargestRadius = 500;
+  // Nearer than the sphere's front (depth -500), facing the viewer: x from
+  // -900 to 0, y from -900 to 900.
+  ViewMesh mesh;
+  mesh.Positions = {-900, -900, -800, 0, -900, -800, 0, 900, -800, -900, 900, -800};
+  mesh.Normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
+  mesh.Materials = {1, 1, 1, 1};
+  mesh.Indices = {0, 1, 2, 0, 2, 3};
+  records.Meshes = {mesh};
+
+  if (!MoleculeView::Supported()) GTEST_SKIP() << "no OpenGL windows on this display";
+  MoleculeView widget(nullptr);
+  widget.resize(view.ViewWidth, view.ViewHeight);
+  widget.SetSource({[&]() -> const ViewState* { return &view; },
+                    [&]() -> const ViewInstances& { return records; }, [] { return uint64_t{1}; }});
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(widget.Working()) << widget.Problem().toStdString();
+  const QImage frame = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  const auto rig = ViewLightRig(records.ModelRadius, records.LargestRadius);
+  const Rgb red = ShadeInView(records.Materials[1], {0, 0, -1}, rig);
+  const Rgb white = ShadeInView(records.Materials[0], {0, 0, -1}, rig);
+  const auto near = [](QColor c, Rgb e) {
+    return std::abs(c.red() - e.R) <= 3 && std::abs(c.green() - e.G) <= 3 &&
+           std::abs(c.blue() - e.B) <= 3;
+  };
+  const int ox = view.OriginX, oy = view.OriginY;
+  const int across = int(0.1 * 500);  // the sphere's radius in pixels
+  // The mesh's pixels, over the sphere's left half and beyond it.
+  for (const QPoint p :
+       {QPoint(ox - 10, oy), QPoint(ox - across - 10, oy - 60), QPoint(ox - 5, oy + across / 2)})
+    EXPECT_PRED2(near, frame.pixelColor(p), red) << p.x() << "," << p.y();
+  // The sphere's right half, facing the viewer at its centre line.
+  EXPECT_PRED2(near, frame.pixelColor(ox + 1, oy), white);
+  EXPECT_EQ(frame.pixelColor(ox + across + 20, oy), QColor(Qt::black));
+}
+
 }  // namespace
 }  // namespace zelto
