@@ -237,21 +237,19 @@ void main() {
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
-layout(location = 2) in uint materialOfVertex;
 out vec3 surfaceNormal;
-flat out uint material;
 void main() {
   vec3 s = projection * (position - centre);
   surfaceNormal = rotation * normal;
-  material = materialOfVertex;
   gl_Position = ClipPosition(origin + s.xy, s.z);
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
 in vec3 surfaceNormal;
-flat in uint material;
+uniform usamplerBuffer triangleMaterials;
 void main() {
+  uint material = texelFetch(triangleMaterials, gl_PrimitiveID).x;
   vec3 n = normalize(surfaceNormal);
   // The inside of a surface seen through a cut faces the viewer too.
   if (n.z > 0.0) n = -n;
@@ -369,13 +367,18 @@ void MoleculeView::GiveUp() {
   });
 }
 
-void MoleculeView::ReleaseBuffers() {
+void MoleculeView::ReleaseMeshes() {
   for (const MeshBuffers& mesh : meshBuffers_) {
     const GLuint buffers[] = {mesh.Vertices, mesh.Materials, mesh.Indices};
     glDeleteBuffers(3, buffers);
+    glDeleteTextures(1, &mesh.MaterialTexture);
     glDeleteVertexArrays(1, &mesh.Array);
   }
   meshBuffers_.clear();
+}
+
+void MoleculeView::ReleaseBuffers() {
+  ReleaseMeshes();
   const GLuint buffers[] = {sphereBuffer_, cylinderBuffer_, cylinderIndices_};
   glDeleteBuffers(3, buffers);
   const GLuint arrays[] = {sphereArray_, cylinderArray_, emptyArray_, quadArray_};
@@ -453,12 +456,7 @@ void MoleculeView::Upload(const ViewInstances& instances) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
                indices.data(), GL_STATIC_DRAW);
 
-  for (const MeshBuffers& mesh : meshBuffers_) {
-    const GLuint buffers[] = {mesh.Vertices, mesh.Materials, mesh.Indices};
-    glDeleteBuffers(3, buffers);
-    glDeleteVertexArrays(1, &mesh.Array);
-  }
-  meshBuffers_.clear();
+  ReleaseMeshes();
   for (const ViewMesh& mesh : instances.Meshes) {
     MeshBuffers b;
     glGenVertexArrays(1, &b.Array);
@@ -474,12 +472,14 @@ void MoleculeView::Upload(const ViewInstances& instances) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<void*>(half));
+    // Each triangle's material, read by the triangle's number.
     glGenBuffers(1, &b.Materials);
-    glBindBuffer(GL_ARRAY_BUFFER, b.Materials);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.Materials.size() * sizeof(uint32_t)),
-                 mesh.Materials.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(2);
-    glVertexAttribIPointer(2, 1, GL_UNSIGNED_INT, 0, nullptr);
+    glBindBuffer(GL_TEXTURE_BUFFER, b.Materials);
+    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(mesh.TriangleMaterials.size() * sizeof(uint32_t)),
+                 mesh.TriangleMaterials.data(), GL_STATIC_DRAW);
+    glGenTextures(1, &b.MaterialTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, b.MaterialTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, b.Materials);
     glGenBuffers(1, &b.Indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.Indices.size() * sizeof(uint32_t)),
@@ -594,10 +594,14 @@ void MoleculeView::paintGL() {
   if (!meshBuffers_.empty()) {
     meshes_->bind();
     SetCamera(*meshes_, *view, width, height);
+    meshes_->setUniformValue("triangleMaterials", 3);
+    glActiveTexture(GL_TEXTURE3);
     for (const MeshBuffers& mesh : meshBuffers_) {
+      glBindTexture(GL_TEXTURE_BUFFER, mesh.MaterialTexture);
       glBindVertexArray(mesh.Array);
       glDrawElements(GL_TRIANGLES, mesh.IndexCount, GL_UNSIGNED_INT, nullptr);
     }
+    glActiveTexture(GL_TEXTURE0);
   }
   if (cylinderCount_ > 0) {
     QOpenGLShaderProgram& program = kind.CylinderPoints ? *cylinderPoints_ : *cylinderQuads_;

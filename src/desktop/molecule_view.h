@@ -89,6 +89,7 @@ class MoleculeView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   void Upload(const ViewInstances& instances);
   void UploadMaterials(const ViewInstances& instances);
   void ReleaseBuffers();
+  void ReleaseMeshes();
   // The multisampled framebuffer of the window's size in device pixels.
   bool PrepareMultisampled(int width, int height);
   void SetCamera(QOpenGLShaderProgram& program, const ViewState& view, int width, int height);
@@ -101,7 +102,7 @@ class MoleculeView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   uint32_t cylinderArray_ = 0, cylinderBuffer_ = 0, cylinderTexture_ = 0, cylinderIndices_ = 0;
   uint32_t emptyArray_ = 0, quadArray_ = 0, materialTexture_ = 0;
   struct MeshBuffers {
-    uint32_t Array = 0, Vertices = 0, Materials = 0, Indices = 0;
+    uint32_t Array = 0, Vertices = 0, Materials = 0, MaterialTexture = 0, Indices = 0;
     int IndexCount = 0;
   };
   std::vector<MeshBuffers> meshBuffers_;

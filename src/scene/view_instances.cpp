@@ -115,15 +115,26 @@ ViewInstances ViewInstancesOf(const Scene& scene) {
     m.Normals = mesh.Normals;
     m.Indices = mesh.Indices;
     const size_t vertices = mesh.Positions.size() / 3;
-    m.Materials.assign(vertices, mesh.Material);
-    if (mesh.VertexMaterials.size() == vertices)
-      std::copy(mesh.VertexMaterials.begin(), mesh.VertexMaterials.end(), m.Materials.begin());
     // An index past the vertices would make the view read outside its
     // buffer: such a mesh is left out rather than drawn wrong.
     const bool sound = std::all_of(m.Indices.begin(), m.Indices.end(),
                                    [&](uint32_t index) { return index < vertices; }) &&
-                       m.Normals.size() == m.Positions.size() && m.Indices.size() % 3 == 0;
-    if (sound && !m.Indices.empty()) out.Meshes.push_back(std::move(m));
+                       m.Normals.size() == m.Positions.size() && m.Positions.size() % 3 == 0 &&
+                       m.Indices.size() % 3 == 0;
+    if (!sound || m.Indices.empty()) continue;
+    const bool perVertex = mesh.VertexMaterials.size() == vertices;
+    m.TriangleMaterials.reserve(m.Indices.size() / 3);
+    for (size_t t = 0; t + 2 < m.Indices.size(); t += 3) {
+      if (!perVertex) {
+        m.TriangleMaterials.push_back(mesh.Material);
+        continue;
+      }
+      const MaterialId a = mesh.VertexMaterials[m.Indices[t]];
+      const MaterialId b = mesh.VertexMaterials[m.Indices[t + 1]];
+      const MaterialId c = mesh.VertexMaterials[m.Indices[t + 2]];
+      m.TriangleMaterials.push_back(b == c && a != b ? b : a);
+    }
+    out.Meshes.push_back(std::move(m));
   }
   return out;
 }

@@ -46,11 +46,13 @@ struct ViewCylinder {
 };
 static_assert(sizeof(ViewCylinder) == 48);
 
+// A triangle mesh, each triangle of one material as the exports split it:
+// the material two of its corners share, else its first corner's.
 struct ViewMesh {
   std::vector<float> Positions;  // x, y, z per vertex, model units
   std::vector<float> Normals;
-  std::vector<uint32_t> Materials;  // one per vertex
   std::vector<uint32_t> Indices;
+  std::vector<uint32_t> TriangleMaterials;  // one per triangle
 };
 
 struct ViewInstances {

@@ -210,8 +210,8 @@ TEST_F(MoleculeViewTest, TurningAndZoomingChangeTheFrameAsTheyShould) {
   EXPECT_FALSE(View().isVisible());
 }
 
-// A view of hand-made records: a red triangle mesh in front of the left
-// half of a white sphere, on a camera with no turn.
+// A view of hand-made records: a mesh of a red and a white triangle in
+// front of the left half of a white sphere, on a camera with no turn.
 TEST(MoleculeViewMeshes, AMeshIsDrawnInItsMaterialLitAndHidesWhatIsBehindIt) {
   ViewState view;
   ResetView(view);
@@ -226,12 +226,13 @@ TEST(MoleculeViewMeshes, AMeshIsDrawnInItsMaterialLitAndHidesWhatIsBehindIt) {
   records.Spheres = {{0, 0, 0, 500, 0, 0}};
   records.LargestRadius = 500;
   // Nearer than the sphere's front (depth -500), facing the viewer: x from
-  // -900 to 0, y from -900 to 900.
+  // -900 to 0, y from -900 to 900, the red triangle right of the diagonal
+  // from (-900, -900) to (0, 900).
   ViewMesh mesh;
   mesh.Positions = {-900, -900, -800, 0, -900, -800, 0, 900, -800, -900, 900, -800};
   mesh.Normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
-  mesh.Materials = {1, 1, 1, 1};
   mesh.Indices = {0, 1, 2, 0, 2, 3};
+  mesh.TriangleMaterials = {1, 0};
   records.Meshes = {mesh};
 
   if (!MoleculeView::Supported()) GTEST_SKIP() << "no OpenGL windows on this display";
@@ -256,6 +257,7 @@ TEST(MoleculeViewMeshes, AMeshIsDrawnInItsMaterialLitAndHidesWhatIsBehindIt) {
   for (const QPoint p :
        {QPoint(ox - 10, oy), QPoint(ox - across - 10, oy - 60), QPoint(ox - 5, oy + across / 2)})
     EXPECT_PRED2(near, frame.pixelColor(p), red) << p.x() << "," << p.y();
+  EXPECT_PRED2(near, frame.pixelColor(ox - 80, oy + 60), white) << "the second triangle";
   // The sphere's right half, facing the viewer at its centre line.
   EXPECT_PRED2(near, frame.pixelColor(ox + 1, oy), white);
   EXPECT_EQ(frame.pixelColor(ox + across + 20, oy), QColor(Qt::black));

@@ -110,8 +110,13 @@ TEST(ViewInstancesOf, MeshesKeepTheirMaterialsAndABrokenOneIsLeftOut) {
   good.Normals = {0, 0, -1, 0, 0, -1, 0, 0, -1};
   good.Indices = {0, 1, 2};
   good.Material = 1;
+  // Two triangles on four corners: the first of three materials, the
+  // second with two corners alike.
   SceneMesh coloured = good;
-  coloured.VertexMaterials = {0, 1, 2};
+  coloured.Positions.insert(coloured.Positions.end(), {100, 100, 0});
+  coloured.Normals.insert(coloured.Normals.end(), {0, 0, -1});
+  coloured.Indices = {0, 1, 2, 1, 3, 2};
+  coloured.VertexMaterials = {0, 1, 2, 2};
   SceneMesh pastTheEnd = good;
   pastTheEnd.Indices = {0, 1, 3};
   SceneMesh noNormals = good;
@@ -119,8 +124,8 @@ TEST(ViewInstancesOf, MeshesKeepTheirMaterialsAndABrokenOneIsLeftOut) {
   scene.Meshes = {good, coloured, pastTheEnd, noNormals};
   const ViewInstances v = ViewInstancesOf(scene);
   ASSERT_EQ(v.Meshes.size(), 2u);
-  EXPECT_EQ(v.Meshes[0].Materials, (std::vector<uint32_t>{1, 1, 1}));
-  EXPECT_EQ(v.Meshes[1].Materials, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(v.Meshes[0].TriangleMaterials, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(v.Meshes[1].TriangleMaterials, (std::vector<uint32_t>{0, 2}));
 }
 
 TEST(ViewInstancesOf, NoMoleculeHasNothingToDraw) {
@@ -163,7 +168,7 @@ TEST(FillingZoom, TheFarthestRecordComesToTheMarginOfTheNearerEdge) {
   alongZ.Spheres = {{0, 0, -3000, 50}, {0, 0, 0, 50}};
   large.Spheres = {{0, 0, 0, 900}};
   large.Cylinders = {{100, 0, 0, 40, -700, 300, 0, 1, 0, 0}};
-  mesh.Meshes = {{{0, 0, 0, 2500, 0, 0, 0, 400, 0}, {}, {}, {0, 1, 2}}};
+  mesh.Meshes = {{{0, 0, 0, 2500, 0, 0, 0, 400, 0}, {}, {0, 1, 2}, {0}}};
   const Case cases[] = {
       {"a line across, a wide window", 800, 600, alongX, false},
       {"a line across, a tall window", 400, 900, alongX, false},
