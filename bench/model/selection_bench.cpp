@@ -14,6 +14,7 @@
 #include <string>
 
 #include "model/selection.h"
+#include "support/tile_molecule.h"
 #include "view/loading.h"
 
 namespace zelto {
@@ -39,30 +40,7 @@ const Tiled& TiledUbiquitin() {
                  ZELTO_SOURCE_ROOT "/tests/data/corpus/pdb/1ubq.pdb");
     auto* out = new Tiled;
     out->types = types;
-    const auto& atoms = source.CurrentMolecule->AtomList;
-    const Box& box = source.ModelBox;
-    const int32_t step[3] = {box.MaxX - box.MinX + 10 * kUnitsPerAngstrom,
-                             box.MaxY - box.MinY + 10 * kUnitsPerAngstrom,
-                             box.MaxZ - box.MinZ + 10 * kUnitsPerAngstrom};
-    const int64_t copies = (kAtoms + int64_t(atoms.size()) - 1) / int64_t(atoms.size());
-    const int side = int(std::ceil(std::cbrt(double(copies))));
-    int64_t made = 0;
-    for (int64_t copy = 0; copy < copies; ++copy) {
-      const uint32_t chain = NameId(out->model, std::string("C").append(std::to_string(copy)));
-      for (const Atom& atom : atoms) {
-        if (made == kAtoms) break;
-        Atom* a = NewAtom(out->model, messages);
-        *a = atom;
-        a->X += int32_t(copy % side) * step[0];
-        a->Y += int32_t(copy / side % side) * step[1];
-        a->Z += int32_t(copy / side / side) * step[2];
-        a->AtomName = NameId(out->model, NameText(source, atom.AtomName));
-        a->ResidueName = NameId(out->model, NameText(source, atom.ResidueName));
-        a->Chain = chain;
-        a->Number = uint32_t(++made);
-      }
-    }
-    out->model.AtomCount = int32_t(made);
+    bench::TileAtoms(source, kAtoms, out->model, messages, [](const Atom&) { return true; });
     return out;
   }();
   return *tiled;

@@ -21,6 +21,7 @@
 
 #include "model/secondary_structure.h"
 #include "scene/cartoon.h"
+#include "support/tile_molecule.h"
 #include "view/loading.h"
 
 namespace zelto {
@@ -44,32 +45,8 @@ std::unique_ptr<Tiled> TiledUbiquitin(int64_t wanted) {
                ZELTO_SOURCE_ROOT "/tests/data/corpus/pdb/1ubq.pdb");
   auto out = std::make_unique<Tiled>();
   out->types = types;
-  std::vector<Atom> protein;
-  for (const Atom& atom : source.CurrentMolecule->AtomList)
-    if (NameText(source, atom.ResidueName) != "HOH") protein.push_back(atom);
-  const Box& box = source.ModelBox;
-  const int32_t step[3] = {box.MaxX - box.MinX + 10 * kUnitsPerAngstrom,
-                           box.MaxY - box.MinY + 10 * kUnitsPerAngstrom,
-                           box.MaxZ - box.MinZ + 10 * kUnitsPerAngstrom};
-  const int64_t copies = (wanted + int64_t(protein.size()) - 1) / int64_t(protein.size());
-  const int side = int(std::ceil(std::cbrt(double(copies))));
-  int64_t made = 0;
-  for (int64_t copy = 0; copy < copies; ++copy) {
-    const uint32_t chain = NameId(out->model, std::string("C").append(std::to_string(copy)));
-    for (const Atom& atom : protein) {
-      if (made == wanted) break;
-      Atom* a = NewAtom(out->model, messages);
-      *a = atom;
-      a->X += int32_t(copy % side) * step[0];
-      a->Y += int32_t(copy / side % side) * step[1];
-      a->Z += int32_t(copy / side / side) * step[2];
-      a->AtomName = NameId(out->model, NameText(source, atom.AtomName));
-      a->ResidueName = NameId(out->model, NameText(source, atom.ResidueName));
-      a->Chain = chain;
-      a->Number = uint32_t(++made);
-    }
-  }
-  out->model.AtomCount = int32_t(made);
+  bench::TileAtoms(source, wanted, out->model, messages,
+                   [&](const Atom& atom) { return NameText(source, atom.ResidueName) != "HOH"; });
   BuildResidues(out->model);
   return out;
 }
